@@ -1,0 +1,56 @@
+# Test registration for the three kinds of build tree.
+#
+#   serwedge_native_test(name SOURCES ... LIBS ...)
+#       a GoogleTest program of portable code, run directly (native tree only).
+#   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [TIMEOUT s])
+#       a GoogleTest program of Windows code, run under Wine (win64 tree only).
+#       SERIAL maps each named port of the private Wine prefix to a virtual
+#       serial device for the duration of the test (see tools/wine).
+
+if(SERWEDGE_FUZZ)
+  # The fuzz tree builds only fuzz targets.
+elseif(WIN32)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(SERWEDGE_GTEST_LIBS gtest gtest_main gmock)
+else()
+  find_package(GTest REQUIRED)
+  set(SERWEDGE_GTEST_LIBS GTest::gtest GTest::gtest_main GTest::gmock)
+endif()
+
+set(SERWEDGE_WINE_RUNNER ${CMAKE_SOURCE_DIR}/tools/wine/run-wine-test.sh)
+set(SERWEDGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+
+function(serwedge_native_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(WIN32 OR SERWEDGE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+function(serwedge_wine_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;SERIAL;ARGS" ${ARGN})
+  if(NOT WIN32)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
+  set(serial_args "")
+  foreach(port ${T_SERIAL})
+    list(APPEND serial_args --serial ${port})
+  endforeach()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_test(NAME ${name}
+             COMMAND ${SERWEDGE_WINE_RUNNER} --prefix ${SERWEDGE_WINE_PREFIX} ${serial_args}
+                     -- $<TARGET_FILE:${name}> ${T_ARGS})
+    if(NOT T_TIMEOUT)
+      set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
+  endif()
+endfunction()

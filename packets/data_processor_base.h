@@ -1,0 +1,69 @@
+#pragma once
+// Base of the components that process the data of a medium (the serial
+// port): attachment to the medium and its open/close notifications, the
+// entry point for received blocks, a chain to a further processor, a
+// restartable timer, prefixed log lines and the fatal-error report.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "components/component.h"
+#include "components/data_medium.h"
+#include "components/log_intf.h"
+#include "processor_timer.h"
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TOnFatalErrorEvent = std::function<void(TObject* sender, uint32_t errorCode, uint32_t detail,
+                                              const std::string& errorMsg, bool& raiseException)>;
+// May take over outgoing data: returns true when it did.
+using TSendHook = std::function<bool(const void* data, int count)>;
+
+class TCustomDataProcessor : public TComponent, public IMediumEventSink {
+public:
+    explicit TCustomDataProcessor(TComponent* owner = nullptr);
+    ~TCustomDataProcessor() override;
+    const char* ClassName() const override { return "TCustomDataProcessor"; }
+
+    // --- published settings ---------------------------------------------
+    TDataMedium* Medium() const { return medium_; }
+    TCustomDataProcessor* DataProcessor() const { return dataProcessor_; }
+    virtual void SetDataProcessor(TCustomDataProcessor* value);
+    bool Active() const { return active_; }
+    virtual void SetActive(bool value);
+    TCustomLogFile* Log() const { return log_; }
+    void SetLog(TCustomLogFile* value);
+    TOnFatalErrorEvent OnFatalError;
+    TSendHook SendHook;
+    std::string LogPrefix;
+
+    TProcessorTimer& Timer() { return *timer_; }
+
+    // --- operations ------------------------------------------------------
+    void MediumEvent(TObject* sender, int kind) override;
+    virtual void AttachMedium(TDataMedium* medium);
+    virtual void SendBuffer(const void* buffer, int count);
+    virtual void SendText(const std::string& text);
+    virtual void StartTimer(uint32_t milliseconds);
+    virtual void ReportFatalError(uint32_t errorCode, uint32_t detail, const std::string& errorMsg);
+    // A received block of count bytes (count >= 1); handled is in and out.
+    virtual void ProcessData(const uint8_t* data, int count, bool& handled);
+    virtual void ProcessBlock(const uint8_t* data, int count);
+    virtual void TransmitterIdle(bool& handled);
+    virtual void TimerExpired();
+
+    void LogLine(TDetailLevel level, const std::string& text);
+
+protected:
+    virtual void MediumClosed();
+    virtual void MediumOpened();
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TDataMedium* medium_ = nullptr;
+    TCustomDataProcessor* dataProcessor_ = nullptr;
+    bool active_ = false;
+    TCustomLogFile* log_ = nullptr;
+    std::unique_ptr<TProcessorTimer> timer_;
+};

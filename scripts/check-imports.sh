@@ -1,0 +1,21 @@
+#!/bin/sh
+# Checks that every program of a Windows build tree imports only DLLs that
+# come with Windows itself (no MinGW run-time DLLs).
+set -eu
+dir="${1:-build/win32}"
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|version|ole32|oleaut32|shlwapi|ws2_32|msvcrt|uxtheme|imm32|winmm|rpcrt4|api-ms-win-.*)\.dll$'
+status=0
+found=0
+for exe in $(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/wineprefix/*'); do
+    found=1
+    for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+        lower=$(echo "$dll" | tr 'A-Z' 'a-z')
+        if ! echo "$lower" | grep -Eq "$allowed"; then
+            echo "check-imports: $exe imports $dll, which is not a system DLL" >&2
+            status=1
+        fi
+    done
+done
+[ $found = 1 ] || { echo "check-imports: no programs in $dir" >&2; exit 1; }
+[ $status = 0 ] && echo "check-imports: $dir imports only system DLLs"
+exit $status

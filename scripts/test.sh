@@ -1,0 +1,20 @@
+#!/bin/sh
+# Builds every tree and runs every test: the portable unit tests (native),
+# the Windows tests under Wine (win64), a short run of each fuzz target
+# (clang, ASan + UBSan) and the check that the product (win32) imports only
+# system DLLs. Installs what it needs first.
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+for preset in native win64 win32 fuzz; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+done
+
+ctest --preset native
+ctest --preset win64
+ctest --preset fuzz
+./scripts/check-imports.sh build/win32
+echo "test.sh: all tests passed"

@@ -1,0 +1,34 @@
+#pragma once
+// Client side of the virtual serial device (tools/wine/vserial.py) for
+// Windows tests: the device behind a COM port of the test prefix, driven
+// over its control connection on 127.0.0.1.
+
+#include <cstdint>
+#include <string>
+
+class VirtualSerialDevice {
+public:
+    // port: "COM1" and so on; the control port comes from SERWEDGE_VDEV_<port>.
+    explicit VirtualSerialDevice(const std::string& port);
+    ~VirtualSerialDevice();
+    VirtualSerialDevice(const VirtualSerialDevice&) = delete;
+    VirtualSerialDevice& operator=(const VirtualSerialDevice&) = delete;
+
+    // False (with the reason in Error()) when the runner mapped no device.
+    bool Available() const { return sock_ != ~uintptr_t(0); }
+    const std::string& Error() const { return error_; }
+
+    // Queues bytes for the device to send; returns at once.
+    bool Send(const std::string& bytes);
+    // Returns once every queued byte has been written to the line. Blocks:
+    // call it only when the receiving side does not need this thread.
+    bool Drain();
+    // The device disappears (its pseudo-terminal is closed) / comes back.
+    bool Unplug();
+    bool Plug();
+
+private:
+    bool Command(const std::string& line);
+    uintptr_t sock_ = ~uintptr_t(0);
+    std::string error_;
+};

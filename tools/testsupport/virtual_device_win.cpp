@@ -1,0 +1,67 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstdlib>
+
+#include "virtual_device.h"
+
+VirtualSerialDevice::VirtualSerialDevice(const std::string& port)
+{
+    const std::string var = "SERWEDGE_VDEV_" + port;
+    const char* value = std::getenv(var.c_str());
+    if (!value || !*value) {
+        error_ = var + " is not set: run this test through run-wine-test.sh --serial " + port;
+        return;
+    }
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<u_short>(std::atoi(value)));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        error_ = "cannot reach the virtual device of " + port;
+        if (s != INVALID_SOCKET) closesocket(s);
+        return;
+    }
+    sock_ = static_cast<uintptr_t>(s);
+}
+
+VirtualSerialDevice::~VirtualSerialDevice()
+{
+    if (Available()) closesocket(static_cast<SOCKET>(sock_));
+}
+
+bool VirtualSerialDevice::Command(const std::string& line)
+{
+    if (!Available()) return false;
+    const SOCKET s = static_cast<SOCKET>(sock_);
+    const std::string out = line + "\n";
+    size_t sent = 0;
+    while (sent < out.size()) {
+        const int n = send(s, out.data() + sent, static_cast<int>(out.size() - sent), 0);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    std::string reply;
+    char c = 0;
+    while (recv(s, &c, 1, 0) == 1 && c != '\n') reply += c;
+    return reply == "OK";
+}
+
+bool VirtualSerialDevice::Send(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex = "WRITE ";
+    hex.reserve(6 + bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return Command(hex);
+}
+
+bool VirtualSerialDevice::Drain() { return Command("DRAIN"); }
+bool VirtualSerialDevice::Unplug() { return Command("UNPLUG"); }
+bool VirtualSerialDevice::Plug() { return Command("PLUG"); }

@@ -1,0 +1,101 @@
+#!/bin/bash
+# Runs a Windows program of the test suite under Wine.
+#
+#   run-wine-test.sh --prefix DIR [--serial COMn]... [--keep-server] -- program.exe [args]
+#
+# - a private Wine prefix (created on first use), WINEDEBUG=-all;
+# - Xvfb on a free display when there is no DISPLAY;
+# - the pseudo-terminal fix (ptyfix.so) preloaded into every Wine process;
+# - for each --serial COMn, a virtual serial device (vserial.py) whose slave
+#   side the prefix maps to COMn; the program finds the device's control port
+#   in the environment variable SERWEDGE_VDEV_COMn.
+# Runs that share a prefix are serialized with a lock on the prefix.
+set -euo pipefail
+
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+PREFIX=""
+PORTS=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --prefix) PREFIX="$2"; shift 2 ;;
+        --serial) PORTS+=("$2"); shift 2 ;;
+        --) shift; break ;;
+        *) echo "run-wine-test: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[ -n "$PREFIX" ] && [ $# -ge 1 ] || { echo "usage: $0 --prefix DIR [--serial COMn]... -- program [args]" >&2; exit 2; }
+
+mkdir -p "$PREFIX"
+PREFIX="$(cd "$PREFIX" && pwd)"
+export WINEPREFIX="$PREFIX"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+
+# One run at a time per prefix.
+exec 9>"$PREFIX.lock"
+flock 9
+
+RUNDIR="$(mktemp -d "${TMPDIR:-/tmp}/serwedge-wine.XXXXXX")"
+PIDS=()
+cleanup() {
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    for p in "${PIDS[@]}"; do kill "$p" >/dev/null 2>&1 || true; done
+    wait >/dev/null 2>&1 || true
+    rm -rf "$RUNDIR"
+}
+trap cleanup EXIT
+
+# The pseudo-terminal fix, built for the host next to the prefix.
+PTYFIX="$PREFIX/../ptyfix.so"
+if [ ! -f "$PTYFIX" ] || [ "$HERE/ptyfix.c" -nt "$PTYFIX" ]; then
+    cc -shared -fPIC -O2 -Wall -o "$PTYFIX.tmp" "$HERE/ptyfix.c" -ldl
+    mv "$PTYFIX.tmp" "$PTYFIX"
+fi
+PTYFIX="$(cd "$(dirname "$PTYFIX")" && pwd)/ptyfix.so"
+
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$RUNDIR/displayfd" >/dev/null 2>&1 &
+    PIDS+=($!)
+    for _ in $(seq 100); do
+        [ -s "$RUNDIR/displayfd" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$RUNDIR/displayfd" | tr -d '[:space:]')"
+fi
+
+"$WINESERVER" -k >/dev/null 2>&1 || true
+"$WINESERVER" -w >/dev/null 2>&1 || true
+if [ ! -f "$PREFIX/system.reg" ]; then
+    "$WINE" wineboot -i >/dev/null 2>&1 || true
+    "$WINESERVER" -w
+fi
+
+# Map the virtual devices. The mount manager reads the mapping when Wine
+# starts, so the server is restarted after the registry change.
+if [ ${#PORTS[@]} -gt 0 ]; then
+    for port in "${PORTS[@]}"; do
+        n="${port,,}"
+        python3 "$HERE/vserial.py" --link "$RUNDIR/$n" --port-file "$RUNDIR/$n.port" &
+        PIDS+=($!)
+        for _ in $(seq 100); do [ -s "$RUNDIR/$n.port" ] && break; sleep 0.05; done
+        [ -s "$RUNDIR/$n.port" ] || { echo "run-wine-test: virtual device for $port did not start" >&2; exit 1; }
+        export "SERWEDGE_VDEV_${port^^}=$(cat "$RUNDIR/$n.port")"
+        "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "${port^^}" /d "$RUNDIR/$n" /f >/dev/null 2>&1
+    done
+    "$WINESERVER" -w
+fi
+
+set +e
+LD_PRELOAD="$PTYFIX${LD_PRELOAD:+:$LD_PRELOAD}" "$WINE" "$@"
+rc=$?
+set -e
+
+if [ ${#PORTS[@]} -gt 0 ]; then
+    for port in "${PORTS[@]}"; do
+        "$WINE" reg delete 'HKLM\Software\Wine\Ports' /v "${port^^}" /f >/dev/null 2>&1 || true
+    done
+fi
+exit $rc
