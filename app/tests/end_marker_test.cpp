@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "app/end_marker.h"
+#include "app/packet_text.h"
+#include "components/sysutils.h"
+
+namespace {
+
+struct MarkerCase {
+    std::string hex;
+    std::string decList;
+    std::string bytes;
+};
+
+class EndMarkerConversion : public testing::TestWithParam<MarkerCase> {};
+
+TEST_P(EndMarkerConversion, HexToBytes)
+{
+    const MarkerCase& c = GetParam();
+    EXPECT_EQ(HexToDecList(c.hex), c.decList);
+    EXPECT_EQ(DecListToChars(c.decList), c.bytes);
+    EXPECT_EQ(EndMarkerFromHex(c.hex), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndMarkerConversion,
+    testing::Values(MarkerCase{"0D0A", "13,10", "\r\n"}, MarkerCase{"D", "13", "\r"},
+                    MarkerCase{"0D0", "0,208", std::string("\0\xD0", 2)},
+                    MarkerCase{"", "", ""}, MarkerCase{"0d", "13", "\r"},
+                    MarkerCase{"23", "35", "#"}, MarkerCase{"FF00", "255,0", std::string("\xFF\0", 2)}));
+
+TEST(EndMarkerConversion, NonHexPairRaisesConversionErrorNamingThePair)
+{
+    const struct {
+        std::string hex;
+        std::string message;
+    } cases[] = {
+        {"0.", "'$0.' is not a valid integer value"},
+        {"0D%A", "'$%A' is not a valid integer value"},
+        {"G", "'$0G' is not a valid integer value"},
+        {"0D'", "'$D'' is not a valid integer value"},
+        {" 1", "'$ 1' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        try {
+            HexToDecList(c.hex);
+            ADD_FAILURE() << "no error for " << c.hex;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message, c.message) << c.hex;
+        }
+    }
+}
+
+TEST(EndMarkerConversion, DecListItemsThatAreNotNumbersGiveZeroAndLow8Bits)
+{
+    EXPECT_EQ(DecListToChars("x,65,,322"), std::string("\0A\0B", 4));
+}
+
+TEST(EndMarkerKeyFilter, PassesHexDigitsAndBackspaceOnly)
+{
+    const struct {
+        char typed;
+        char result;
+    } cases[] = {
+        {'d', 'D'}, {'a', 'A'}, {'f', 'F'}, {'0', '0'}, {'9', '9'}, {'C', 'C'}, {'\b', '\b'},
+        {'g', 0},   {'G', 0},   {' ', 0},   {'-', 0},   {'%', 0},   {'\'', 0},  {'.', 0},
+        {'\x16', 0} /* Ctrl+V */, {'\x03', 0} /* Ctrl+C */, {'\r', 0}, {'z', 0},
+        {static_cast<char>(0xE4), 0},
+    };
+    for (const auto& c : cases) {
+        char key = c.typed;
+        FilterEndMarkerKey(key);
+        EXPECT_EQ(key, c.result) << "typed code " << static_cast<int>(static_cast<unsigned char>(c.typed));
+    }
+}
+
+TEST(PacketText, TrimsBlanksAndControlCharactersAtBothEndsOnly)
+{
+    const struct {
+        std::string data;
+        std::string text;
+    } cases[] = {
+        {"12345\r\n", "12345"},
+        {"\r\n", ""},
+        {"", ""},
+        {" \t 12\t34 \t\r\n", "12\t34"},
+        {std::string("\0A\0B\0", 5), std::string("A\0B", 3)},
+        {"4142#", "4142#"},
+        {"\x7f" "x\x7f", "\x7f" "x\x7f"},
+        {"\xA0" "x", "\xA0" "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TrimPacketText(c.data), c.text);
+}
+
+} // namespace
