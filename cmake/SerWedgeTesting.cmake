@@ -6,9 +6,16 @@
 #       a GoogleTest program of Windows code, run under Wine (win64 tree only).
 #       SERIAL maps each named port of the private Wine prefix to a virtual
 #       serial device for the duration of the test (see tools/wine).
+#   serwedge_fuzz_test(name SOURCES ... LIBS ... [CORPUS dir] [MAX_TIME s] [RUNS n])
+#       a libFuzzer target (fuzz tree only), run by CTest for at most MAX_TIME
+#       seconds (30) and RUNS inputs (2000000), starting from the seed corpus
+#       CORPUS; new inputs go to a corpus folder in the build tree.
 
 if(SERWEDGE_FUZZ)
-  # The fuzz tree builds only fuzz targets.
+  # The fuzz tree builds only fuzz targets. Everything in it is instrumented,
+  # so the libraries under a target are checked as well as the target.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 elseif(WIN32)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
@@ -53,4 +60,31 @@ function(serwedge_wine_test name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
   endif()
+endfunction()
+
+function(serwedge_fuzz_test name)
+  cmake_parse_arguments(T "" "CORPUS;MAX_TIME;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT SERWEDGE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT T_MAX_TIME)
+    set(T_MAX_TIME 30)
+  endif()
+  if(NOT T_RUNS)
+    set(T_RUNS 2000000)
+  endif()
+  set(work_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${work_corpus})
+  set(seed_corpus "")
+  if(T_CORPUS)
+    set(seed_corpus ${T_CORPUS})
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${T_MAX_TIME} -runs=${T_RUNS} -timeout=10
+                   -print_final_stats=1 ${work_corpus} ${seed_corpus})
+  math(EXPR hard_limit "${T_MAX_TIME} * 3 + 60")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${hard_limit})
 endfunction()

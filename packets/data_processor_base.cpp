@@ -1,7 +1,5 @@
 #include "data_processor_base.h"
 
-#include <cstdio>
-
 #include "components/sysutils.h"
 
 TCustomDataProcessor::TCustomDataProcessor(TComponent* owner)
@@ -15,6 +13,10 @@ TCustomDataProcessor::TCustomDataProcessor(TComponent* owner)
 
 TCustomDataProcessor::~TCustomDataProcessor()
 {
+    // Components that refer to this processor (the medium naming it as its
+    // processor, a processor chained in front) let go first, while they can
+    // still call into it.
+    SendFreeNotifications();
     AttachMedium(nullptr);
     timer_.reset();
 }
@@ -114,7 +116,10 @@ void TCustomDataProcessor::ReportFatalError(uint32_t errorCode, uint32_t detail,
                                             const std::string& errorMsg)
 {
     bool raiseException = true;
-    if (OnFatalError) OnFatalError(this, errorCode, detail, errorMsg, raiseException);
+    if (OnFatalError) {
+        const TOnFatalErrorEvent handler = OnFatalError; // may replace itself
+        handler(this, errorCode, detail, errorMsg, raiseException);
+    }
     if (log_) {
         log_->LogMessage(dlSimple, "Fatal Error: " + std::to_string(errorCode) + ", " +
                                        std::to_string(detail) + ", " + errorMsg);

@@ -30,8 +30,10 @@ void TProcessorTimer::UpdateTimer()
 void TProcessorTimer::Tick()
 {
     if (!enabled_ || !onTimer_) return;
+    // Called from a copy: the handler may replace OnTimer while it runs.
+    const TTimerEvent handler = onTimer_;
     try {
-        onTimer_(this);
+        handler(this);
     } catch (...) {
         // A failed expiry ends here; the timer goes on as it was left.
     }

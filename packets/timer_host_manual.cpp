@@ -67,6 +67,11 @@ int RunningTimers()
                                           [](const ManualTimerHost* h) { return h->running_; }));
 }
 
-void Reset() { g_now = 0; }
+void Reset()
+{
+    for (ManualTimerHost* h : g_hosts)
+        if (h->running_) h->due_ -= g_now;
+    g_now = 0;
+}
 
 } // namespace manual_clock

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "components/sysutils.h"
 #include "timer_host.h"
 
 namespace {
@@ -18,7 +21,15 @@ public:
         RegisterOnce();
         wnd_ = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                GetModuleHandleA(nullptr), this);
+        if (!wnd_) {
+            // Without its window the timer would never expire: say so now.
+            const DWORD error = GetLastError();
+            throw Exception("Cannot create the processor timer window (error " +
+                            std::to_string(error) + ")");
+        }
     }
+    WinTimerHost(const WinTimerHost&) = delete;
+    WinTimerHost& operator=(const WinTimerHost&) = delete;
     ~WinTimerHost() override
     {
         if (wnd_) {
@@ -57,8 +68,10 @@ private:
         } else if (msg == WM_TIMER && wp == kTimerId) {
             auto* self = reinterpret_cast<WinTimerHost*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
             if (self) {
+                // Called from a copy: the callback may free this host.
+                const std::function<void()> tick = self->onTick_;
                 try {
-                    self->onTick_();
+                    tick();
                 } catch (...) {
                     // Exceptions never cross the window procedure.
                 }

@@ -1,0 +1,66 @@
+#pragma once
+// The packet detector: a data processor that feeds every received byte, in
+// order, to its packet definitions, raises OnDataPacket for each packet that
+// a definition completes and, after Timeout milliseconds without data,
+// reports a packet that ends by timeout or raises OnTimeout.
+//
+// Everything runs on the thread that created the detector (the one whose
+// message loop drives its timer); there are no locks. Event handlers run
+// inside the byte loop and may change Active, Timeout or the definitions.
+//
+// A failing OnDataPacket handler is reported through ReportFatalError when it
+// fails, but the block is still processed to its end (the completed
+// definition starts over, the remaining bytes are examined, the timer is
+// restarted and the block is passed on) before the first such exception
+// leaves ProcessData, so no received byte is lost or reported twice.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data_packet.h"
+#include "data_processor_base.h"
+
+using TDataPacketEvent = std::function<void(TObject* Sender, TDataPacket* Packet)>;
+
+class TDataProtocol : public TCustomDataProcessor {
+public:
+    explicit TDataProtocol(TComponent* owner = nullptr);
+    ~TDataProtocol() override;
+    const char* ClassName() const override { return "TDataProtocol"; }
+
+    // The owned definitions. Writing copies the given list (see
+    // TDataPackets::Assign); the new definitions are idle until reset.
+    TDataPackets& DataPackets() { return *dataPackets_; }
+    const TDataPackets& DataPackets() const { return *dataPackets_; }
+    void SetDataPackets(const TDataPackets& value) { dataPackets_->Assign(value); }
+
+    TDataPacketEvent OnDataPacket;
+    // Silence in milliseconds after which the timeout is handled; 0 (or less)
+    // means no timer.
+    int32_t Timeout = 0;
+    TNotifyEvent OnTimeout;
+
+    void ProcessData(const uint8_t* data, int count, bool& handled) override;
+    void TimerExpired() override;
+
+    virtual void DoDataPacket(int index);
+    virtual void DoTimeout();
+    virtual void ResetPackets();
+
+protected:
+    void MediumClosed() override;
+    void MediumOpened() override;
+
+private:
+    std::unique_ptr<TDataPackets> dataPackets_;
+};
+
+// The detector as the main window uses it: active from creation, log lines
+// prefixed "DataProc: ".
+class TDataProcessor : public TDataProtocol {
+public:
+    explicit TDataProcessor(TComponent* owner = nullptr);
+    const char* ClassName() const override { return "TDataProcessor"; }
+};
