@@ -1,0 +1,197 @@
+#include "keys/sendkeys.h"
+
+#include <cstring>
+
+#include "components/sysutils.h"
+
+namespace {
+
+// Name plus repeat count of a brace item: what is kept of it.
+constexpr size_t MaxBraceNameLength = 20;
+
+// "{{}" and "{}}" type VK_OEM_4 and VK_OEM_6 with Shift, whatever the layout.
+constexpr ShiftedKey LeftBraceKey = 0x01DB;
+constexpr ShiftedKey RightBraceKey = 0x01DD;
+
+char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The state of one SendKeys call.
+class TKeyStringReader {
+public:
+    TKeyStringReader(TKeyboardPlatform& platform, std::string_view text, bool wait)
+        : keys_(platform, wait), text_(text)
+    {
+    }
+
+    bool Run()
+    {
+        if (text_.empty()) return false;
+        bool result;
+        try {
+            result = Walk();
+        } catch (...) {
+            ReleaseHeldModifiers();
+            throw;
+        }
+        ReleaseHeldModifiers();
+        return result;
+    }
+
+private:
+    bool Walk()
+    {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            switch (c) {
+            case '+': Hold(shiftHeld_, VkShift); ++pos_; break;
+            case '^': Hold(ctrlHeld_, VkControl); ++pos_; break;
+            case '%': Hold(altHeld_, VkMenu); ++pos_; break;
+            case '(': groupOpen_ = true; ++pos_; break;
+            case ')':
+                groupOpen_ = false;
+                ReleaseModifiers();
+                ++pos_;
+                break;
+            case '~':
+                keys_.PressKey(VkReturn, 1, true);
+                ReleaseModifiers();
+                ++pos_;
+                break;
+            case '{':
+                if (!BraceItem()) return false;
+                break;
+            default:
+                TypeCharacter(c);
+                ++pos_;
+                break;
+            }
+        }
+        ReleaseModifiers();
+        return true;
+    }
+
+    void Hold(bool& held, uint8_t vk)
+    {
+        held = true;
+        keys_.PressKey(vk, 1, false);
+    }
+
+    void TypeCharacter(char c)
+    {
+        const ShiftedKey key = static_cast<ShiftedKey>(keys_.Platform().VkKeyScanA(c));
+        if (key == NoKey) {
+            keys_.ShowKeyError("Invalid KeyName");
+            return;
+        }
+        keys_.TypeKeyCode(key, 1, true);
+        ReleaseModifiers();
+    }
+
+    // With pos_ on the '{'. False when the text ends before the '}'.
+    bool BraceItem()
+    {
+        const size_t n = text_.size();
+        if (pos_ + 1 < n && text_[pos_ + 1] == '{') {
+            keys_.TypeKeyCode(LeftBraceKey, 1, true);
+            ReleaseModifiers();
+            pos_ += 3; // "{{}": the third character is taken as read
+            return true;
+        }
+
+        std::string name;
+        size_t i = pos_ + 1;
+        for (; i < n && text_[i] != '}'; ++i)
+            if (name.size() < MaxBraceNameLength) name += UpperAscii(text_[i]);
+        if (i >= n) {
+            keys_.ShowKeyError("No Close");
+            return false;
+        }
+        pos_ = i + 1; // after the '}'
+
+        if (name.empty() && pos_ < n && text_[pos_] == '}') {
+            keys_.TypeKeyCode(RightBraceKey, 1, true);
+            ReleaseModifiers();
+            ++pos_;
+            return true;
+        }
+
+        uint16_t count = 1;
+        const size_t space = name.find(' ');
+        if (space != std::string::npos) {
+            const int32_t value = StrToInt(name.substr(space + 1));
+            count = static_cast<uint16_t>(static_cast<uint32_t>(value));
+            name.resize(space);
+        }
+
+        const ShiftedKey key = name.size() == 1
+                                   ? static_cast<ShiftedKey>(keys_.Platform().VkKeyScanA(name[0]))
+                                   : keys_.FindNamedKey(name);
+        if (key == NoKey) return true;
+        keys_.TypeKeyCode(key, count, true);
+        ReleaseModifiers();
+        return true;
+    }
+
+    // The release step after an item: nothing while a group is open.
+    void ReleaseModifiers()
+    {
+        if (groupOpen_) return;
+        ReleaseHeldModifiers();
+    }
+
+    // Releases whatever a prefix pressed and is still down, group or not.
+    void ReleaseHeldModifiers()
+    {
+        if (shiftHeld_) keys_.ReleaseKey(VkShift);
+        if (ctrlHeld_) keys_.ReleaseKey(VkControl);
+        if (altHeld_) keys_.ReleaseKey(VkMenu);
+        shiftHeld_ = ctrlHeld_ = altHeld_ = false;
+    }
+
+    TKeyInjector keys_;
+    const std::string_view text_;
+    size_t pos_ = 0;
+    bool shiftHeld_ = false;
+    bool ctrlHeld_ = false;
+    bool altHeld_ = false;
+    bool groupOpen_ = false;
+};
+
+TKeyboardPlatform* g_installed = nullptr;
+
+TKeyboardPlatform& InstalledPlatform()
+{
+    TKeyboardPlatform* platform = g_installed ? g_installed : DefaultKeyboardPlatform();
+    if (!platform) throw Exception("No keyboard is available to type on");
+    return *platform;
+}
+
+} // namespace
+
+bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait)
+{
+    // The key string ends at its first zero byte.
+    const size_t end = text.find('\0');
+    if (end != std::string_view::npos) text = text.substr(0, end);
+    return TKeyStringReader(platform, text, wait).Run();
+}
+
+bool SendKeys(const std::string& text, bool wait)
+{
+    return SendKeys(InstalledPlatform(), text, wait);
+}
+
+void TypeLiteralText(const std::string& text, bool wait)
+{
+    TypeLiteralText(InstalledPlatform(), text, wait);
+}
+
+TKeyboardPlatform* InstallKeyboardPlatform(TKeyboardPlatform* platform)
+{
+    TKeyboardPlatform* previous = g_installed;
+    g_installed = platform;
+    return previous;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The key string interpreter: SendKeys reads a key string from left to
+// right and types each item into the window with the keyboard focus as it
+// goes. TypeLiteralText types a text as it stands, for data that must never
+// be read as key commands.
+//
+// Key string items: a character types itself; '+', '^' and '%' press and
+// hold Shift, Ctrl and Alt for the next item, or for a group "( ... )" (one
+// level, no nesting); '~' is Enter; "{NAME}" and "{NAME n}" press a named
+// key (key_table.h) once or n times, "{c}" and "{c n}" type a character
+// literally, "{{}" and "{}}" type the braces.
+//
+// Neither function leaves a key pressed when it returns or raises: the
+// modifiers that a prefix pressed and nothing released yet (an unclosed
+// group, a missing '}', a bad repeat count) are released on the way out.
+
+#include <string>
+#include <string_view>
+
+#include "keys/key_injector.h"
+#include "keys/key_table.h"
+#include "keys/keyboard_platform.h"
+
+// Types the key string (up to its first zero byte) through the platform.
+// False when the text is empty (nothing happens) or a brace item has no '}'
+// ("No Close"); true when it was read to its end, even if some items were
+// skipped with a message. A repeat count that is not a number raises
+// EConvertError "'<count>' is not a valid integer value".
+bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait);
+
+// Types every byte of the text, zero bytes included, with the key that the
+// current layout gives it; + ^ % ~ ( ) { } are plain characters. A
+// printable character without a key (or only behind a dead key or an odd
+// shift state) is typed as a Unicode character; tab types Tab, CR, LF and
+// CR LF type one Enter, and any other control character is typed as that
+// Unicode character, never as a Ctrl combination.
+void TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait);
+
+// The same through the installed platform (the build's default unless
+// InstallKeyboardPlatform chose another). Raise Exception when there is none.
+bool SendKeys(const std::string& text, bool wait);
+void TypeLiteralText(const std::string& text, bool wait);
+
+// Installs the platform that the two calls above use and returns the one
+// installed before; nullptr goes back to the build's default.
+TKeyboardPlatform* InstallKeyboardPlatform(TKeyboardPlatform* platform);

@@ -1,0 +1,20 @@
+#include "keys/tests/key_test_support.h"
+
+#include <cstdio>
+
+std::string Describe(const TKeyRecord& e)
+{
+    char buf[48];
+    if (e.Kind == TKeyRecord::Key)
+        std::snprintf(buf, sizeof buf, "key(%02X,%02X,%X)", e.Vk, e.Scan, e.Flags);
+    else
+        std::snprintf(buf, sizeof buf, "char(%04X,%X)", e.Char, e.Flags);
+    return buf;
+}
+
+std::string Describe(const Events& events)
+{
+    std::string s;
+    for (const TKeyRecord& e : events) s += Describe(e) + " ";
+    return s;
+}
