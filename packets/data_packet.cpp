@@ -69,7 +69,7 @@ void TDataPacket::SetBufferSize(int32_t size)
     buffer_.reset(); // the old block goes before the new one is taken
     bufferSize_ = 0;
     dataCount_ = 0;
-    buffer_.reset(new uint8_t[static_cast<size_t>(size)]());
+    buffer_.reset(new char8_t[static_cast<size_t>(size)]());
     bufferSize_ = size;
 }
 
@@ -77,7 +77,7 @@ void TDataPacket::ResetState()
 {
     ++resetCount_;
     dataCount_ = 0;
-    lengthHandler_ = OnPacketLength;
+    if (OnPacketLength || lengthHandler_) lengthHandler_ = OnPacketLength;
     if (!PacketBegin.empty()) {
         matcher_.SetMarker(PacketBegin);
         mode_ = pmWaitBegin;
@@ -121,46 +121,31 @@ bool TDataPacket::AskLengthHandler(uint8_t b)
     return isHandled;
 }
 
-bool TDataPacket::ProcessByte(uint8_t b)
+bool TDataPacket::LengthStep(uint8_t b)
 {
-    if (!Active || mode_ == pmIdle) return false;
+    const bool isHandled = lengthHandler_ ? AskLengthHandler(b) : true;
+    if (!isHandled || dataCount_ < PacketLength) return false;
+    TrimToLength(); // does nothing by length; kept for the one order of steps
+    return true;
+}
 
-    if (mode_ != pmWaitBegin) {
-        if (dataCount_ < bufferSize_)
-            buffer_[dataCount_++] = b;
-        else
-            dataCount_ = 0; // a full buffer starts over; the byte is dropped
-    }
+bool TDataPacket::BeginMarkerComplete()
+{
+    // The packet's data begins with the begin marker.
+    const int32_t n = std::min(matcher_.MarkerLength(), bufferSize_);
+    std::memcpy(buffer_.get(), matcher_.Marker().data(), static_cast<size_t>(n));
+    dataCount_ = n;
+    mode_ = SelectCollectMode();
+    // A begin marker with nothing after it is a packet by itself.
+    if (mode_ != pmIdle) return false;
+    TrimToLength();
+    return true;
+}
 
-    bool complete = false;
-    switch (mode_) {
-    case pmByTimeout:
-        return false;
-    case pmByLength: {
-        const bool isHandled = lengthHandler_ ? AskLengthHandler(b) : true;
-        complete = isHandled && dataCount_ >= PacketLength;
-        break;
-    }
-    case pmWaitBegin:
-        complete = matcher_.MatchByte(b);
-        if (complete) {
-            // The packet's data begins with the begin marker.
-            const int32_t n = std::min(matcher_.MarkerLength(), bufferSize_);
-            std::memcpy(buffer_.get(), matcher_.Marker().data(), static_cast<size_t>(n));
-            dataCount_ = n;
-            mode_ = SelectCollectMode();
-            complete = mode_ == pmIdle;
-        }
-        break;
-    case pmWaitEnd:
-        complete = matcher_.MatchByte(b);
-        break;
-    case pmIdle:
-        break;
-    }
-
-    if (complete) TrimToLength();
-    return complete;
+bool TDataPacket::EndMarkerComplete()
+{
+    TrimToLength();
+    return true;
 }
 
 void TDataPacket::TrimToLength()
@@ -228,19 +213,6 @@ void TDataPackets::Assign(const TDataPackets& source)
     if (&source == this) return; // clearing first would lose every definition
     Clear();
     for (const auto& item : source.items_) Add()->Assign(item.get());
-}
-
-int TDataPackets::FeedByte(uint8_t b)
-{
-    // Count is read each time: a length callback may change the list.
-    for (int i = 0; i < Count(); ++i) {
-        TDataPacket& packet = *items_[static_cast<size_t>(i)];
-        if (packet.ProcessByte(b)) {
-            if (packet.ResetOthers) ResetAllExcept(i);
-            return i;
-        }
-    }
-    return -1;
 }
 
 int TDataPackets::CheckTimeout()

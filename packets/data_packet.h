@@ -103,7 +103,7 @@ public:
     void SetBufferSize(int32_t size);
     void ResetState();
     // One received byte; true when a packet is complete.
-    bool ProcessByte(uint8_t b);
+    inline bool ProcessByte(uint8_t b);
     // Asked at the detector's timeout: true when there is a packet to report.
     bool IsTimeoutPacket();
 
@@ -113,7 +113,7 @@ public:
     TPacketMode Mode() const { return mode_; }
     int32_t DataCount() const { return dataCount_; }
     int32_t BufferSize() const { return bufferSize_; }
-    const uint8_t* Buffer() const { return buffer_.get(); }
+    const uint8_t* Buffer() const { return reinterpret_cast<const uint8_t*>(buffer_.get()); }
     const TMarkerMatcher& Matcher() const { return matcher_; }
     bool HasLengthHandler() const { return static_cast<bool>(lengthHandler_); }
 
@@ -123,11 +123,16 @@ protected:
 
 private:
     bool AskLengthHandler(uint8_t b);
+    bool LengthStep(uint8_t b);
+    bool BeginMarkerComplete();
+    bool EndMarkerComplete();
 
     TDataPackets* collection_;
     TMarkerMatcher matcher_;
     TPacketMode mode_ = pmIdle;
-    std::unique_ptr<uint8_t[]> buffer_;
+    // char8_t, not uint8_t: stores into the buffer cannot alias the other
+    // members, so the per-byte path keeps them in registers.
+    std::unique_ptr<char8_t[]> buffer_;
     int32_t dataCount_ = 0;
     TDataPacketLengthEvent lengthHandler_;
     int32_t bufferSize_ = 0;
@@ -157,7 +162,7 @@ public:
     void Assign(const TDataPackets& source);
 
     // The index of the definition that completed a packet on b, or -1.
-    int FeedByte(uint8_t b);
+    inline int FeedByte(uint8_t b);
     // The index of the definition to report at a timeout, or -1.
     int CheckTimeout();
     void ResetAll();
@@ -167,3 +172,38 @@ private:
     TComponent* owner_;
     std::vector<std::unique_ptr<TDataPacket>> items_;
 };
+
+// The per-byte path, inline: one store and one comparison per definition.
+bool TDataPacket::ProcessByte(uint8_t b)
+{
+    if (!Active || mode_ == pmIdle) return false;
+    if (mode_ == pmWaitBegin) {
+        // Bytes before the begin marker are not kept.
+        return matcher_.MatchByte(b) && BeginMarkerComplete();
+    }
+    if (dataCount_ < bufferSize_)
+        buffer_[dataCount_++] = static_cast<char8_t>(b);
+    else
+        dataCount_ = 0; // a full buffer starts over; the byte is dropped
+    switch (mode_) {
+    case pmWaitEnd:
+        return matcher_.MatchByte(b) && EndMarkerComplete();
+    case pmByLength:
+        return LengthStep(b);
+    default: // pmByTimeout
+        return false;
+    }
+}
+
+int TDataPackets::FeedByte(uint8_t b)
+{
+    // Count is read each time: a length callback may change the list.
+    for (size_t i = 0; i < items_.size(); ++i) {
+        TDataPacket& packet = *items_[i];
+        if (packet.ProcessByte(b)) {
+            if (packet.ResetOthers) ResetAllExcept(static_cast<int>(i));
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}

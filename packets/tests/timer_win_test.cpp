@@ -1,1 +1,160 @@
+// The processor timer on Windows: a window timer of a hidden message-only
+// window, driven by this thread's message loop. Waits are short and the
+// checks are about occurrence and order, with generous time windows.
 
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/sysutils.h"
+#include "packets/dataproc.h"
+
+namespace {
+
+// Runs the message loop until done() or maxMs have passed; true when done.
+bool PumpUntil(const std::function<bool()>& done, DWORD maxMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (done()) return true;
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= maxMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, maxMs - elapsed, QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+constexpr DWORD kPatience = 5000; // far beyond any interval used here
+
+class CountingProcessor : public TCustomDataProcessor {
+public:
+    void TimerExpired() override
+    {
+        TCustomDataProcessor::TimerExpired();
+        Expiries.push_back(GetTickCount());
+        if (FailOnExpiry) throw Exception("expiry failed");
+    }
+    std::vector<DWORD> Expiries;
+    bool FailOnExpiry = false;
+};
+
+TEST(ProcessorTimerWin, StartTimerExpiresOnce)
+{
+    CountingProcessor p;
+    p.StartTimer(50);
+    EXPECT_TRUE(p.Timer().Enabled());
+    ASSERT_TRUE(PumpUntil([&] { return !p.Expiries.empty(); }, kPatience));
+    EXPECT_FALSE(p.Timer().Enabled());
+    PumpFor(300);
+    EXPECT_EQ(p.Expiries.size(), 1u);
+}
+
+TEST(ProcessorTimerWin, RestartCountsFromTheLastCall)
+{
+    CountingProcessor p;
+    p.StartTimer(1000);
+    PumpFor(300);
+    ASSERT_TRUE(p.Expiries.empty());
+    const DWORD restarted = GetTickCount();
+    p.StartTimer(1000);
+    ASSERT_TRUE(PumpUntil([&] { return !p.Expiries.empty(); }, kPatience));
+    // not the first countdown, which would have ended about 700 ms from here
+    EXPECT_GE(p.Expiries[0] - restarted, 800u);
+    PumpFor(300);
+    EXPECT_EQ(p.Expiries.size(), 1u);
+}
+
+TEST(ProcessorTimerWin, StartTimerZeroStops)
+{
+    CountingProcessor p;
+    p.StartTimer(0); // on a stopped timer: nothing
+    p.StartTimer(50);
+    p.StartTimer(0);
+    EXPECT_FALSE(p.Timer().Enabled());
+    PumpFor(400);
+    EXPECT_TRUE(p.Expiries.empty());
+}
+
+TEST(ProcessorTimerWin, FailingOnTimerIsSwallowedAndTheTimerGoesOn)
+{
+    TProcessorTimer timer;
+    int ticks = 0;
+    timer.Interval = 30;
+    timer.SetOnTimer([&](TObject*) {
+        ++ticks;
+        throw Exception("tick failed");
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, kPatience));
+    timer.SetEnabled(false);
+}
+
+TEST(ProcessorTimerWin, FailingExpiryOfAProcessorLeavesItUsable)
+{
+    CountingProcessor p;
+    p.FailOnExpiry = true;
+    p.StartTimer(50);
+    ASSERT_TRUE(PumpUntil([&] { return p.Expiries.size() == 1; }, kPatience));
+    p.StartTimer(50);
+    EXPECT_TRUE(PumpUntil([&] { return p.Expiries.size() == 2; }, kPatience));
+}
+
+TEST(ProcessorTimerWin, DestroyedProcessorGetsNoLateExpiry)
+{
+    auto p = std::make_unique<CountingProcessor>();
+    p->StartTimer(20);
+    Sleep(100); // the expiry is due, but no message has been handled yet
+    p.reset();
+    PumpFor(200); // nothing may reach the freed processor
+    SUCCEED();
+}
+
+TEST(ProcessorTimerWin, DetectorTimeoutThroughTheMessageLoop)
+{
+    TDataProcessor dp;
+    TDataPacket* withEnd = dp.DataPackets().Add();
+    withEnd->Caption = "Packet with END";
+    withEnd->ResetOthers = true;
+    withEnd->PacketEnd = "\r\n";
+    TDataPacket* byTimeout = dp.DataPackets().Add();
+    byTimeout->Caption = "Packet END by Timout";
+    byTimeout->ResetOthers = true;
+    byTimeout->PacketEndByTimeout = true;
+    dp.Timeout = 100;
+    dp.ResetPackets();
+    std::vector<std::string> events;
+    dp.OnDataPacket = [&](TObject*, TDataPacket* packet) {
+        events.push_back(std::to_string(packet->Index()) + ":" + packet->PacketData());
+    };
+    dp.OnTimeout = [&](TObject*) { events.push_back("timeout"); };
+
+    const std::string noMarker = "4142";
+    bool handled = false;
+    dp.ProcessData(reinterpret_cast<const uint8_t*>(noMarker.data()), 4, handled);
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }, kPatience));
+    EXPECT_EQ(events, std::vector<std::string>{"1:4142"});
+
+    events.clear();
+    const std::string withMarker = "4142\r\n";
+    dp.ProcessData(reinterpret_cast<const uint8_t*>(withMarker.data()), 6, handled);
+    EXPECT_EQ(events, std::vector<std::string>{"0:4142\r\n"});
+    ASSERT_TRUE(PumpUntil([&] { return events.size() == 2; }, kPatience));
+    EXPECT_EQ(events[1], "timeout");
+    PumpFor(300);
+    EXPECT_EQ(events.size(), 2u);
+}
+
+} // namespace
