@@ -148,7 +148,7 @@ void TFakeKeyboard::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintpt
 {
     ++eventCount_;
     if (recording_) events_.push_back(KeyEvent(vk, scan, flags));
-    Record("key " + Hex(vk, 2) + " " + Hex(scan, 2) + " " + Hex(flags, 1) + (extraInfo ? " extra" : ""));
+    if (recording_) Record("key " + Hex(vk, 2) + " " + Hex(scan, 2) + " " + Hex(flags, 1) + (extraInfo ? " extra" : ""));
     const bool up = flags & kKeyEventKeyUp;
     down_[vk] = !up;
     if (up)
@@ -168,7 +168,7 @@ void TFakeKeyboard::SendUnicodeInput(uint16_t ch, uint32_t flags)
 {
     ++eventCount_;
     if (recording_) events_.push_back(CharEvent(ch, flags));
-    Record("char " + Hex(ch, 4) + " " + Hex(flags, 1));
+    if (recording_) Record("char " + Hex(ch, 4) + " " + Hex(flags, 1));
     TKeyMessage msg;
     msg.Message = (flags & kKeyEventKeyUp) ? WmKeyUp : WmKeyDown;
     msg.WParam = VkPacket;
@@ -232,7 +232,7 @@ bool TFakeKeyboard::PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last
         if (it->Message < first || it->Message > last) continue;
         msg = *it;
         if (remove) queue_.erase(it);
-        Record("peek " + Hex(msg.Message, 4));
+        if (recording_) Record("peek " + Hex(msg.Message, 4));
         return true;
     }
     Record("peek none");
@@ -241,7 +241,7 @@ bool TFakeKeyboard::PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last
 
 bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
 {
-    Record("translate " + Hex(msg.Message, 4));
+    if (recording_) Record("translate " + Hex(msg.Message, 4));
     if (msg.Message != WmKeyDown && msg.Message != WmSysKeyDown) return false;
     const uint8_t vk = static_cast<uint8_t>(msg.WParam);
     uint32_t ch = 0;
@@ -265,7 +265,7 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
 
 intptr_t TFakeKeyboard::DispatchMessageA(const TKeyMessage& msg)
 {
-    Record("dispatch " + Hex(msg.Message, 4));
+    if (recording_) Record("dispatch " + Hex(msg.Message, 4));
     if (recording_) dispatched_.push_back(msg);
     return 0;
 }
@@ -273,7 +273,7 @@ intptr_t TFakeKeyboard::DispatchMessageA(const TKeyMessage& msg)
 int TFakeKeyboard::MessageBoxA(const std::string& text, const std::string& caption)
 {
     if (recording_) boxes_.push_back({text, caption});
-    Record("msgbox " + text);
+    if (recording_) Record("msgbox " + text);
     return 1; // IDOK
 }
 
