@@ -1,0 +1,86 @@
+#pragma once
+// The notification-area (tray) icon: the picture IconIndex of an image list
+// with the tooltip Hint. A left click raises OnClick, a right click opens
+// PopupMenu at the cursor. The icon is added again when the shell announces
+// a new taskbar ("TaskbarCreated"), and also at the next change when an
+// earlier add failed; it is removed when the component is destroyed. With
+// MinimizeToTray, minimizing the application hides its main form instead.
+//
+// The shell is reached through Shell_NotifyIconA (injectable for tests) on
+// behalf of a hidden top-level window of the creating thread, which receives
+// the icon's mouse messages and the taskbar broadcast.
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <functional>
+#include <string>
+
+#include "components/action.h"
+#include "components/application_win.h"
+#include "components/component.h"
+#include "components/image_list_win.h"
+#include "components/popup_menu_win.h"
+
+using TShellNotifyFunction = std::function<BOOL(DWORD message, NOTIFYICONDATAA* data)>;
+
+class TTrayIcon : public TComponent {
+public:
+    // The tooltip holds at most this many characters; a longer Hint is cut.
+    static constexpr size_t kMaxTipLength = 127;
+
+    explicit TTrayIcon(TComponent* owner = nullptr, TApplication* application = Application,
+                       TShellNotifyFunction shellNotify = nullptr);
+    ~TTrayIcon() override;
+    const char* ClassName() const override { return "TTrayIcon"; }
+
+    TImageList* Icons() const { return icons_; }
+    void SetIcons(TImageList* icons);
+    int IconIndex() const { return iconIndex_; }
+    void SetIconIndex(int index);
+    // The text as set; the shell gets its first kMaxTipLength characters.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+    bool MinimizeToTray() const { return minimizeToTray_; }
+    void SetMinimizeToTray(bool value);
+
+    TNotifyEvent OnClick;
+
+    // Whether the shell has the icon at the moment.
+    bool IconAdded() const { return added_; }
+    // The hidden window that owns the icon.
+    HWND Handle() const { return wnd_; }
+    // The message the shell sends to Handle() for mouse actions on the icon.
+    static constexpr UINT kCallbackMessage = WM_APP + 0x51;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    void UpdateIcon();
+    void RemoveIcon();
+    void FillData(NOTIFYICONDATAA& data, UINT flags) const;
+    void MouseMessage(UINT mouseMsg);
+    static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    TApplication* application_;
+    TShellNotifyFunction shellNotify_;
+    HWND wnd_ = nullptr;
+    TImageList* icons_ = nullptr;
+    int iconIndex_ = 0;
+    std::string hint_;
+    bool visible_ = false;
+    bool added_ = false;
+    bool minimizeToTray_ = false;
+    bool afterDoubleClick_ = false;
+    TPopupMenu* popupMenu_ = nullptr;
+};
+
+// Shows the window (restoring it when minimized) and brings it to the
+// front: what a tray click does to the main form.
+void ShowAndBringToFront(HWND window);
