@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -74,6 +75,14 @@ protected:
         return s;
     }
 
+    // The log as text, for failure messages.
+    std::string LogText() const
+    {
+        std::string s;
+        for (const std::string& line : NewLog()) s += line + "\n";
+        return s;
+    }
+
     static void ExpectNoModifierDown(const std::vector<std::string>& log)
     {
         EXPECT_EQ(ModifiersLeftDown(log), "");
@@ -92,10 +101,13 @@ std::string SendKeysWine::error_;
 
 TEST_F(SendKeysWine, MixedKeyString)
 {
-    const char* text = "ab+c{TAB}+(de)f{{}{}}{+}{(}{%}{~}{^}~x{BS}yz{LEFT}{DEL}{e 3}^{HOME}S{END}!";
+    const char* text = "ab+c{TAB}+(de)f{{}{}}{+}{(}{%}{~}{^}~x{BS}yz{LEFT}{DEL}{e 3}^{HOME}S^{END}!";
     EXPECT_TRUE(SendKeys(text, true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
-    EXPECT_EQ(receiver_->Text(), L"SabC\tDEf{}+(%~^\r\nyEEE!");
+    // A one-character item without a key on the layout is skipped silently;
+    // Wine's layout built from the X keymap has no key for '(' under Xvfb.
+    const std::wstring paren = VkKeyScanA('(') != -1 ? L"(" : L"";
+    EXPECT_EQ(receiver_->Text(), L"SabC\tDEf{}+" + paren + L"%~^\r\nyEEE!") << LogText();
     ExpectNoModifierDown(NewLog());
 }
 
@@ -132,6 +144,13 @@ TEST_F(SendKeysWine, LiteralText)
         EXPECT_EQ(line.find("vk=11 "), std::string::npos) << line;
         EXPECT_EQ(line.find("vk=12 "), std::string::npos) << line;
     }
+    // A character without a key (here '(' and ')' when the layout has none)
+    // arrives as a Unicode character through VK_PACKET.
+    if (VkKeyScanA('(') == -1) {
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](const std::string& line) { return line.rfind("WM_KEYDOWN vk=E7 ", 0) == 0; }))
+            << LogText();
+    }
     // One Enter for the CR LF pair.
     EXPECT_EQ(std::count(log.begin(), log.end(), Key("WM_KEYDOWN", VK_RETURN)), 1);
 }
@@ -139,10 +158,11 @@ TEST_F(SendKeysWine, LiteralText)
 TEST_F(SendKeysWine, NoModifierStaysDown)
 {
     EXPECT_TRUE(SendKeys("+(ab", true)); // a group never closed
-    EXPECT_THROW(SendKeys("^+(c{ENTER x}", true), EConvertError);
+    EXPECT_THROW(SendKeys("+(c{ENTER x}", true), EConvertError);
+    EXPECT_THROW(SendKeys("^%(+{ENTER -}", true), EConvertError);
     EXPECT_TRUE(SendKeys("d", true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
-    EXPECT_EQ(receiver_->Text(), L"ABCd");
+    EXPECT_EQ(receiver_->Text(), L"ABCd") << LogText();
     ExpectNoModifierDown(NewLog());
 }
 
