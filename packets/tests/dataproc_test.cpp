@@ -151,6 +151,13 @@ TEST_F(DetectorTest, OrderOfEffectsWhenAByteCompletesAPacket)
     EXPECT_EQ(Take(), Events{"packet 0 x\r\n"});
     EXPECT_EQ(withEnd->PacketData(), "y"); // started over before the next byte
     EXPECT_EQ(byTimeout->PacketData(), "y");
+
+    // The timer stops after each packet and restarts once after the block.
+    std::vector<bool> timerRunning;
+    onPacket = [&](TDataPacket*) { timerRunning.push_back(dp.Timer().Enabled()); };
+    Feed("\r\nz\r\n");
+    EXPECT_EQ(timerRunning, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(dp.Timer().Enabled());
 }
 
 TEST_F(DetectorTest, TimeoutReadOnceAtTheStartOfTheBlock)
@@ -167,14 +174,17 @@ TEST_F(DetectorTest, TimeoutReadOnceAtTheStartOfTheBlock)
     EXPECT_EQ(Take(), Events{"packet 1 c"});
 }
 
-TEST_F(DetectorTest, TimeoutZeroNeverRunsTheTimer)
+TEST_F(DetectorTest, TimeoutZeroOrNegativeNeverRunsTheTimer)
 {
     ConfigureLikeMainWindow(kCrLf);
-    dp.Timeout = 0;
-    Feed("a\r\nb");
-    EXPECT_EQ(manual_clock::RunningTimers(), 0);
-    manual_clock::Advance(100000);
-    EXPECT_EQ(Take(), Events{"packet 0 a\r\n"});
+    for (int32_t timeout : {0, -1}) {
+        dp.Timeout = timeout;
+        Feed("a\r\nb");
+        EXPECT_EQ(manual_clock::RunningTimers(), 0);
+        manual_clock::Advance(100000);
+        EXPECT_EQ(Take(), Events{"packet 0 a\r\n"});
+        dp.ResetPackets();
+    }
 }
 
 TEST_F(DetectorTest, NoDefinitionsNoEventsButTheBlockIsPassedOn)

@@ -1,0 +1,57 @@
+// The per-byte path of the detector allocates nothing: counted with a
+// replacement of the global allocation functions of this test program.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "packets/dataproc.h"
+#include "packets/manual_clock.h"
+
+namespace {
+bool g_counting = false;
+long g_allocations = 0;
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_counting) ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(DetectorAllocations, BytesThatCompleteNoPacketAllocateNothing)
+{
+    manual_clock::Reset();
+    TDataProcessor dp;
+    TDataPacket* withEnd = dp.DataPackets().Add();
+    withEnd->Caption = "Packet with END";
+    withEnd->ResetOthers = true;
+    withEnd->PacketEnd = "\r\n";
+    TDataPacket* byTimeout = dp.DataPackets().Add();
+    byTimeout->Caption = "Packet END by Timout";
+    byTimeout->ResetOthers = true;
+    byTimeout->PacketEndByTimeout = true;
+    dp.Timeout = 5000;
+    int packets = 0;
+    dp.OnDataPacket = [&](TObject*, TDataPacket*) { ++packets; };
+    dp.ResetPackets();
+
+    const std::string block(4096, '7');
+    bool handled = false;
+    g_counting = true;
+    dp.ProcessData(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()), handled);
+    dp.ProcessData(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()), handled);
+    g_counting = false;
+    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(packets, 0);
+    EXPECT_EQ(byTimeout->DataCount(), 8192);
+}
+
+} // namespace
