@@ -100,6 +100,10 @@ TEST(SendKeys, EnterAndNamedKeys)
         {"{ENTER 0}", true, {}},
         {"{ENTER 65536}", true, {}},
         {"{ENTER 65538}", true, Stroke(0x0D, 2)},
+        {"{enter x2}{ENTER 0X1}", true, Stroke(0x0D, 3)},
+        {"{ENTER -$FFFE}", true, Stroke(0x0D, 2)},   // -65534: low 16 bits 2
+        {"{ENTER -2147483648}", true, {}},          // low 16 bits 0
+        {"{ENTER $FFFE0002}", true, Stroke(0x0D, 2)}, // a 32-bit pattern
         {"+{ENTER 0}a", true, Seq({kShiftDown, kShiftUp, Stroke('A')})},
         // A one-character name is that character, upper-cased.
         {"{a}", true, Shifted('A')},
@@ -182,6 +186,11 @@ TEST(SendKeys, RepeatCountThatIsNotANumberRaisesAfterReleasing)
         {"{ENTER 3 }", "'3 ' is not a valid integer value", {}},
         {"{ENTER 2147483648}", "'2147483648' is not a valid integer value", {}},
         {"{ENTER $123456789}", "'$123456789' is not a valid integer value", {}},
+        {"{ENTER 4294967298}", "'4294967298' is not a valid integer value", {}},
+        {"{ENTER $}", "'$' is not a valid integer value", {}},
+        {"{ENTER 0x}", "'0X' is not a valid integer value", {}},
+        {"{ENTER 2a}", "'2A' is not a valid integer value", {}},
+        {"{ENTER $G}", "'$G' is not a valid integer value", {}},
         // Cut to 20 characters before the count is read.
         {"{ENTER 1234567890123456}", "'12345678901234' is not a valid integer value", {}},
         {"{FOO x}", "'X' is not a valid integer value", {}}, // the count is read before the name
