@@ -1,0 +1,232 @@
+#include "components/tool_bar_win.h"
+
+#include <algorithm>
+
+// --- TToolButton -----------------------------------------------------------------
+
+TToolButton::TToolButton(TComponent* owner, TToolBar* toolBar) : TComponent(owner), toolBar_(toolBar)
+{
+    if (toolBar_) toolBar_->AddButton(this);
+}
+
+TToolButton::~TToolButton()
+{
+    if (action_) action_->UnregisterClient(this);
+    action_ = nullptr;
+    if (toolBar_) toolBar_->RemoveButton(this);
+}
+
+void TToolButton::SetAction(TAction* action)
+{
+    if (action == action_) return;
+    if (action_) action_->UnregisterClient(this);
+    action_ = action;
+    if (action_) {
+        action_->RegisterClient(this);
+        SyncFromAction();
+    }
+}
+
+void TToolButton::ActionChanged(TAction* action)
+{
+    if (action == action_) SyncFromAction();
+}
+
+void TToolButton::ActionDestroying(TAction* action)
+{
+    if (action == action_) action_ = nullptr;
+}
+
+void TToolButton::SyncFromAction()
+{
+    if (!action_) return;
+    caption_ = action_->Caption();
+    enabled_ = action_->Enabled();
+    down_ = action_->Checked();
+    Apply();
+}
+
+void TToolButton::SetCaption(const std::string& value)
+{
+    caption_ = value;
+    Apply();
+}
+
+void TToolButton::SetImageIndex(int value)
+{
+    imageIndex_ = value;
+    Apply();
+}
+
+void TToolButton::SetStyle(TToolButtonStyle value)
+{
+    style_ = value;
+    Apply();
+}
+
+void TToolButton::SetEnabled(bool value)
+{
+    enabled_ = value;
+    Apply();
+}
+
+void TToolButton::SetDown(bool value)
+{
+    down_ = value;
+    Apply();
+}
+
+void TToolButton::Click()
+{
+    if (action_) {
+        try {
+            action_->Execute();
+        } catch (...) {
+            SyncFromAction();
+            throw;
+        }
+        // The control toggles a check button by itself; the action decides.
+        SyncFromAction();
+        return;
+    }
+    if (OnClick) OnClick(this);
+}
+
+void TToolButton::Apply()
+{
+    if (!toolBar_ || !toolBar_->Handle()) return;
+    TBBUTTONINFOA info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_TEXT | TBIF_IMAGE | TBIF_STATE | TBIF_STYLE | TBIF_SIZE;
+    info.iImage = imageIndex_ >= 0 ? imageIndex_ : I_IMAGENONE;
+    info.fsState = static_cast<BYTE>((enabled_ ? TBSTATE_ENABLED : 0) |
+                                     (style_ == tbsCheck && down_ ? TBSTATE_CHECKED : 0));
+    info.fsStyle = static_cast<BYTE>(style_ == tbsCheck ? BTNS_CHECK : BTNS_BUTTON);
+    info.cx = static_cast<WORD>(toolBar_->buttonWidth_);
+    std::string text = caption_;
+    info.pszText = text.data();
+    SendMessageA(toolBar_->Handle(), TB_SETBUTTONINFOA, static_cast<WPARAM>(commandId_),
+                 reinterpret_cast<LPARAM>(&info));
+    toolBar_->AdjustSize();
+}
+
+// --- TToolBar ----------------------------------------------------------------------
+
+TToolBar::TToolBar(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
+{
+    StoreBounds(0, 0, 150, 29);
+    CreateHandle(TOOLBARCLASSNAMEA, "",
+                 TBSTYLE_FLAT | TBSTYLE_TRANSPARENT | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN |
+                     CCS_TOP,
+                 0);
+    if (!Handle()) return;
+    SendMessageA(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(Handle(), TB_SETMAXTEXTROWS, 1, 0);
+    ApplyButtonSize();
+    AdjustSize();
+}
+
+TToolBar::~TToolBar()
+{
+    for (TToolButton* button : buttons_) button->ToolBarDestroyed();
+    buttons_.clear();
+}
+
+void TToolBar::SetImages(HIMAGELIST images)
+{
+    images_ = images;
+    if (!Handle()) return;
+    if (images) {
+        int cx = 0, cy = 0;
+        if (ImageList_GetIconSize(images, &cx, &cy))
+            SendMessageA(Handle(), TB_SETBITMAPSIZE, 0, MAKELPARAM(cx, cy));
+    }
+    SendMessageA(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    ApplyButtonSize();
+    for (TToolButton* button : buttons_) button->Apply();
+    AdjustSize();
+}
+
+void TToolBar::SetButtonSize(int width, int height)
+{
+    buttonWidth_ = std::max(1, width);
+    buttonHeight_ = std::max(1, height);
+    ApplyButtonSize();
+    for (TToolButton* button : buttons_) button->Apply();
+    AdjustSize();
+}
+
+void TToolBar::ApplyButtonSize()
+{
+    if (!Handle()) return;
+    SendMessageA(Handle(), TB_SETBUTTONWIDTH, 0, MAKELPARAM(buttonWidth_, buttonWidth_));
+    SendMessageA(Handle(), TB_SETBUTTONSIZE, 0, MAKELPARAM(buttonWidth_, buttonHeight_));
+}
+
+void TToolBar::SetAutoSize(bool value)
+{
+    autoSize_ = value;
+    AdjustSize();
+}
+
+void TToolBar::AdjustSize()
+{
+    if (!autoSize_ || !Handle()) return;
+    int height = 0;
+    for (const TToolButton* button : buttons_) height = std::max<int>(height, ButtonRect(button).bottom);
+    if (height <= 0) {
+        LRESULT size = SendMessageA(Handle(), TB_GETBUTTONSIZE, 0, 0);
+        height = HIWORD(size);
+    }
+    if (height > 0 && height != Height()) SetHeight(height);
+}
+
+RECT TToolBar::ButtonRect(const TToolButton* button) const
+{
+    RECT rc{};
+    if (Handle() && button)
+        SendMessageA(Handle(), TB_GETRECT, static_cast<WPARAM>(button->commandId_), reinterpret_cast<LPARAM>(&rc));
+    return rc;
+}
+
+int TToolBar::IndexOf(const TToolButton* button) const
+{
+    if (!Handle()) return -1;
+    return static_cast<int>(SendMessageA(Handle(), TB_COMMANDTOINDEX, static_cast<WPARAM>(button->commandId_), 0));
+}
+
+void TToolBar::AddButton(TToolButton* button)
+{
+    button->commandId_ = nextCommandId_++;
+    buttons_.push_back(button);
+    if (!Handle()) return;
+    TBBUTTON tb{};
+    tb.iBitmap = I_IMAGENONE;
+    tb.idCommand = button->commandId_;
+    tb.fsState = TBSTATE_ENABLED;
+    tb.fsStyle = BTNS_BUTTON;
+    tb.iString = reinterpret_cast<INT_PTR>("");
+    SendMessageA(Handle(), TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&tb));
+    button->Apply();
+}
+
+void TToolBar::RemoveButton(TToolButton* button)
+{
+    auto it = std::find(buttons_.begin(), buttons_.end(), button);
+    if (it == buttons_.end()) return;
+    int index = IndexOf(button);
+    buttons_.erase(it);
+    if (index >= 0) SendMessageA(Handle(), TB_DELETEBUTTON, static_cast<WPARAM>(index), 0);
+    AdjustSize();
+}
+
+void TToolBar::WMCommand(WORD, WORD id)
+{
+    for (TToolButton* button : buttons_) {
+        if (button->commandId_ != id) continue;
+        if (!button->action_ && button->style_ == tbsCheck)
+            button->down_ = SendMessageA(Handle(), TB_ISBUTTONCHECKED, id, 0) != 0;
+        button->Click();
+        return;
+    }
+}
