@@ -1,0 +1,536 @@
+#include "components/serial_port_win.h"
+
+// Threading design: see serial_reader_win.h. Everything here runs on the
+// thread that created the component.
+
+#include <algorithm>
+#include <cstring>
+
+#include "components/exception_handler.h"
+#include "components/registry_win.h"
+#include "components/serial_port_names.h"
+#include "components/serial_reader_win.h"
+#include "components/syserror_win.h"
+#include "components/sysutils.h"
+
+namespace {
+
+constexpr UINT kEventMessage = WM_APP + 0x51; // WPARAM generation, LPARAM event mask
+constexpr UINT kFailMessage = WM_APP + 0x52;  // WPARAM generation, LPARAM Win32 error
+const char kWindowClass[] = "SerWedgeSerialPort";
+
+// At most this many blocks are read for one port event; whatever is left
+// raises the next event at once.
+constexpr int kMaxBlocksPerEvent = 16;
+// Bounds for reads and writes of bytes the driver already holds.
+constexpr DWORD kIoWaitMs = 5000;
+
+const char kSaveError[] = "Error on save config information from registry";
+const char kLoadError[] = "Error on load config information from registry";
+
+void RegisterWindowClassOnce(WNDPROC proc)
+{
+    static const bool registered = [proc] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kWindowClass;
+        return RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+}
+
+std::string FatalLine(DWORD code, uint32_t detail, const std::string& message)
+{
+    return "Fatal Error: " + std::to_string(static_cast<unsigned long>(code)) + ", " +
+           std::to_string(detail) + ", " + message;
+}
+
+void ShowErrorBox(const std::string& text, const std::string& caption)
+{
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+} // namespace
+
+TSerialPort::TSerialPort(TComponent* owner) : TDataMedium(owner), ErrorBox(ShowErrorBox)
+{
+    dcb_.DCBlength = sizeof(DCB);
+    dcb_.BaudRate = CBR_9600;
+    dcb_.fBinary = 1;
+    dcb_.fTXContinueOnXoff = 1;
+    dcb_.ByteSize = 8;
+    dcb_.Parity = NOPARITY;
+    dcb_.StopBits = ONESTOPBIT;
+    dcb_.XonChar = 0x11;
+    dcb_.XoffChar = 0x13;
+    UpdateFlowControl();
+
+    readEvent_ = MakeEvent(true);
+    RegisterWindowClassOnce(WindowProc);
+    window_ = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (window_) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TSerialPort::~TSerialPort()
+{
+    *alive_ = false;
+    SetDataProcessor(nullptr);
+    // Closed without events: the owner and the sinks may be half destroyed.
+    if (active_) {
+        ++generation_;
+        reader_.reset();
+        port_.Reset();
+        active_ = false;
+    }
+    if (window_) {
+        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    SendFreeNotifications();
+}
+
+LRESULT CALLBACK TSerialPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == kEventMessage || msg == kFailMessage) {
+        auto* self = reinterpret_cast<TSerialPort*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+        if (self) {
+            try {
+                if (msg == kEventMessage)
+                    self->HandleReaderEvent(wp);
+                else
+                    self->HandleDeviceFailure(wp);
+            } catch (...) {
+                HandleCurrentException();
+            }
+        }
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+// --- the port -------------------------------------------------------------
+
+std::string TSerialPort::PortName() const
+{
+    return ComPortName(portNumber_);
+}
+
+void TSerialPort::SetActive(bool value)
+{
+    if (value == active_) return;
+    if (value)
+        OpenPort();
+    else
+        ClosePort(true);
+}
+
+void TSerialPort::SetPortNumber(int value)
+{
+    if (value < 1) throw Exception("Invalid port number " + std::to_string(value));
+    if (value == portNumber_) return;
+    const bool wasOpen = active_;
+    if (wasOpen) ClosePort(true);
+    portNumber_ = value;
+    NotifyMedium(mekPortChanged);
+    if (wasOpen) OpenPort();
+}
+
+void TSerialPort::FailOpen(TWinHandle& port, DWORD error)
+{
+    port.Reset();
+    const std::string message = "Device \"" + PortName() + "\" Open Error !!!\r" + SysErrorMessage(error);
+    LogLine(dlSimple, FatalLine(error, kFatalOpen, message));
+    throw Exception(message);
+}
+
+void TSerialPort::OpenPort()
+{
+    const std::string path = "\\\\?\\" + PortName();
+    TWinHandle port(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr));
+    if (!port) FailOpen(port, GetLastError());
+    if (!SetupComm(port.Get(), InputBufferSize, OutputBufferSize)) FailOpen(port, GetLastError());
+    UpdateFlowControl();
+    if (!SetCommState(port.Get(), &dcb_)) FailOpen(port, GetLastError());
+    if (!SetCommTimeouts(port.Get(), &timeouts_)) FailOpen(port, GetLastError());
+    if (!SetCommMask(port.Get(), EV_RXCHAR)) FailOpen(port, GetLastError());
+    // A port starts with empty queues, as the driver gives them at open.
+    PurgeComm(port.Get(), PURGE_RXCLEAR | PURGE_TXCLEAR);
+
+    const uint64_t generation = ++generation_;
+    auto reader = std::make_unique<TSerialReader>(port.Get(), window_, kEventMessage, kFailMessage,
+                                                  static_cast<WPARAM>(generation));
+    DWORD error = 0;
+    if (!window_) FailOpen(port, ERROR_INVALID_WINDOW_HANDLE);
+    if (!reader->Start(error)) FailOpen(port, error);
+
+    port_ = std::move(port);
+    reader_ = std::move(reader);
+    active_ = true;
+    LogLine(dlSimple, "The port " + PortName() + " is opened succesfully");
+    NotifyMedium(mekOpened);
+}
+
+void TSerialPort::ClosePort(bool requested)
+{
+    if (!active_) return;
+    ++generation_;
+    reader_.reset(); // tells the reader to stop and lets it end
+    port_.Reset();
+    active_ = false;
+    if (requested) LogLine(dlSimple, "The port is closed succesfully");
+    // The sinks hear of the close even when OnClose fails; its exception
+    // goes on afterwards.
+    std::exception_ptr failure;
+    if (OnClose) {
+        try {
+            OnClose(this);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    NotifyMedium(mekClosed);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TSerialPort::HandleDeviceFailure(WPARAM generation)
+{
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    ClosePort(false);
+}
+
+// --- receiving --------------------------------------------------------------
+
+void TSerialPort::HandleReaderEvent(WPARAM generation)
+{
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    if (receiving_) {
+        // Only a reader started while the receive handling below is running
+        // (the port was closed and opened again inside ProcessData) can get
+        // here. Its event is handled once that handling is done.
+        deferred_ = true;
+        deferredGeneration_ = generation;
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    receiving_ = true;
+    try {
+        for (;;) {
+            deferred_ = false;
+            const uint64_t current = generation_;
+            ReceiveQueued(current);
+            if (!*alive) return;
+            if (active_ && current == generation_ && reader_) reader_->Acknowledge();
+            if (!(deferred_ && active_ && deferredGeneration_ == static_cast<WPARAM>(generation_))) break;
+        }
+    } catch (...) {
+        if (*alive) receiving_ = false;
+        throw;
+    }
+    receiving_ = false;
+}
+
+void TSerialPort::ReceiveQueued(uint64_t generation)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const size_t capacity = std::max<size_t>(kMinReadBuffer, InputBufferSize);
+    if (readBuffer_.size() != capacity) readBuffer_.resize(capacity);
+
+    for (int block = 0; block < kMaxBlocksPerEvent; ++block) {
+        if (!active_ || generation != generation_) return;
+        DWORD errors = 0;
+        COMSTAT stat{};
+        // A failing port: the reader's next wait fails and closes it.
+        if (!ClearCommError(port_.Get(), &errors, &stat)) return;
+        if (errors) {
+            LogLine(dlDetail, "Communication Error " + std::to_string(static_cast<int>(errors)) + ":" +
+                                  std::to_string(static_cast<int>(stat.cbInQue)));
+            return;
+        }
+        if (stat.cbInQue == 0) return;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(stat.cbInQue, readBuffer_.size()));
+        DWORD got = 0;
+        if (!ReadQueued(want, got) || got == 0) return;
+
+        try {
+            bool handled = false;
+            if (dataProcessor_) dataProcessor_->ProcessData(readBuffer_.data(), static_cast<int>(got), handled);
+            if (!*alive) return;
+            if (OnAfterReceive) OnAfterReceive(this);
+            if (!*alive) return;
+        } catch (const std::exception& e) {
+            if (!*alive) return;
+            ReportReceiveFailure(ExceptionMessage(e));
+            return;
+        } catch (...) {
+            if (!*alive) return;
+            ReportReceiveFailure("Unknown exception");
+            return;
+        }
+    }
+}
+
+bool TSerialPort::ReadQueued(DWORD count, DWORD& got)
+{
+    got = 0;
+    readOverlapped_ = OVERLAPPED{};
+    readOverlapped_.hEvent = readEvent_.Get();
+    ResetEvent(readEvent_.Get());
+    if (!ReadFile(port_.Get(), readBuffer_.data(), count, nullptr, &readOverlapped_)) {
+        if (GetLastError() != ERROR_IO_PENDING) return false;
+        if (WaitForSingleObject(readEvent_.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
+            // The bytes were counted as queued; a read that does not finish
+            // means the device went away. The reader's wait reports it.
+            CancelIo(port_.Get());
+            WaitForSingleObject(readEvent_.Get(), kIoWaitMs);
+        }
+    }
+    return GetOverlappedResult(port_.Get(), &readOverlapped_, &got, FALSE) != FALSE;
+}
+
+void TSerialPort::ReportReceiveFailure(const std::string& message)
+{
+    LogLine(dlSimple, FatalLine(0, kFatalReceive, message));
+    if (!ErrorBox) return;
+    try {
+        ErrorBox(message, "Application Error");
+    } catch (...) {
+        // The box itself failed; the receive handling goes on regardless.
+    }
+}
+
+// --- line settings ------------------------------------------------------------
+
+void TSerialPort::UpdateFlowControl()
+{
+    const bool hardware = handshake_ == spHardware;
+    const bool xonXoff = handshake_ == spXonXoff;
+    dcb_.DCBlength = sizeof(DCB);
+    dcb_.fBinary = 1;
+    dcb_.fParity = dcb_.Parity != NOPARITY;
+    dcb_.fOutxCtsFlow = hardware;
+    dcb_.fOutxDsrFlow = 0;
+    dcb_.fDsrSensitivity = 0;
+    dcb_.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb_.fRtsControl = hardware ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    dcb_.fOutX = xonXoff;
+    dcb_.fInX = xonXoff;
+    dcb_.fAbortOnError = 0;
+    const uint32_t limit = std::min<uint32_t>(std::max<uint32_t>(InputBufferSize, 16) / 4, 0xFFFF);
+    dcb_.XonLim = static_cast<WORD>(limit);
+    dcb_.XoffLim = static_cast<WORD>(limit);
+}
+
+void TSerialPort::ApplyState()
+{
+    if (!active_) return;
+    UpdateFlowControl();
+    if (!SetCommState(port_.Get(), &dcb_) || !SetCommTimeouts(port_.Get(), &timeouts_))
+        throw Exception(SysErrorMessage(GetLastError()));
+}
+
+void TSerialPort::SetBaudRate(uint32_t value)
+{
+    if (value == 0) throw Exception("Invalid baud rate 0");
+    dcb_.BaudRate = value;
+    ApplyState();
+}
+
+void TSerialPort::SetByteSize(uint8_t value)
+{
+    if (value < 5 || value > 8) throw Exception("Invalid byte size " + std::to_string(value));
+    dcb_.ByteSize = value;
+    ApplyState();
+}
+
+void TSerialPort::SetParity(TParity value)
+{
+    if (value > paSpace) throw Exception("Invalid parity " + std::to_string(value));
+    dcb_.Parity = value;
+    UpdateFlowControl();
+    ApplyState();
+}
+
+void TSerialPort::SetStopBits(TStopBits value)
+{
+    if (value > sbTwo) throw Exception("Invalid stop bits " + std::to_string(value));
+    dcb_.StopBits = value;
+    ApplyState();
+}
+
+void TSerialPort::SetHandshake(TSerialHandshake value)
+{
+    if (value > spHardware) throw Exception("Invalid handshake " + std::to_string(value));
+    handshake_ = value;
+    UpdateFlowControl();
+    ApplyState();
+}
+
+void TSerialPort::SetTimeouts(const COMMTIMEOUTS& value)
+{
+    timeouts_ = value;
+    ApplyState();
+}
+
+void TSerialPort::SetReadTimeout(uint32_t ms)
+{
+    timeouts_.ReadTotalTimeoutConstant = ms;
+    ApplyState();
+}
+
+void TSerialPort::SetWriteTimeout(uint32_t ms)
+{
+    timeouts_.WriteTotalTimeoutConstant = ms;
+    ApplyState();
+}
+
+// Takes baud rate, data bits, parity, stop bits and flow control from a DCB
+// that came from outside (the settings dialog, the registry); values out of
+// range leave the setting as it was. Everything else stays the component's.
+void TSerialPort::ApplyLineSettings(const DCB& dcb)
+{
+    if (dcb.BaudRate != 0) dcb_.BaudRate = dcb.BaudRate;
+    if (dcb.ByteSize >= 5 && dcb.ByteSize <= 8) dcb_.ByteSize = dcb.ByteSize;
+    if (dcb.Parity <= SPACEPARITY) dcb_.Parity = dcb.Parity;
+    if (dcb.StopBits <= TWOSTOPBITS) dcb_.StopBits = dcb.StopBits;
+    if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
+        handshake_ = spHardware;
+    else if (dcb.fOutX || dcb.fInX)
+        handshake_ = spXonXoff;
+    else
+        handshake_ = spNone;
+    UpdateFlowControl();
+}
+
+bool TSerialPort::ConfigDialog()
+{
+    UpdateFlowControl();
+    COMMCONFIG config{};
+    config.dwSize = sizeof config;
+    config.wVersion = 1;
+    config.dwProviderSubType = PST_RS232;
+    config.dcb = dcb_;
+    if (!CommConfigDialogA(PortName().c_str(), GetForegroundWindow(), &config)) return false;
+    ApplyLineSettings(config.dcb);
+    ApplyState();
+    return true;
+}
+
+// --- registry -------------------------------------------------------------------
+
+TComConfigRecord TSerialPort::ConfigRecord() const
+{
+    TComConfigRecord record;
+    record.PortNumber = static_cast<uint8_t>(portNumber_ & 0xFF);
+    DCB dcb = dcb_;
+    dcb.DCBlength = sizeof(DCB);
+    std::memcpy(record.Dcb.data(), &dcb, sizeof dcb);
+    std::memcpy(record.Timeouts.data(), &timeouts_, sizeof timeouts_);
+    return record;
+}
+
+void TSerialPort::ApplyConfigRecord(const TComConfigRecord& record)
+{
+    DCB dcb{};
+    std::memcpy(&dcb, record.Dcb.data(), sizeof dcb);
+    ApplyLineSettings(dcb);
+    std::memcpy(&timeouts_, record.Timeouts.data(), sizeof timeouts_);
+    ApplyState();
+    if (record.PortNumber != 0) SetPortNumber(record.PortNumber);
+}
+
+void TSerialPort::SaveToRegistry(HKEY root, const std::string& key, const std::string& valueName)
+{
+    TRegistry reg(root);
+    try {
+        if (!reg.OpenKey(key, true)) throw Exception(kSaveError);
+        const auto bytes = EncodeComConfig(ConfigRecord());
+        reg.WriteBinaryData(valueName, bytes.data(), static_cast<int>(bytes.size()));
+        reg.CloseKey();
+    } catch (...) {
+        LogLine(dlSimple, FatalLine(static_cast<DWORD>(reg.LastError()), kFatalSave, kSaveError));
+        throw Exception(kSaveError);
+    }
+    LogLine(dlDetail, "Configuration was saved");
+}
+
+void TSerialPort::LoadFromRegistry(HKEY root, const std::string& key, const std::string& valueName)
+{
+    std::optional<TComConfigRecord> record;
+    {
+        TRegistry reg(root);
+        try {
+            if (!reg.OpenKey(key, true)) throw Exception(kLoadError);
+            if (reg.GetDataSize(valueName) == static_cast<int>(kComConfigSize)) {
+                uint8_t bytes[kComConfigSize];
+                const int got = reg.ReadBinaryData(valueName, bytes, sizeof bytes);
+                record = DecodeComConfig(bytes, static_cast<size_t>(got));
+            }
+            reg.CloseKey();
+        } catch (...) {
+            LogLine(dlSimple, FatalLine(static_cast<DWORD>(reg.LastError()), kFatalLoad, kLoadError));
+            throw Exception(kLoadError);
+        }
+    }
+    if (!record) return;
+    ApplyConfigRecord(*record);
+    LogLine(dlDetail, "Configuration was loaded");
+}
+
+// --- attached components ------------------------------------------------------
+
+void TSerialPort::SetDataProcessor(TCustomDataProcessor* value)
+{
+    if (value == dataProcessor_) return;
+    TCustomDataProcessor* old = dataProcessor_;
+    dataProcessor_ = value;
+    if (old && old->Medium() == this) old->AttachMedium(nullptr);
+    if (value) {
+        value->FreeNotification(this);
+        value->AttachMedium(this);
+    }
+}
+
+void TSerialPort::SetLog(TCustomLogFile* value)
+{
+    log_ = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TSerialPort::Notification(TComponent* component, TOperation operation)
+{
+    TDataMedium::Notification(component, operation);
+    if (operation != TOperation::opRemove) return;
+    if (component == dataProcessor_) dataProcessor_ = nullptr;
+    if (component == log_) log_ = nullptr;
+}
+
+void TSerialPort::LogLine(TDetailLevel level, const std::string& text)
+{
+    if (log_) log_->LogMessage(level, "Comm: " + text);
+}
+
+// --- outgoing data --------------------------------------------------------------
+
+int TSerialPort::WriteData(const void* data, int count)
+{
+    if (!active_ || !data || count <= 0) return 0;
+    TWinHandle done = MakeEvent(true);
+    if (!done) return 0;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = done.Get();
+    if (!WriteFile(port_.Get(), data, static_cast<DWORD>(count), nullptr, &overlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING) return 0;
+        const DWORD limit = timeouts_.WriteTotalTimeoutConstant +
+                            timeouts_.WriteTotalTimeoutMultiplier * static_cast<DWORD>(count) + kIoWaitMs;
+        if (WaitForSingleObject(done.Get(), limit) != WAIT_OBJECT_0) {
+            CancelIo(port_.Get());
+            WaitForSingleObject(done.Get(), INFINITE);
+        }
+    }
+    DWORD written = 0;
+    if (!GetOverlappedResult(port_.Get(), &overlapped, &written, FALSE)) return static_cast<int>(written);
+    return static_cast<int>(written);
+}
