@@ -89,7 +89,12 @@ void TLogFile::Emit(const std::string& text, bool isHeader)
     }
     pending_ += record;
     // The header goes to the file together with the line that follows it.
-    if ((Options & loSafeMode) && !isHeader) Flush();
+    if ((Options & loSafeMode) && !isHeader) {
+        Flush();
+    } else if (SizeLimit != 0 && pending_.size() > SizeLimit) {
+        // Only the newest SizeLimit bytes would stay in the file anyway.
+        pending_ = KeepNewestBytes(pending_, SizeLimit);
+    }
 }
 
 void TLogFile::Flush()

@@ -230,6 +230,18 @@ TEST_F(LogFileTest, WithoutSafeModeLinesWaitForFlush)
                                        "\r\n[01/02/2026 13:14:15] a\r\n[01/02/2026 13:14:15] b");
 }
 
+TEST_F(LogFileTest, WaitingLinesKeepOnlyWhatTheFileWouldKeep)
+{
+    const fs::path file = dir_ / "wedge.log";
+    auto log = MakeLog(file);
+    log->Options = loDate | loTime;
+    log->SizeLimit = 100;
+    for (int i = 0; i < 50; ++i) log->LogMessage(dlSimple, "line " + std::to_string(i));
+    log->Flush();
+    EXPECT_EQ(ReadFileBytes(file), "\r\n[01/02/2026 13:14:15] line 47\r\n[01/02/2026 13:14:15] line 48"
+                                   "\r\n[01/02/2026 13:14:15] line 49");
+}
+
 TEST(LogFile, NeedsAPlatform)
 {
     EXPECT_THROW(TLogFile(nullptr, nullptr), std::invalid_argument);

@@ -107,7 +107,7 @@ TEST(Application, ErrorBoxTextCaptionAndStyle)
 TEST(Application, InitializeRoutesEscapedExceptionsToTheBox)
 {
     TApplication app;
-    app.Title = "T";
+    app.Title = std::string("Title"); // (a literal trips a false -Wrestrict of GCC 12 at -O3)
     std::vector<std::string> shown;
     app.MessageBoxFunction = [&](HWND, const std::string& text, const std::string&, UINT) {
         shown.push_back(text);

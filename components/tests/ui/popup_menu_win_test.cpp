@@ -149,6 +149,12 @@ void CALLBACK DriveMenu(HWND, UINT, UINT_PTR id, DWORD)
         KillTimer(nullptr, id);
     }
 }
+// A safety net: the menu is cancelled if the keys do not reach it.
+void CALLBACK CancelMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    EndMenu();
+}
 } // namespace
 
 TEST(PopupMenu, RealMenuReturnsTheChosenItem)
@@ -169,11 +175,7 @@ TEST(PopupMenu, RealMenuReturnsTheChosenItem)
                                  nullptr, nullptr);
     g_keyStep = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 100, DriveMenu);
-    // A safety net: the menu is cancelled after 10 s if the keys do not reach it.
-    const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        EndMenu();
-    });
+    const UINT_PTR guard = SetTimer(nullptr, 0, 10000, CancelMenu);
     menu.Popup(100, 100, owner);
     KillTimer(nullptr, timer);
     KillTimer(nullptr, guard);
