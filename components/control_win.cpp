@@ -130,6 +130,15 @@ HFONT DefaultFont()
     return holder.Font();
 }
 
+int ScreenPixelsPerInch()
+{
+    HDC dc = GetDC(nullptr);
+    if (!dc) return 96;
+    int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return ppi > 0 ? ppi : 96;
+}
+
 SIZE TextExtent(const std::string& text)
 {
     SIZE size{0, 0};
@@ -241,6 +250,14 @@ void TControl::SetFocus()
     if (handle_) ::SetFocus(handle_);
 }
 
+void TControl::ScaleBy(int multiplier, int divider)
+{
+    if (divider <= 0 || multiplier == divider) return;
+    StoreBounds(MulDiv(left_, multiplier, divider), MulDiv(top_, multiplier, divider),
+                MulDiv(width_, multiplier, divider), MulDiv(height_, multiplier, divider));
+    ApplyBounds();
+}
+
 void TControl::WMCommand(WORD, WORD) {}
 
 LRESULT TControl::WMNotify(NMHDR*)
@@ -333,6 +350,17 @@ void TWinControl::Realign()
         c->ApplyBounds();
     }
     aligning_ = false;
+}
+
+void TWinControl::ScaleBy(int multiplier, int divider)
+{
+    if (divider <= 0 || multiplier == divider) return;
+    bool wasAligning = aligning_;
+    aligning_ = true;
+    TControl::ScaleBy(multiplier, divider);
+    for (TControl* c : controls_) c->ScaleBy(multiplier, divider);
+    aligning_ = wasAligning;
+    Realign();
 }
 
 void TWinControl::AlignedHeightChanged(int) {}

@@ -67,6 +67,9 @@ bool DispatchChildMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
 // by the layer, never to be deleted by callers.
 HFONT DefaultFont();
 
+// The screen's logical resolution (96 at 100 %).
+int ScreenPixelsPerInch();
+
 // Width and height of text in the default font.
 SIZE TextExtent(const std::string& text);
 
@@ -125,6 +128,11 @@ public:
     // Gives the control the keyboard focus.
     void SetFocus();
 
+    // Multiplies position and size by multiplier / divider (a container
+    // scales its children too); used to fit a layout made for 96 pixels per
+    // inch to the screen's resolution.
+    virtual void ScaleBy(int multiplier, int divider);
+
 protected:
     // Creates the window as a child of the parent with the stored bounds,
     // gives it the default font and registers its notification handlers.
@@ -175,6 +183,8 @@ public:
     // Places the children again (see the layout rules at the top).
     void Realign();
 
+    void ScaleBy(int multiplier, int divider) override;
+
 protected:
     // Called after every layout with the bottom of the lowest visible alTop
     // child (0 when there is none); forms size themselves to it.
@@ -186,6 +196,7 @@ protected:
 
     // No layout runs from now on (the container is being destroyed).
     void StopLayout() { aligning_ = true; }
+    void ResumeLayout() { aligning_ = false; }
     // Forgets the children before the container's window goes (the window
     // takes theirs with it); no layout runs after this.
     void ReleaseChildren();

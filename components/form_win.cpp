@@ -188,8 +188,22 @@ void TForm::Close()
         Hide();
 }
 
+void TForm::ScaleBy(int multiplier, int divider)
+{
+    if (divider <= 0 || multiplier == divider || !Handle()) return;
+    int width = MulDiv(ClientWidth(), multiplier, divider);
+    int height = MulDiv(ClientHeight(), multiplier, divider);
+    StopLayout();
+    for (int i = 0; i < ControlCount(); ++i) Controls(i)->ScaleBy(multiplier, divider);
+    ResumeLayout();
+    SetClientWidth(width);
+    SetClientHeight(height);
+    Realign();
+}
+
 void TForm::DoCreate()
 {
+    if (Scaled) ScaleBy(ScreenPixelsPerInch(), 96);
     if (!OnCreate) return;
     try {
         OnCreate(this);

@@ -22,6 +22,13 @@
 // the caller of Close(); from WM_CLOSE they go to HandleException and the
 // window stays as it was.
 //
+// Resolution. The layout is given in pixels at 96 pixels per inch; with
+// Scaled on (the default) DoCreate first scales the client size and every
+// control by the screen's resolution (ScreenPixelsPerInch() / 96), as the
+// program declares itself DPI-aware and the system does not stretch it.
+// Positions on the screen are not scaled. Image lists are the caller's: at
+// 144 pixels per inch a toolbar wants 48-pixel pictures.
+//
 // AutoSize. While it is on, the client height is the sum of the heights of
 // the visible top-aligned children, recomputed whenever they change; the
 // client width stays as set.
@@ -77,7 +84,12 @@ public:
     void SetVisible(bool value) override;
 
     void Close();
+    // Scales the layout (when Scaled), then runs OnCreate.
     void DoCreate();
+
+    bool Scaled = true;
+    // Client size and controls times multiplier / divider.
+    void ScaleBy(int multiplier, int divider) override;
 
     TNotifyEvent OnCreate;
     TCloseEvent OnClose;

@@ -25,3 +25,9 @@ void TLabel::AdjustSize()
     SIZE size = TextExtent(caption_);
     SetBounds(Left(), Top(), size.cx, size.cy);
 }
+
+void TLabel::ScaleBy(int multiplier, int divider)
+{
+    TControl::ScaleBy(multiplier, divider);
+    AdjustSize();
+}

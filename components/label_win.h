@@ -17,6 +17,10 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
 
+    // With AutoSize the size follows the font, which the system has already
+    // sized for the screen: only the position is scaled.
+    void ScaleBy(int multiplier, int divider) override;
+
 private:
     void AdjustSize();
 

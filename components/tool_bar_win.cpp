@@ -116,18 +116,23 @@ TToolBar::TToolBar(TComponent* owner, TWinControl* parent) : TControl(owner, par
 {
     StoreBounds(0, 0, 150, 29);
     CreateHandle(TOOLBARCLASSNAMEA, "",
-                 TBSTYLE_FLAT | TBSTYLE_TRANSPARENT | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN |
+                 TBSTYLE_FLAT | TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN |
                      CCS_TOP,
                  0);
     if (!Handle()) return;
     SendMessageA(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageA(Handle(), TB_SETMAXTEXTROWS, 1, 0);
+    // The tooltips' requests for their text come to the toolbar's parent
+    // from the tooltip window.
+    tooltips_ = reinterpret_cast<HWND>(SendMessageA(Handle(), TB_GETTOOLTIPS, 0, 0));
+    if (tooltips_) RegisterNotifyHandler(tooltips_, [this](NMHDR* header) { return TooltipNotify(header); });
     ApplyButtonSize();
     AdjustSize();
 }
 
 TToolBar::~TToolBar()
 {
+    if (tooltips_) UnregisterChildHandlers(tooltips_);
     for (TToolButton* button : buttons_) button->ToolBarDestroyed();
     buttons_.clear();
 }
@@ -154,6 +159,13 @@ void TToolBar::SetButtonSize(int width, int height)
     ApplyButtonSize();
     for (TToolButton* button : buttons_) button->Apply();
     AdjustSize();
+}
+
+void TToolBar::ScaleBy(int multiplier, int divider)
+{
+    if (divider <= 0 || multiplier == divider) return;
+    TControl::ScaleBy(multiplier, divider);
+    SetButtonSize(MulDiv(buttonWidth_, multiplier, divider), MulDiv(buttonHeight_, multiplier, divider));
 }
 
 void TToolBar::ApplyButtonSize()
@@ -218,6 +230,30 @@ void TToolBar::RemoveButton(TToolButton* button)
     buttons_.erase(it);
     if (index >= 0) SendMessageA(Handle(), TB_DELETEBUTTON, static_cast<WPARAM>(index), 0);
     AdjustSize();
+}
+
+LRESULT TToolBar::TooltipNotify(NMHDR* header)
+{
+    if (header->code != TTN_GETDISPINFOA && header->code != TTN_GETDISPINFOW) return 0;
+    const TToolButton* found = nullptr;
+    for (const TToolButton* button : buttons_)
+        if (static_cast<UINT_PTR>(button->commandId_) == header->idFrom) found = button;
+    tooltipText_ = found ? found->caption_ : std::string();
+    if (header->code == TTN_GETDISPINFOA) {
+        auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+        info->hinst = nullptr;
+        info->lpszText = tooltipText_.data();
+    } else {
+        // The caption in the ANSI code page, widened.
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
+        info->hinst = nullptr;
+        int n = MultiByteToWideChar(CP_ACP, 0, tooltipText_.c_str(), -1, info->szText,
+                                    static_cast<int>(sizeof info->szText / sizeof info->szText[0]));
+        if (n == 0) info->szText[0] = L'\0';
+        info->szText[sizeof info->szText / sizeof info->szText[0] - 1] = L'\0';
+        info->lpszText = info->szText;
+    }
+    return 0;
 }
 
 void TToolBar::WMCommand(WORD, WORD id)

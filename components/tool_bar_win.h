@@ -11,6 +11,9 @@
 // is clicked again). A button without an action runs OnClick.
 // Exceptions of a click's handlers go to HandleException.
 //
+// Each button shows its caption as a tooltip too, which helps when the
+// caption is wider than the button and shows cut short.
+//
 // The pictures come from an image list of the caller (SetImages); the
 // toolbar does not own it, so the list must outlive the toolbar.
 
@@ -98,6 +101,9 @@ public:
     int ButtonCount() const { return static_cast<int>(buttons_.size()); }
     TToolButton* Buttons(int index) const { return buttons_.at(index); }
 
+    // Scales the button size too.
+    void ScaleBy(int multiplier, int divider) override;
+
     // The button's rectangle in the toolbar's client area.
     RECT ButtonRect(const TToolButton* button) const;
 
@@ -112,6 +118,10 @@ private:
     void AdjustSize();
     int IndexOf(const TToolButton* button) const;
 
+    LRESULT TooltipNotify(NMHDR* header);
+
+    HWND tooltips_ = nullptr;
+    std::string tooltipText_; // the text handed to the tooltip last
     HIMAGELIST images_ = nullptr;
     int buttonWidth_ = 23;
     int buttonHeight_ = 22;

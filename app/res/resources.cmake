@@ -18,9 +18,9 @@ function(serwedge_add_resources target)
   configure_file(${SERWEDGE_RES_DIR}/version.rc.in ${version_rc} @ONLY)
   target_sources(${target} PRIVATE ${SERWEDGE_RES_DIR}/serwedge.rc ${version_rc})
   # windres finds the files that the .rc names through its include path.
-  set_property(SOURCE ${SERWEDGE_RES_DIR}/serwedge.rc APPEND PROPERTY
+  set_property(SOURCE ${SERWEDGE_RES_DIR}/serwedge.rc PROPERTY
     COMPILE_OPTIONS "-I${SERWEDGE_RES_DIR}")
-  set_property(SOURCE ${SERWEDGE_RES_DIR}/serwedge.rc APPEND PROPERTY OBJECT_DEPENDS
+  set_property(SOURCE ${SERWEDGE_RES_DIR}/serwedge.rc PROPERTY OBJECT_DEPENDS
     ${SERWEDGE_RES_DIR}/resource_ids.h
     ${SERWEDGE_RES_DIR}/SerWedge.manifest
     ${SERWEDGE_RES_DIR}/app_icon.ico

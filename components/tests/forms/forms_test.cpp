@@ -201,6 +201,39 @@ TEST_F(DemoFormTest, WithoutAutoSizeTheHeightStaysUntilAutoSizeIsTurnedOn)
     EXPECT_EQ(form->ClientHeight(), 83 + toolbar);
 }
 
+TEST_F(DemoFormTest, ScalingForTheScreenResolutionKeepsTheLayoutRules)
+{
+    // At 144 pixels per inch: everything one and a half times as large
+    // (halves round up).
+    form->SetAutoSize(true);
+    form->panLog->Show();
+    form->ScaleBy(144, 96);
+    EXPECT_EQ(form->ClientWidth(), 395);
+    EXPECT_EQ(form->Panel1->Height(), 125);
+    EXPECT_EQ(form->panLog->Height(), 237);
+    EXPECT_EQ(form->tbarMain->ButtonWidth(), 161);
+    EXPECT_EQ(form->tbarMain->ButtonHeight(), 78);
+    EXPECT_EQ(form->edEOP_in->Left(), 279);
+    EXPECT_EQ(form->edEOP_in->Width(), 104);
+    // Labels keep the size of their text; the font is the system's.
+    EXPECT_EQ(form->Label2->Width(), TextExtent("End-of-packet from COM (hex)").cx);
+    EXPECT_EQ(form->Label2->Left(), 12);
+    // The layout rules hold at the new size.
+    const int bar = form->tbarMain->Height();
+    EXPECT_EQ(ChildRect(form->Panel1->Handle()).right, 395);
+    EXPECT_EQ(form->ClientHeight(), form->Panel1->Height() + bar + 237);
+    form->panLog->Hide();
+    EXPECT_EQ(form->ClientHeight(), form->Panel1->Height() + bar);
+
+    // At 96 pixels per inch DoCreate changes nothing.
+    TDemoForm plain;
+    if (ScreenPixelsPerInch() == 96) {
+        plain.DoCreate();
+        EXPECT_EQ(plain.ClientWidth(), 263);
+        EXPECT_EQ(plain.Panel1->Height(), 83);
+    }
+}
+
 TEST_F(DemoFormTest, EveryControlUsesTheDefaultFont)
 {
     HWND controls[] = {form->Label1->Handle(), form->Label2->Handle(), form->edEOP_in->Handle(),
@@ -793,6 +826,26 @@ TEST_F(DemoFormTest, ButtonsWithoutActionRunOnClickAndDropADestroyedAction)
     EXPECT_EQ(form->ToolButton2->Action(), nullptr);
     ClickButton(form->tbarMain, form->ToolButton2); // nothing left to run, nothing breaks
     EXPECT_EQ(ButtonText(form->tbarMain, form->ToolButton2), "Save current settings");
+}
+
+TEST_F(DemoFormTest, ButtonTooltipsShowTheWholeCaption)
+{
+    HWND tips = reinterpret_cast<HWND>(SendMessageA(form->tbarMain->Handle(), TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tips, nullptr);
+    NMTTDISPINFOA info{};
+    info.hdr.hwndFrom = tips;
+    info.hdr.idFrom = static_cast<UINT_PTR>(CommandOf(form->tbarMain, form->ToolButton2));
+    info.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(form->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_STREQ(info.lpszText, "Save current settings");
+
+    NMTTDISPINFOW wide{};
+    wide.hdr = info.hdr;
+    wide.hdr.code = TTN_GETDISPINFOW;
+    SendMessageA(form->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&wide));
+    ASSERT_NE(wide.lpszText, nullptr);
+    EXPECT_EQ(std::wstring(wide.lpszText), L"Save current settings");
 }
 
 // --- keyboard navigation ---------------------------------------------------------------
