@@ -53,6 +53,8 @@ TApplication::TApplication()
 TApplication::~TApplication()
 {
     SetMainForm(nullptr);
+    // The handler installed by Initialize() refers to this object.
+    if (handlerInstalled_) SetExceptionHandler(std::move(previousHandler_));
     for (TApplicationEvents* e : events_) e->application_ = nullptr;
     events_.clear();
     actionLists_.clear();
@@ -63,7 +65,10 @@ void TApplication::Initialize()
 {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
-    SetExceptionHandler([this](const std::exception& e) { HandleException(e); });
+    TExceptionHandler previous =
+        SetExceptionHandler([this](const std::exception& e) { HandleException(e); });
+    if (!handlerInstalled_) previousHandler_ = std::move(previous);
+    handlerInstalled_ = true;
 }
 
 void TApplication::SetMainForm(HWND window)

@@ -29,6 +29,7 @@
 
 #include "components/action.h"
 #include "components/component.h"
+#include "components/exception_handler.h"
 
 class TApplicationEvents;
 
@@ -55,8 +56,9 @@ public:
     TMessageEvent OnMessage;
     TMessageBoxFunction MessageBoxFunction;
 
-    // Installs the error box as the exception handler and initializes the
-    // common controls.
+    // Installs the error box as the exception handler (the previous one is
+    // put back when the application object is destroyed) and initializes
+    // the common controls.
     void Initialize();
 
     HWND MainFormHandle() const { return mainForm_; }
@@ -103,6 +105,8 @@ private:
     HWND mainForm_ = nullptr;
     bool terminated_ = false;
     bool running_ = false;
+    bool handlerInstalled_ = false;
+    TExceptionHandler previousHandler_; // put back on destruction
     unsigned long idleCount_ = 0;
     std::vector<TApplicationEvents*> events_;
     std::vector<std::pair<const void*, TMinimizeHandler>> minimizeHandlers_;

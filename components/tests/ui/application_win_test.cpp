@@ -180,6 +180,33 @@ TEST(Application, IdleOncePerBurstAndNotWhileNothingArrives)
     EXPECT_TRUE(app.Terminated());
 }
 
+// Another thread's SendMessage (the way a serial port's event reaches the
+// main thread) is handled while the loop waits, and idle follows it.
+TEST(Application, IdleFollowsAMessageSentFromAnotherThread)
+{
+    TApplication app;
+    TestWindow win(true, [&](WPARAM wp) {
+        if (wp == kTerminate) app.Terminate();
+    });
+    TApplicationEvents events(nullptr, &app);
+    std::vector<int> seen;
+    std::thread sender;
+    events.OnIdle = [&](TObject*, bool&) {
+        seen.push_back(win.appMessages);
+        if (seen.size() == 1) {
+            sender = std::thread([h = win.Handle()] {
+                Sleep(200);
+                SendMessageA(h, WM_APP, 0, 0);
+                Sleep(300);
+                PostMessageA(h, WM_APP, kTerminate, 0);
+            });
+        }
+    };
+    app.Run();
+    sender.join();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+}
+
 TEST(Application, DoneFalseAsksForIdleAgainWithoutWaiting)
 {
     TApplication app;
