@@ -75,6 +75,17 @@ void UnregisterChildHandlers(HWND child)
     Handlers().erase(child);
 }
 
+void ForgetDestroyedChildren()
+{
+    auto& handlers = Handlers();
+    for (auto it = handlers.begin(); it != handlers.end();) {
+        if (!IsWindow(it->first))
+            it = handlers.erase(it);
+        else
+            ++it;
+    }
+}
+
 bool DispatchChildMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     HWND child = nullptr;
@@ -358,9 +369,40 @@ void TWinControl::ScaleBy(int multiplier, int divider)
     bool wasAligning = aligning_;
     aligning_ = true;
     TControl::ScaleBy(multiplier, divider);
-    for (TControl* c : controls_) c->ScaleBy(multiplier, divider);
+    ScaleChildren(multiplier, divider);
     aligning_ = wasAligning;
     Realign();
+}
+
+void TWinControl::ScaleChildren(int multiplier, int divider)
+{
+    for (TControl* c : controls_) c->ScaleBy(multiplier, divider);
+    if (!Handle()) return;
+    // Child windows of other code (a port box) are scaled in place.
+    std::vector<HWND> foreign;
+    for (HWND child = GetWindow(Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        bool ours = std::any_of(controls_.begin(), controls_.end(),
+                                [child](const TControl* c) { return c->Handle() == child; });
+        if (!ours) foreign.push_back(child);
+    }
+    for (HWND child : foreign) {
+        RECT rc{};
+        GetWindowRect(child, &rc);
+        MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&rc), 2);
+        int height = rc.bottom - rc.top;
+        char className[32] = {};
+        GetClassNameA(child, className, sizeof className);
+        if (lstrcmpiA(className, "ComboBox") == 0) {
+            // The window height of a combo box is that of the dropped list;
+            // the closed box follows its font.
+            RECT dropped{};
+            if (SendMessageA(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)))
+                height = dropped.bottom - dropped.top;
+        }
+        SetWindowPos(child, nullptr, MulDiv(rc.left, multiplier, divider), MulDiv(rc.top, multiplier, divider),
+                     MulDiv(rc.right - rc.left, multiplier, divider), MulDiv(height, multiplier, divider),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void TWinControl::AlignedHeightChanged(int) {}

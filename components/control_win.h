@@ -62,6 +62,11 @@ void UnregisterChildHandlers(HWND child);
 // window procedure's result in result. Containers of other code may use it.
 bool DispatchChildMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+// Drops the handlers of child windows that no longer exist. A container
+// calls it when its window has gone (WM_NCDESTROY), so that a handle value
+// the system hands out again never reaches a stale handler.
+void ForgetDestroyedChildren();
+
 // The font of every control: the system's message font (Segoe UI on current
 // systems), or the default GUI font when that cannot be had. Shared, owned
 // by the layer, never to be deleted by callers.
@@ -183,9 +188,13 @@ public:
     // Places the children again (see the layout rules at the top).
     void Realign();
 
+    // Scales the children (ours and child windows of other code) too.
     void ScaleBy(int multiplier, int divider) override;
 
 protected:
+    // Scales every child: our controls and other child windows.
+    void ScaleChildren(int multiplier, int divider);
+
     // Called after every layout with the bottom of the lowest visible alTop
     // child (0 when there is none); forms size themselves to it.
     virtual void AlignedHeightChanged(int topAlignedHeight);

@@ -194,7 +194,7 @@ void TForm::ScaleBy(int multiplier, int divider)
     int width = MulDiv(ClientWidth(), multiplier, divider);
     int height = MulDiv(ClientHeight(), multiplier, divider);
     StopLayout();
-    for (int i = 0; i < ControlCount(); ++i) Controls(i)->ScaleBy(multiplier, divider);
+    ScaleChildren(multiplier, divider);
     ResumeLayout();
     SetClientWidth(width);
     SetClientHeight(height);
@@ -224,6 +224,8 @@ LRESULT CALLBACK TForm::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    } else if (msg == WM_NCDESTROY) {
+        ForgetDestroyedChildren();
     }
     auto* self = reinterpret_cast<TForm*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
     if (!self || !self->Handle()) return DefWindowProcA(wnd, msg, wParam, lParam);

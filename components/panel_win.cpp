@@ -35,6 +35,7 @@ TPanel::~TPanel()
 
 LRESULT CALLBACK TPanel::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_NCDESTROY) ForgetDestroyedChildren();
     auto* self = reinterpret_cast<TPanel*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
     LRESULT result = 0;
     if (self && self->HandleContainerMessage(msg, wParam, lParam, result)) return result;

@@ -5,8 +5,10 @@
 #
 #   -d DISPLAY  the display to capture (default: $DISPLAY)
 #   -w TITLE    crop to the first mapped window whose name contains TITLE
-#               (Wine names its X windows after the Win32 window caption);
-#               the crop includes the window's frame
+#               (Wine names its X windows after the Win32 window caption).
+#               Without a window manager (plain Xvfb) Wine's X window, and
+#               so the crop, holds the client area only; with one, the crop
+#               is what the window manager framed
 #   -t SECONDS  wait this long for the window to appear (default 10)
 #
 # Needs ImageMagick (import) and x11-utils (xwininfo); scripts/install-deps.sh

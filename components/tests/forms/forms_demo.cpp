@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     form.edEOP_in->SetText("0D0A");
     form.cbxEOP_out->SetText("{enter}");
     SendMessageA(form.pbIn, CB_SETCURSEL, 0, 0);
+    form.DoCreate(); // scales the layout to the screen's resolution
     form.SetAutoSize(true);
     if (log) {
         form.acLog->SetChecked(true);

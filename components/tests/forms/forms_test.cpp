@@ -218,6 +218,11 @@ TEST_F(DemoFormTest, ScalingForTheScreenResolutionKeepsTheLayoutRules)
     // Labels keep the size of their text; the font is the system's.
     EXPECT_EQ(form->Label2->Width(), TextExtent("End-of-packet from COM (hex)").cx);
     EXPECT_EQ(form->Label2->Left(), 12);
+    // Child windows of other code too.
+    RECT port = ChildRect(form->pbIn);
+    EXPECT_EQ(port.left, 279);
+    EXPECT_EQ(port.top, 6);
+    EXPECT_EQ(port.right - port.left, 104);
     // The layout rules hold at the new size.
     const int bar = form->tbarMain->Height();
     EXPECT_EQ(ChildRect(form->Panel1->Handle()).right, 395);
@@ -436,6 +441,26 @@ TEST_F(DemoFormTest, ChildrenOfTheFormItselfAndNotifyMessagesAreHandedOverToo)
 
     UnregisterChildHandlers(child);
     DestroyWindow(child);
+}
+
+TEST(Form, HandlersOfChildWindowsGoWithTheirContainer)
+{
+    int calls = 0;
+    HWND child = nullptr;
+    {
+        TForm form;
+        child = CreateWindowExA(0, "BUTTON", "x", WS_CHILD, 0, 0, 10, 10, form.Handle(), nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+        RegisterCommandHandler(child, [&](WORD) { ++calls; });
+        SendMessageA(child, BM_CLICK, 0, 0);
+        EXPECT_EQ(calls, 1);
+    }
+    // The form took the button with it; its handler is gone too, so a
+    // window that gets the same handle later is not mistaken for it.
+    EXPECT_FALSE(IsWindow(child));
+    LRESULT result = 0;
+    EXPECT_FALSE(DispatchChildMessage(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(child), result));
+    EXPECT_EQ(calls, 1);
 }
 
 // --- creating and closing ------------------------------------------------------------
