@@ -13,6 +13,7 @@
 #include "components/application_win.h"
 #include "components/image_list_win.h"
 #include "components/popup_menu_win.h"
+#include "components/sysutils.h"
 #include "components/tray_icon_win.h"
 
 namespace {
@@ -310,4 +311,34 @@ TEST(TrayIcon, RealShell)
     tray.SetVisible(false);
     EXPECT_EQ(results.back().message, static_cast<DWORD>(NIM_DELETE));
     EXPECT_TRUE(results.back().ok) << "the shell removed the icon";
+}
+
+TEST(ImageList, LoadsIconResourcesAtItsSize)
+{
+    HMODULE shell32 = LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!shell32) GTEST_SKIP() << "shell32.dll cannot be loaded as data";
+    TImageList il(nullptr, 24, 24);
+    // Icon resource 1 of shell32 is its document picture.
+    ASSERT_EQ(il.AddFromResource(shell32, 1), 0);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(il.Icons(0), &info));
+    BITMAP bm{};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 24);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+
+    EXPECT_EQ(il.Icons(1), nullptr);
+    EXPECT_EQ(il.Icons(-1), nullptr);
+    try {
+        il.AddFromResource(shell32, 0x7ABC);
+        ADD_FAILURE() << "a missing resource must raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message.rfind("Cannot load icon 31420: ", 0), 0u) << e.Message;
+    }
+    EXPECT_EQ(il.Count(), 1);
+    HIMAGELIST h = il.Handle();
+    ASSERT_TRUE(h);
+    EXPECT_EQ(ImageList_GetImageCount(h), 1);
+    FreeLibrary(shell32);
 }
