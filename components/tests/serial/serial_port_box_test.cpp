@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ TEST(PortBox, SystemListReadsTheDeviceMap)
     // Whatever the system has registered, the names come back as they are
     // stored; the box shows the COMn ones sorted.
     const Names names = SystemSerialPortNames();
+    std::printf("SERIALCOMM lists %s\n", ::testing::PrintToString(names).c_str());
     for (const std::string& n : names) EXPECT_FALSE(n.empty());
     TSerialPort port;
     TPortBox box;

@@ -172,6 +172,20 @@ TEST_F(SerialPortTest, MegabyteArrivesCompleteAndInOrder)
     EXPECT_GT(processor.Calls, 1);
 }
 
+TEST_F(SerialPortTest, DataWaitsInTheDriverWhileTheMainThreadIsBusy)
+{
+    // The main thread handles no messages for a while as the device sends
+    // far more than the driver queue holds: nothing is lost or reordered.
+    port.SetActive(true);
+    const std::string data = RandomBytes(256 * 1024, 99);
+    ASSERT_TRUE(device.Send(data));
+    Sleep(1500);
+    PumpUntil([&] { return processor.Received.size() >= data.size(); }, 120000);
+    ASSERT_EQ(processor.Received.size(), data.size());
+    EXPECT_TRUE(processor.Received == data);
+    EXPECT_EQ(processor.MaxDepth, 1);
+}
+
 TEST_F(SerialPortTest, ReceivedDataNeverReentersTheProcessor)
 {
     // The first block runs a nested message loop (as a message box does)
@@ -322,6 +336,9 @@ TEST_F(SerialPortTest, AThousandOpenCloseCyclesLeakNothing)
     const long h0 = ProcessHandleCount(), t0 = ProcessThreadCount();
     const long w0 = MessageWindowCount("SerWedgeSerialPort");
     const DWORD g0 = gdi(), u0 = user();
+    port.SetActive(true);
+    EXPECT_EQ(ProcessThreadCount(), t0 + 1); // the reader thread, and the count sees it
+    port.SetActive(false);
     for (int i = 0; i < 1000; ++i) {
         port.SetActive(true);
         if (i % 100 == 0) {
