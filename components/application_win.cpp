@@ -122,9 +122,7 @@ LRESULT CALLBACK TApplication::MainFormSubclass(HWND wnd, UINT msg, WPARAM wp, L
 void TApplication::Run()
 {
     if (ShowMainForm && mainForm_) ShowWindow(mainForm_, SW_SHOW);
-    running_ = true;
     while (!terminated_) HandleMessage();
-    running_ = false;
     // Terminate() posted a quit that the loop did not have to read.
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);

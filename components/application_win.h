@@ -104,7 +104,6 @@ private:
 
     HWND mainForm_ = nullptr;
     bool terminated_ = false;
-    bool running_ = false;
     bool handlerInstalled_ = false;
     TExceptionHandler previousHandler_; // put back on destruction
     unsigned long idleCount_ = 0;
