@@ -132,9 +132,27 @@ TToolBar::TToolBar(TComponent* owner, TWinControl* parent) : TControl(owner, par
 
 TToolBar::~TToolBar()
 {
+    if (imageList_) RemoveFreeNotification(imageList_);
     if (tooltips_) UnregisterChildHandlers(tooltips_);
     for (TToolButton* button : buttons_) button->ToolBarDestroyed();
     buttons_.clear();
+}
+
+void TToolBar::SetImages(TImageList* images)
+{
+    if (imageList_ && imageList_ != images) RemoveFreeNotification(imageList_);
+    imageList_ = images;
+    if (images) FreeNotification(images);
+    SetImages(images ? images->Handle() : static_cast<HIMAGELIST>(nullptr));
+}
+
+void TToolBar::Notification(TComponent* component, TOperation operation)
+{
+    TControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == imageList_) {
+        imageList_ = nullptr;
+        SetImages(static_cast<HIMAGELIST>(nullptr));
+    }
 }
 
 void TToolBar::SetImages(HIMAGELIST images)

@@ -15,7 +15,9 @@
 // caption is wider than the button and shows cut short.
 //
 // The pictures come from an image list of the caller (SetImages); the
-// toolbar does not own it, so the list must outlive the toolbar.
+// toolbar does not own it. A TImageList (components/image_list_win.h) is
+// dropped by the toolbar when it is destroyed first; a bare HIMAGELIST must
+// outlive the toolbar.
 
 #include <windows.h>
 
@@ -26,6 +28,7 @@
 
 #include "components/action.h"
 #include "components/control_win.h"
+#include "components/image_list_win.h"
 
 class TToolBar;
 
@@ -88,6 +91,7 @@ public:
     const char* ClassName() const override { return "TToolBar"; }
 
     // The pictures of the buttons; not owned.
+    void SetImages(TImageList* images);
     void SetImages(HIMAGELIST images);
     HIMAGELIST Images() const { return images_; }
 
@@ -109,6 +113,7 @@ public:
 
 protected:
     void WMCommand(WORD code, WORD id) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     friend class TToolButton;
@@ -123,6 +128,7 @@ private:
     HWND tooltips_ = nullptr;
     std::string tooltipText_; // the text handed to the tooltip last
     HIMAGELIST images_ = nullptr;
+    TImageList* imageList_ = nullptr;
     int buttonWidth_ = 23;
     int buttonHeight_ = 22;
     bool autoSize_ = true;

@@ -2,22 +2,6 @@
 
 #include "app/res/resource_ids.h"
 
-namespace {
-
-HIMAGELIST LoadToolbarPictures()
-{
-    HIMAGELIST list = ImageList_Create(32, 32, ILC_COLOR32, 3, 0);
-    for (int id : {IDI_TOOL_CONFIG, IDI_TOOL_SAVE, IDI_TOOL_LOG}) {
-        auto icon = static_cast<HICON>(
-            LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
-        ImageList_ReplaceIcon(list, -1, icon);
-        if (icon) DestroyIcon(icon);
-    }
-    return list;
-}
-
-} // namespace
-
 TDemoForm::TDemoForm()
 {
     SetCaption("Rivodu do zidodare");
@@ -66,7 +50,8 @@ TDemoForm::TDemoForm()
     acLog->SetCaption("View log");
     acLog->AutoCheck = true;
 
-    illMain = LoadToolbarPictures();
+    illMain = new TImageList(this, 32, 32);
+    for (int id : {IDI_TOOL_CONFIG, IDI_TOOL_SAVE, IDI_TOOL_LOG}) illMain->AddFromResource(GetModuleHandleA(nullptr), id);
     tbarMain = new TToolBar(this, this);
     tbarMain->SetAlign(alTop);
     tbarMain->SetImages(illMain);
@@ -93,7 +78,4 @@ TDemoForm::TDemoForm()
 TDemoForm::~TDemoForm()
 {
     UnregisterChildHandlers(pbIn);
-    // The controls go first (they use the image list), then the list.
-    DestroyComponents();
-    ImageList_Destroy(illMain);
 }

@@ -15,6 +15,7 @@
 #include "components/combo_box_win.h"
 #include "components/edit_win.h"
 #include "components/form_win.h"
+#include "components/image_list_win.h"
 #include "components/label_win.h"
 #include "components/memo_win.h"
 #include "components/panel_win.h"
@@ -41,7 +42,7 @@ public:
     TAction* acConfig;
     TAction* acSaveConfig;
     TAction* acLog;
-    HIMAGELIST illMain;
+    TImageList* illMain;
 
     std::vector<WORD> portBoxNotifications;
 };

@@ -744,7 +744,18 @@ TEST_F(DemoFormTest, ToolButtonsShowTheirActionsAndFollowThem)
         SendMessageA(bar->Handle(), TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tb));
         EXPECT_EQ(tb.iBitmap, i);
     }
-    EXPECT_EQ(ImageList_GetImageCount(form->illMain), 3);
+    EXPECT_EQ(form->tbarMain->Images(), form->illMain->Handle());
+    EXPECT_EQ(ImageList_GetImageCount(form->illMain->Handle()), 3);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(form->tbarMain->Images(), &cx, &cy);
+    EXPECT_EQ(cx, 32);
+    EXPECT_EQ(cy, 32);
+
+    // The toolbar lets go of a list that is destroyed before it.
+    delete form->illMain;
+    form->illMain = nullptr;
+    EXPECT_EQ(form->tbarMain->Images(), nullptr);
+    EXPECT_EQ(SendMessageA(bar->Handle(), TB_GETIMAGELIST, 0, 0), 0);
 }
 
 TEST_F(DemoFormTest, ClickingAButtonExecutesItsActionAfterItsUpdate)
