@@ -53,6 +53,12 @@ void ShowErrorBox(const std::string& text, const std::string& caption)
 
 } // namespace
 
+struct TSerialPort::TReadIo {
+    OVERLAPPED Overlapped{};
+    TWinHandle Done = MakeEvent(true);
+    std::vector<uint8_t> Buffer;
+};
+
 TSerialPort::TSerialPort(TComponent* owner) : TDataMedium(owner), ErrorBox(ShowErrorBox)
 {
     dcb_.DCBlength = sizeof(DCB);
@@ -66,7 +72,7 @@ TSerialPort::TSerialPort(TComponent* owner) : TDataMedium(owner), ErrorBox(ShowE
     dcb_.XoffChar = 0x13;
     UpdateFlowControl();
 
-    readEvent_ = MakeEvent(true);
+    readIo_ = std::make_unique<TReadIo>();
     RegisterWindowClassOnce(WindowProc);
     window_ = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
@@ -203,9 +209,30 @@ void TSerialPort::HandleDeviceFailure(WPARAM generation)
 
 // --- receiving --------------------------------------------------------------
 
+TSerialPort::ReceiveHold::ReceiveHold(TSerialPort& port) : port_(port), alive_(port.alive_)
+{
+    ++port_.holdCount_;
+}
+
+TSerialPort::ReceiveHold::~ReceiveHold()
+{
+    if (!*alive_) return;
+    if (--port_.holdCount_ == 0 && port_.heldEvent_) {
+        // Handed over from the message loop, not from inside the holder.
+        port_.heldEvent_ = false;
+        PostMessageA(port_.window_, kEventMessage, port_.heldGeneration_, 0);
+    }
+}
+
 void TSerialPort::HandleReaderEvent(WPARAM generation)
 {
     if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    if (holdCount_ > 0) {
+        // Not acknowledged: the reader waits, the bytes stay queued.
+        heldEvent_ = true;
+        heldGeneration_ = generation;
+        return;
+    }
     if (receiving_) {
         // Only a reader started while the receive handling below is running
         // (the port was closed and opened again inside ProcessData) can get
@@ -236,7 +263,10 @@ void TSerialPort::ReceiveQueued(uint64_t generation)
 {
     const std::shared_ptr<bool> alive = alive_;
     const size_t capacity = std::max<size_t>(kMinReadBuffer, InputBufferSize);
-    if (readBuffer_.size() != capacity) readBuffer_.resize(capacity);
+    if (!readIo_) readIo_ = std::make_unique<TReadIo>(); // the last one was abandoned
+    if (!readIo_->Done) return;
+    std::vector<uint8_t>& buffer = readIo_->Buffer;
+    if (buffer.size() != capacity) buffer.resize(capacity);
 
     for (int block = 0; block < kMaxBlocksPerEvent; ++block) {
         if (!active_ || generation != generation_) return;
@@ -250,13 +280,20 @@ void TSerialPort::ReceiveQueued(uint64_t generation)
             return;
         }
         if (stat.cbInQue == 0) return;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(stat.cbInQue, readBuffer_.size()));
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(stat.cbInQue, buffer.size()));
         DWORD got = 0;
-        if (!ReadQueued(want, got) || got == 0) return;
+        const TReadResult result = ReadQueued(want, got);
+        if (result == TReadResult::Stuck) {
+            // The port no longer completes reads of bytes it holds: treat it
+            // as a failed device.
+            ClosePort(false);
+            return;
+        }
+        if (result == TReadResult::Failed || got == 0) return;
 
         try {
             bool handled = false;
-            if (dataProcessor_) dataProcessor_->ProcessData(readBuffer_.data(), static_cast<int>(got), handled);
+            if (dataProcessor_) dataProcessor_->ProcessData(buffer.data(), static_cast<int>(got), handled);
             if (!*alive) return;
             if (OnAfterReceive) OnAfterReceive(this);
             if (!*alive) return;
@@ -272,22 +309,26 @@ void TSerialPort::ReceiveQueued(uint64_t generation)
     }
 }
 
-bool TSerialPort::ReadQueued(DWORD count, DWORD& got)
+TSerialPort::TReadResult TSerialPort::ReadQueued(DWORD count, DWORD& got)
 {
     got = 0;
-    readOverlapped_ = OVERLAPPED{};
-    readOverlapped_.hEvent = readEvent_.Get();
-    ResetEvent(readEvent_.Get());
-    if (!ReadFile(port_.Get(), readBuffer_.data(), count, nullptr, &readOverlapped_)) {
-        if (GetLastError() != ERROR_IO_PENDING) return false;
-        if (WaitForSingleObject(readEvent_.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
-            // The bytes were counted as queued; a read that does not finish
-            // means the device went away. The reader's wait reports it.
+    TReadIo& io = *readIo_;
+    io.Overlapped = OVERLAPPED{};
+    io.Overlapped.hEvent = io.Done.Get();
+    ResetEvent(io.Done.Get());
+    if (!ReadFile(port_.Get(), io.Buffer.data(), count, nullptr, &io.Overlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING) return TReadResult::Failed;
+        // The bytes are already queued, so the read finishes at once unless
+        // the device is failing.
+        if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
             CancelIo(port_.Get());
-            WaitForSingleObject(readEvent_.Get(), kIoWaitMs);
+            if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
+                readIo_.release(); // still the driver's: abandoned, never freed
+                return TReadResult::Stuck;
+            }
         }
     }
-    return GetOverlappedResult(port_.Get(), &readOverlapped_, &got, FALSE) != FALSE;
+    return GetOverlappedResult(port_.Get(), &io.Overlapped, &got, FALSE) ? TReadResult::Done : TReadResult::Failed;
 }
 
 void TSerialPort::ReportReceiveFailure(const std::string& message)
@@ -517,20 +558,22 @@ void TSerialPort::LogLine(TDetailLevel level, const std::string& text)
 int TSerialPort::WriteData(const void* data, int count)
 {
     if (!active_ || !data || count <= 0) return 0;
-    TWinHandle done = MakeEvent(true);
-    if (!done) return 0;
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = done.Get();
-    if (!WriteFile(port_.Get(), data, static_cast<DWORD>(count), nullptr, &overlapped)) {
+    auto io = std::make_unique<TReadIo>(); // an OVERLAPPED with its event
+    if (!io->Done) return 0;
+    io->Overlapped.hEvent = io->Done.Get();
+    if (!WriteFile(port_.Get(), data, static_cast<DWORD>(count), nullptr, &io->Overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING) return 0;
         const DWORD limit = timeouts_.WriteTotalTimeoutConstant +
                             timeouts_.WriteTotalTimeoutMultiplier * static_cast<DWORD>(count) + kIoWaitMs;
-        if (WaitForSingleObject(done.Get(), limit) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(io->Done.Get(), limit) != WAIT_OBJECT_0) {
             CancelIo(port_.Get());
-            WaitForSingleObject(done.Get(), INFINITE);
+            if (WaitForSingleObject(io->Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
+                io.release(); // still the driver's: abandoned, never freed
+                return 0;
+            }
         }
     }
     DWORD written = 0;
-    if (!GetOverlappedResult(port_.Get(), &overlapped, &written, FALSE)) return static_cast<int>(written);
+    GetOverlappedResult(port_.Get(), &io->Overlapped, &written, FALSE);
     return static_cast<int>(written);
 }

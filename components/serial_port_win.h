@@ -116,6 +116,24 @@ public:
     // task-modal MessageBoxA. Tests install a recorder.
     TSerialErrorBox ErrorBox;
 
+    // While a hold exists, received data is not handed over: it waits, in
+    // order, in the driver (and the reader waits for the main thread), and
+    // goes to the processor once the last hold has gone. The program holds
+    // the data while it types a packet, so that nothing received starts a
+    // packet inside a message box that the typing shows.
+    class ReceiveHold {
+    public:
+        explicit ReceiveHold(TSerialPort& port);
+        ~ReceiveHold();
+        ReceiveHold(const ReceiveHold&) = delete;
+        ReceiveHold& operator=(const ReceiveHold&) = delete;
+
+    private:
+        TSerialPort& port_;
+        std::shared_ptr<bool> alive_;
+    };
+    bool ReceiveHeld() const { return holdCount_ > 0; }
+
     // --- settings dialog and registry ------------------------------------------
     // The system's port settings dialog on the line settings; true (and the
     // chosen settings kept) on OK, false and nothing changed otherwise.
@@ -152,7 +170,8 @@ private:
     void HandleReaderEvent(WPARAM generation);
     void HandleDeviceFailure(WPARAM generation);
     void ReceiveQueued(uint64_t generation);
-    bool ReadQueued(DWORD count, DWORD& got);
+    enum class TReadResult { Done, Failed, Stuck };
+    TReadResult ReadQueued(DWORD count, DWORD& got);
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
 
@@ -169,10 +188,14 @@ private:
     std::unique_ptr<TSerialReader> reader_;
     uint64_t generation_ = 0; // changes at every open and close
     bool receiving_ = false;  // inside the receive handling
+    int holdCount_ = 0;       // ReceiveHold objects alive
+    bool heldEvent_ = false;  // an event arrived during a hold
+    WPARAM heldGeneration_ = 0;
     bool deferred_ = false;   // an event of a newer reader arrived meanwhile
     WPARAM deferredGeneration_ = 0;
-    OVERLAPPED readOverlapped_{};
-    TWinHandle readEvent_;
-    std::vector<uint8_t> readBuffer_;
+    // The receive buffer with its OVERLAPPED: heap-held, so a read the
+    // driver never finishes can be abandoned to it without dangling.
+    struct TReadIo;
+    std::unique_ptr<TReadIo> readIo_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

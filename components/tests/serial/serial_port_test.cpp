@@ -304,6 +304,15 @@ TEST_F(SerialPortTest, AttachingAndDetachingTheProcessorAndTheLog)
     EXPECT_EQ(survivor.Medium(), nullptr); // destroying the port detaches it
 }
 
+TEST_F(SerialPortTest, OutgoingDataOnlyWhileOpen)
+{
+    EXPECT_EQ(port.WriteData("hello", 5), 0);
+    port.SetActive(true);
+    EXPECT_EQ(port.WriteData("hello", 5), 5);
+    EXPECT_EQ(port.WriteData("", 0), 0);
+    EXPECT_EQ(port.WriteData(nullptr, 3), 0);
+}
+
 TEST_F(SerialPortTest, PortNumberChangeNotifiesKind3)
 {
     port.SetPortNumber(1); // the current value: nothing
@@ -333,6 +342,8 @@ TEST_F(SerialPortTest, AThousandOpenCloseCyclesLeakNothing)
         port.SetActive(false);
     }
     PumpFor(100);
+    std::vector<THandleEntry> table0, table1;
+    ProcessHandles(table0);
     const long h0 = ProcessHandleCount(), t0 = ProcessThreadCount();
     const long w0 = MessageWindowCount("SerWedgeSerialPort");
     const DWORD g0 = gdi(), u0 = user();
@@ -347,6 +358,7 @@ TEST_F(SerialPortTest, AThousandOpenCloseCyclesLeakNothing)
         port.SetActive(false);
     }
     PumpFor(100);
+    ProcessHandles(table1);
     const long h1 = ProcessHandleCount(), t1 = ProcessThreadCount();
     const long w1 = MessageWindowCount("SerWedgeSerialPort");
     const DWORD g1 = gdi(), u1 = user();
@@ -354,7 +366,7 @@ TEST_F(SerialPortTest, AThousandOpenCloseCyclesLeakNothing)
                 "GDI objects %lu -> %lu, USER objects %lu -> %lu\n",
                 h0, h1, t0, t1, w0, w1, static_cast<unsigned long>(g0), static_cast<unsigned long>(g1),
                 static_cast<unsigned long>(u0), static_cast<unsigned long>(u1));
-    EXPECT_LE(h1, h0);
+    EXPECT_LE(h1, h0) << "new handles (value:type): " << NewHandles(table0, table1);
     EXPECT_LE(t1, t0);
     EXPECT_EQ(w1, w0);
     EXPECT_GE(w0, 1);

@@ -6,15 +6,25 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace serial_test {
 
-// -1 when no source of the count works here.
-inline long ProcessHandleCount()
+struct THandleEntry {
+    ULONG_PTR Value;
+    USHORT Type;
+    bool operator<(const THandleEntry& o) const { return Value < o.Value; }
+};
+
+// The process's handles from the system's handle table; false when the
+// table cannot be read here.
+inline bool ProcessHandles(std::vector<THandleEntry>& out)
 {
-    DWORD n = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &n) && n > 0) return static_cast<long>(n);
+    out.clear();
 
     struct Entry {
         PVOID Object;
@@ -34,7 +44,7 @@ inline long ProcessHandleCount()
     using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
     const auto query = reinterpret_cast<Query>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
+    if (!query) return false;
     constexpr ULONG kSystemExtendedHandleInformation = 64;
     constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
     std::vector<unsigned char> buffer(1 << 16);
@@ -46,15 +56,40 @@ inline long ProcessHandleCount()
             buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
             continue;
         }
-        if (status < 0) return -1;
+        if (status < 0) return false;
         const auto* table = reinterpret_cast<const Table*>(buffer.data());
         const ULONG_PTR self = GetCurrentProcessId();
-        long count = 0;
         for (ULONG_PTR i = 0; i < table->NumberOfHandles; ++i)
-            if (table->Handles[i].UniqueProcessId == self) ++count;
-        return count > 0 ? count : -1;
+            if (table->Handles[i].UniqueProcessId == self)
+                out.push_back({table->Handles[i].HandleValue, table->Handles[i].ObjectTypeIndex});
+        return !out.empty();
     }
-    return -1;
+    return false;
+}
+
+// -1 when no source of the count works here.
+inline long ProcessHandleCount()
+{
+    DWORD n = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &n) && n > 0) return static_cast<long>(n);
+    std::vector<THandleEntry> handles;
+    return ProcessHandles(handles) ? static_cast<long>(handles.size()) : -1;
+}
+
+// "value:type" of the handles in after that are not in before.
+inline std::string NewHandles(std::vector<THandleEntry> before, std::vector<THandleEntry> after)
+{
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    std::vector<THandleEntry> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    std::string text;
+    char item[48];
+    for (const auto& h : added) {
+        std::snprintf(item, sizeof item, "%#llx:%u ", static_cast<unsigned long long>(h.Value), h.Type);
+        text += item;
+    }
+    return text;
 }
 
 inline long ProcessThreadCount()
