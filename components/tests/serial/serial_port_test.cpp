@@ -254,21 +254,31 @@ TEST_F(SerialPortTest, CloseWhileTheReaderWaitsForTheMainThread)
 
 TEST_F(SerialPortTest, CloseAndReopenInsideProcessData)
 {
+    // The handler closes and reopens the port, then runs a nested message
+    // loop while the device sends: the new reader's first event waits until
+    // the handler has returned, and is then handled.
     port.SetActive(true);
     bool once = false;
+    size_t seenInsideLoop = 0;
     processor.OnBlock = [&](const uint8_t*, int) {
         if (once) return;
         once = true;
         port.SetActive(false);
         port.SetActive(true);
+        ASSERT_TRUE(device.Send("bcd"));
+        const size_t before = processor.Received.size();
+        PumpFor(800);
+        seenInsideLoop = processor.Received.size() - before;
     };
-    ASSERT_TRUE(SendAndReceive("a"));
-    journal.clear();
-    ASSERT_TRUE(SendAndReceive("bcd"));
+    ASSERT_TRUE(device.Send("a"));
+    ASSERT_TRUE(PumpUntil([&] { return processor.Received.size() >= 4; }, kBound)) << processor.Received;
     ASSERT_TRUE(SendAndReceive("efg"));
+    EXPECT_EQ(seenInsideLoop, 0u);
     EXPECT_EQ(processor.Received, "abcdefg");
     EXPECT_EQ(processor.MaxDepth, 1);
     EXPECT_TRUE(port.Active());
+    const TJournal expected = {kOpened, "Kind 2", kClosed, "OnClose", "Kind 1", kOpened, "Kind 2"};
+    EXPECT_EQ(journal, expected);
 }
 
 TEST_F(SerialPortTest, AttachingAndDetachingTheProcessorAndTheLog)
