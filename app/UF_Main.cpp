@@ -1,0 +1,494 @@
+// The main window (Windows only): its components as designed, start-up,
+// connection control, reconnection while hidden, settings, and packet
+// delivery to the keyboard.
+
+#include "UF_Main.h"
+
+#include <windows.h>
+
+#include "app/end_marker.h"
+#include "app/packet_text.h"
+#include "app/res/resource_ids.h"
+#include "base/file_version.h"
+#include "base/temp_path.h"
+#include "components/exception_handler.h"
+#include "components/log_file_win.h"
+#include "components/registry_win.h"
+#include "components/sysutils.h"
+#include "keys/sendkeys.h"
+
+TF_Main* F_Main = nullptr;
+
+namespace {
+
+constexpr uint32_t kReconnectInterval = 5000;
+
+std::string ModuleFileName()
+{
+    char path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, n < sizeof path ? n : 0);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    const size_t sep = path.find_last_of("\\/:");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string ChangeFileExt(const std::string& name, const std::string& ext)
+{
+    const size_t dot = name.find_last_of('.');
+    const size_t sep = name.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name + ext;
+    return name.substr(0, dot) + ext;
+}
+
+// Placement of the three labelled fields in Panel1.
+constexpr int kRowTop[3] = {5, 31, 57};
+constexpr int kLabelLeft = 8;
+constexpr int kFieldLeft = 186;
+constexpr int kFieldWidth = 69;
+constexpr int kFieldHeight = 21;
+
+// Toolbar buttons: a 32 x 32 picture with the caption below it, in up to two
+// lines, three buttons side by side in the window's width.
+constexpr int kToolButtonWidth = 87;
+constexpr int kToolButtonHeight = 66;
+
+} // namespace
+
+TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
+    : TForm(owner), env_(std::move(environment))
+{
+    if (!env_.TickCount) env_.TickCount = [] { return static_cast<uint32_t>(GetTickCount()); };
+    if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
+    if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
+    F_Main = this;
+    CreateComponents();
+    WireEvents();
+    DoCreate();
+}
+
+TF_Main::~TF_Main()
+{
+    // The components go while the window's members are still alive: the
+    // port closes (OnClose reaches this window), the tray icon is removed.
+    if (comIn) comIn->OnClose = nullptr;
+    DestroyComponents();
+    if (F_Main == this) F_Main = nullptr;
+}
+
+void TF_Main::CreateComponents()
+{
+    SetCaption("Rivodu do zidodare");
+    SetLeft(656);
+    SetTop(209);
+    SetClientWidth(263);
+    SetClientHeight(343);
+    SetMainForm(true);
+
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+
+    // Settings fields.
+    Panel1 = new TPanel(this, this);
+    Panel1->SetHeight(83);
+    Panel1->SetAlign(alTop);
+
+    Label1 = new TLabel(this, Panel1);
+    Label1->SetCaption("COM port");
+    Label1->SetBounds(kLabelLeft, kRowTop[0] + 3, 0, 0);
+    Label2 = new TLabel(this, Panel1);
+    Label2->SetCaption("End-of-packet from COM (hex)");
+    Label2->SetBounds(kLabelLeft, kRowTop[1] + 3, 0, 0);
+    Label4 = new TLabel(this, Panel1);
+    Label4->SetCaption("End-of-packet for keyboard");
+    Label4->SetBounds(kLabelLeft, kRowTop[2] + 3, 0, 0);
+
+    edEOP_in = new TEdit(this, Panel1);
+    edEOP_in->SetBounds(kFieldLeft, kRowTop[1], kFieldWidth, kFieldHeight);
+
+    cbxEOP_out = new TComboBox(this, Panel1);
+    cbxEOP_out->SetBounds(kFieldLeft, kRowTop[2], kFieldWidth, kFieldHeight);
+    for (const char* item : {"", "{enter}", "{tab}", "{down}", "{end}", "{escape}"})
+        cbxEOP_out->Items().Add(item);
+    cbxEOP_out->SetText("");
+
+    // Serial port, detector and port box.
+    comIn = new TSerialPort(this);
+    comIn->SetPortNumber(1);
+    comIn->SetBaudRate(9600);
+    comIn->SetByteSize(8);
+    comIn->SetParity(paNone);
+    comIn->SetStopBits(sbOne);
+    comIn->SetHandshake(spHardware);
+    comIn->InputBufferSize = 4096;
+    comIn->OutputBufferSize = 4096;
+    comIn->SetReadTimeout(0);
+    comIn->SetWriteTimeout(100);
+
+    dpPacket = new TDataProcessor(this);
+    dpPacket->Timeout = 5000;
+    {
+        TDataPacket* withEnd = dpPacket->DataPackets().Add();
+        withEnd->Caption = "Packet with END";
+        withEnd->Active = true;
+        withEnd->ResetOthers = true;
+        withEnd->PacketEnd = "eoln";
+        withEnd->PacketLength = 0;
+        withEnd->PacketEndByTimeout = false;
+        TDataPacket* byTimeout = dpPacket->DataPackets().Add();
+        byTimeout->Caption = "Packet END by Timout";
+        byTimeout->Active = true;
+        byTimeout->ResetOthers = true;
+        byTimeout->PacketLength = 0;
+        byTimeout->PacketEndByTimeout = true;
+    }
+    comIn->SetDataProcessor(dpPacket);
+
+    pbIn = new TPortBox(this, env_.PortNames);
+    pbIn->SetParentWindow(Panel1->Handle(), kFieldLeft, kRowTop[0], kFieldWidth, 200);
+    SendMessageA(pbIn->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), TRUE);
+    pbIn->ResetOnChanged = false;
+    pbIn->SetSerialPort(comIn);
+
+    // Actions and their pictures.
+    illMain = new TImageList(this, 32, 32);
+    illMain->AddFromResource(module, IDI_TOOL_CONFIG);
+    illMain->AddFromResource(module, IDI_TOOL_SAVE);
+    illMain->AddFromResource(module, IDI_TOOL_LOG);
+
+    alMain = new TActionList(this);
+    auto makeAction = [this](const char* caption) {
+        auto* action = new TAction(this);
+        action->SetCaption(caption);
+        action->SetActionList(alMain);
+        return action;
+    };
+    acConfig = makeAction("COM parameters");
+    acSaveConfig = makeAction("Save current settings");
+    acLog = makeAction("View log");
+    acLog->AutoCheck = true;
+    acClose = makeAction("acClose");
+    acConnect = makeAction("Connect");
+    acDisconnect = makeAction("Disconnect");
+
+    // Toolbar: three picture buttons with their captions below.
+    tbarMain = new TToolBar(this, this);
+    tbarMain->SetAlign(alTop);
+    tbarMain->SetImages(illMain->Handle());
+    tbarMain->SetButtonSize(kToolButtonWidth, kToolButtonHeight);
+    tbarMain->SetAutoSize(true);
+    ToolButton1 = new TToolButton(this, tbarMain);
+    ToolButton1->SetImageIndex(0);
+    ToolButton1->SetAction(acConfig);
+    ToolButton2 = new TToolButton(this, tbarMain);
+    ToolButton2->SetImageIndex(1);
+    ToolButton2->SetAction(acSaveConfig);
+    ToolButton3 = new TToolButton(this, tbarMain);
+    ToolButton3->SetImageIndex(2);
+    ToolButton3->SetStyle(tbsCheck);
+    ToolButton3->SetAction(acLog);
+    Application->RegisterActionList(alMain, Handle());
+
+    // Log view.
+    panLog = new TPanel(this, this);
+    panLog->SetHeight(158);
+    panLog->SetAlign(alTop);
+    panLog->SetVisible(false);
+    memLog = new TMemo(this, panLog);
+    memLog->SetAlign(alClient);
+
+    logMain = new TLogFile(this, MakeWindowsLogPlatform());
+    logMain->SizeLimit = 20480;
+    logMain->SetFileName("serial.log");
+    logMain->DetailLevel = dlDebug;
+    logMain->Options = loSafeMode | loDate | loTime | loDebugOut;
+    logMain->VisualOutput = [this](const std::string& line) {
+        if (memLog) memLog->Lines().Add(line);
+    };
+
+    // Tray icon with its menu.
+    ilTrayIcon = new TImageList(this, 24, 24);
+    ilTrayIcon->AddFromResource(module, IDI_TRAY_CLOSED);
+    ilTrayIcon->AddFromResource(module, IDI_TRAY_OPEN);
+
+    popTray = new TPopupMenu(this);
+    Chiudi1 = new TMenuItem(this);
+    Chiudi1->SetAction(acClose);
+    miConnect = new TMenuItem(this);
+    miConnect->SetAction(acConnect);
+    miDisconnect = new TMenuItem(this);
+    miDisconnect->SetAction(acDisconnect);
+    popTray->Add(Chiudi1);
+    popTray->Add(miConnect);
+    popTray->Add(miDisconnect);
+
+    trayComm = new TTrayIcon(this, Application, env_.ShellNotify);
+    trayComm->SetIcons(ilTrayIcon);
+    trayComm->SetIconIndex(0);
+    trayComm->SetPopupMenu(popTray);
+    trayComm->SetMinimizeToTray(true);
+    trayComm->SetVisible(true);
+
+    appD2E = new TApplicationEvents(this, Application);
+}
+
+void TF_Main::WireEvents()
+{
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    edEOP_in->OnKeyPress = [this](TObject* s, char& k) { edEOP_inKeyPress(s, k); };
+    edEOP_in->OnChange = [this](TObject* s) { edEOP_inChange(s); };
+    comIn->OnClose = [this](TObject* s) { comInClose(s); };
+    dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
+    dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
+    dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail,
+                                    const std::string& msg, bool& raise) {
+        dpPacketFatalError(s, code, detail, msg, raise);
+    };
+    trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
+    appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
+
+    acConfig->OnExecute = [this](TObject* s) { acConfigExecute(s); };
+    acConfig->OnUpdate = [this](TObject* s) { acConfigUpdate(s); };
+    acSaveConfig->OnExecute = [this](TObject* s) { acSaveConfigExecute(s); };
+    acSaveConfig->OnUpdate = [this](TObject* s) { acSaveConfigUpdate(s); };
+    acLog->OnExecute = [this](TObject* s) { acLogExecute(s); };
+    acClose->OnExecute = [this](TObject* s) { acCloseExecute(s); };
+    acClose->OnUpdate = [this](TObject* s) { acCloseUpdate(s); };
+    acConnect->OnExecute = [this](TObject* s) { acConnectExecute(s); };
+    acConnect->OnUpdate = [this](TObject* s) { acConnectUpdate(s); };
+    acDisconnect->OnExecute = [this](TObject* s) { acDisconnectExecute(s); };
+    acDisconnect->OnUpdate = [this](TObject* s) { acDisconnectUpdate(s); };
+}
+
+// --- start-up and connection --------------------------------------------------
+
+void TF_Main::FormCreate(TObject*)
+{
+    LastTryTick = env_.TickCount();
+    SetCaption(Caption() + " v. " + GetFileVersionText(env_.ProgramFile));
+
+    std::string folder = TempPath;
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    logMain->SetFileName(folder + ChangeFileExt(ExtractFileName(env_.ProgramFile), ".log"));
+    DeleteFileA(logMain->FileName().c_str()); // each run starts a new log
+
+    try {
+        LoadConfig();
+    } catch (...) {
+        // A failed load must not leave the design marker in force.
+        dpPacket->DataPackets().Items(0)->PacketEnd.clear();
+        throw;
+    }
+
+    if (!Connect()) Show();
+    SetAutoSize(true);
+}
+
+bool TF_Main::Connect()
+{
+    try {
+        comIn->SetActive(true);
+        trayComm->SetIconIndex(1);
+        trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+        return true;
+    } catch (...) {
+        trayComm->SetIconIndex(0);
+        trayComm->SetHint("SerWedge is disconnected");
+        return false;
+    }
+}
+
+void TF_Main::FormClose(TObject*, TCloseAction& Action)
+{
+    if (Visible()) {
+        Action = caNone;
+        Hide();
+    } else {
+        comIn->SetActive(false);
+    }
+}
+
+void TF_Main::appD2EIdle(TObject*, bool&)
+{
+    if (comIn->Active()) return;
+    if (static_cast<uint32_t>(env_.TickCount() - LastTryTick) <= kReconnectInterval) return;
+    LastTryTick = env_.TickCount();
+    if (!Visible()) Connect();
+}
+
+void TF_Main::trayCommClick(TObject*)
+{
+    Show();
+}
+
+void TF_Main::comInClose(TObject*)
+{
+    trayComm->SetIconIndex(0);
+}
+
+// --- actions ---------------------------------------------------------------------
+
+void TF_Main::acConfigUpdate(TObject*)
+{
+    acConfig->SetEnabled(pbIn->ItemIndex() != -1);
+}
+
+void TF_Main::acConfigExecute(TObject*)
+{
+    comIn->SetActive(false);
+    comIn->ConfigDialog();
+    Connect();
+}
+
+void TF_Main::acSaveConfigUpdate(TObject*)
+{
+    acSaveConfig->SetEnabled(pbIn->ItemIndex() != -1);
+}
+
+void TF_Main::acSaveConfigExecute(TObject*)
+{
+    SaveConfig();
+}
+
+void TF_Main::acLogExecute(TObject*)
+{
+    SetAutoSize(false);
+    panLog->SetVisible(acLog->Checked());
+    SetAutoSize(true);
+    comIn->SetLog(acLog->Checked() ? logMain : nullptr);
+}
+
+void TF_Main::acCloseUpdate(TObject*)
+{
+    acClose->SetCaption(Visible() ? "Hide window" : "Close SerWedge");
+}
+
+void TF_Main::acCloseExecute(TObject*)
+{
+    Close();
+}
+
+void TF_Main::acConnectUpdate(TObject*)
+{
+    acConnect->SetEnabled(!comIn->Active());
+}
+
+void TF_Main::acConnectExecute(TObject*)
+{
+    Connect();
+}
+
+void TF_Main::acDisconnectUpdate(TObject*)
+{
+    acDisconnect->SetEnabled(comIn->Active());
+}
+
+void TF_Main::acDisconnectExecute(TObject*)
+{
+    comIn->SetActive(false);
+}
+
+// --- settings ----------------------------------------------------------------------
+
+void TF_Main::SaveConfig()
+{
+    comIn->SaveToRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+    TRegistry reg(HKEY_CURRENT_USER);
+    reg.OpenKey(kSettingsKey, true);
+    reg.WriteString("EOP_In", edEOP_in->Text());
+    reg.WriteString("EOP_Out", cbxEOP_out->Text());
+    reg.CloseKey();
+}
+
+void TF_Main::LoadConfig()
+{
+    comIn->LoadFromRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(kSettingsKey, false)) return;
+
+    // A bad stored marker is reported once; the field keeps its text, the
+    // marker stays empty and start-up goes on.
+    bool markerReported = false;
+    try {
+        edEOP_in->SetText(reg.ReadString("EOP_In"));
+    } catch (const std::exception& e) {
+        markerReported = true;
+        HandleException(e);
+    }
+    try {
+        cbxEOP_out->SetText(reg.ReadString("EOP_Out"));
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
+    try {
+        DeviceKeyStrings = reg.ReadInteger("DeviceKeyStrings", 0) == 1;
+    } catch (const std::exception&) {
+        DeviceKeyStrings = false; // not ours to complain about: typed literally
+    }
+    reg.CloseKey();
+
+    try {
+        ApplyEndMarker();
+    } catch (const std::exception& e) {
+        dpPacket->DataPackets().Items(0)->PacketEnd.clear();
+        if (!markerReported) HandleException(e);
+    }
+}
+
+void TF_Main::ApplyEndMarker()
+{
+    TDataPacket* packet = dpPacket->DataPackets().Items(0);
+    const std::string bytes = EndMarkerFromHex(edEOP_in->Text());
+    packet->PacketEnd = bytes;
+}
+
+void TF_Main::edEOP_inKeyPress(TObject*, char& Key)
+{
+    FilterEndMarkerKey(Key);
+}
+
+void TF_Main::edEOP_inChange(TObject*)
+{
+    ApplyEndMarker();
+}
+
+// --- packet delivery -------------------------------------------------------------
+
+void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
+{
+    std::string text = TrimPacketText(Packet->PacketData());
+    if (text.empty()) {
+        logMain->LogMessage(dlDebug, "(empty string not sent)");
+        return;
+    }
+    const std::string endKeys = cbxEOP_out->Text();
+    TypePacket(text, endKeys);
+    logMain->LogMessage(dlDebug, "Sent: " + text + endKeys);
+}
+
+void TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
+{
+    // Received data waits while we type: a message box of the key string
+    // interpreter runs a message loop, and no packet may start inside it.
+    TSerialPort::ReceiveHold hold(*comIn);
+    if (DeviceKeyStrings) {
+        SendKeys(text + endKeys, true);
+    } else {
+        TypeLiteralText(text, true);
+        if (!endKeys.empty()) SendKeys(endKeys, true);
+    }
+}
+
+void TF_Main::dpPacketTimeout(TObject*)
+{
+    logMain->LogMessage(dlDebug, "Timeout");
+}
+
+void TF_Main::dpPacketFatalError(TObject*, uint32_t, uint32_t, const std::string& ErrorMsg, bool&)
+{
+    logMain->LogMessage(dlDebug, "FATAL: " + ErrorMsg);
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The main window: owns every component of the program for the whole run,
+// opens and closes the serial port, keeps the tray icon's picture and
+// tooltip in step with the port, reconnects while hidden and idle, holds the
+// settings fields and hands each detected packet to the keyboard.
+//
+// Windows only. Everything runs on the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "components/action.h"
+#include "components/application_win.h"
+#include "components/combo_box_win.h"
+#include "components/edit_win.h"
+#include "components/form_win.h"
+#include "components/image_list_win.h"
+#include "components/label_win.h"
+#include "components/log_file.h"
+#include "components/memo_win.h"
+#include "components/panel_win.h"
+#include "components/popup_menu_win.h"
+#include "components/port_box_win.h"
+#include "components/serial_port_win.h"
+#include "components/tool_bar_win.h"
+#include "components/tray_icon_win.h"
+#include "packets/dataproc.h"
+
+// Where the program keeps its settings, under HKEY_CURRENT_USER.
+inline constexpr char kSettingsKey[] = "Software\\Tevrin\\SerWedge";
+
+// What tests may replace; the program uses the defaults.
+struct TF_MainEnvironment {
+    std::function<uint32_t()> TickCount;   // GetTickCount
+    TPortNameSource PortNames;             // the system's serial ports
+    TShellNotifyFunction ShellNotify;      // Shell_NotifyIconA
+    std::string ProgramFile;               // the program's own file
+};
+
+class TF_Main : public TForm {
+public:
+    explicit TF_Main(TComponent* owner = nullptr, TF_MainEnvironment environment = {});
+    ~TF_Main() override;
+    const char* ClassName() const override { return "TF_Main"; }
+
+    // --- components, as the window's design names them ---------------------
+    TPanel* Panel1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TPortBox* pbIn = nullptr;
+    TLabel* Label2 = nullptr;
+    TEdit* edEOP_in = nullptr;
+    TLabel* Label4 = nullptr;
+    TComboBox* cbxEOP_out = nullptr;
+    TToolBar* tbarMain = nullptr;
+    TToolButton* ToolButton1 = nullptr;
+    TToolButton* ToolButton2 = nullptr;
+    TToolButton* ToolButton3 = nullptr;
+    TPanel* panLog = nullptr;
+    TMemo* memLog = nullptr;
+    TSerialPort* comIn = nullptr;
+    TDataProcessor* dpPacket = nullptr;
+    TTrayIcon* trayComm = nullptr;
+    TImageList* ilTrayIcon = nullptr;
+    TPopupMenu* popTray = nullptr;
+    TMenuItem* Chiudi1 = nullptr;
+    TMenuItem* miConnect = nullptr;
+    TMenuItem* miDisconnect = nullptr;
+    TLogFile* logMain = nullptr;
+    TActionList* alMain = nullptr;
+    TAction* acConfig = nullptr;
+    TAction* acSaveConfig = nullptr;
+    TAction* acLog = nullptr;
+    TAction* acClose = nullptr;
+    TAction* acConnect = nullptr;
+    TAction* acDisconnect = nullptr;
+    TImageList* illMain = nullptr;
+    TApplicationEvents* appD2E = nullptr;
+
+    // Tick of the last passed reconnection check (GetTickCount).
+    uint32_t LastTryTick = 0;
+    // The device's text is read as key strings ("DeviceKeyStrings" = 1).
+    bool DeviceKeyStrings = false;
+
+    // --- operations ---------------------------------------------------------
+    bool Connect();
+    void LoadConfig();
+    void SaveConfig();
+    void ApplyEndMarker();
+
+    // --- handlers -------------------------------------------------------------
+    void FormCreate(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void trayCommClick(TObject* Sender);
+    void comInClose(TObject* Sender);
+    void appD2EIdle(TObject* Sender, bool& Done);
+    void acConfigExecute(TObject* Sender);
+    void acConfigUpdate(TObject* Sender);
+    void acSaveConfigExecute(TObject* Sender);
+    void acSaveConfigUpdate(TObject* Sender);
+    void acLogExecute(TObject* Sender);
+    void acCloseExecute(TObject* Sender);
+    void acCloseUpdate(TObject* Sender);
+    void acConnectExecute(TObject* Sender);
+    void acConnectUpdate(TObject* Sender);
+    void acDisconnectExecute(TObject* Sender);
+    void acDisconnectUpdate(TObject* Sender);
+    void edEOP_inKeyPress(TObject* Sender, char& Key);
+    void edEOP_inChange(TObject* Sender);
+    void dpPacketDataPacket(TObject* Sender, TDataPacket* Packet);
+    void dpPacketTimeout(TObject* Sender);
+    void dpPacketFatalError(TObject* Sender, uint32_t ErrorCode, uint32_t Detail,
+                            const std::string& ErrorMsg, bool& RaiseException);
+
+private:
+    void CreateComponents();
+    void WireEvents();
+    void TypePacket(const std::string& text, const std::string& endKeys);
+
+    TF_MainEnvironment env_;
+};
+
+// The program's main window.
+extern TF_Main* F_Main;

@@ -1,0 +1,198 @@
+// Packet delivery in the test's own process: what is typed (on a recording
+// keyboard), what is logged, and that received data waits while a message
+// box of the key string interpreter is open.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "components/registry_win.h"
+#include "main_window_fixture.h"
+
+namespace {
+
+// The characters typed: key-downs of character keys as their characters,
+// Enter as "\n", Tab as "\t", Unicode events as their character.
+std::string Typed(const TFakeKeyboard& keyboard)
+{
+    std::string out;
+    bool shift = false;
+    for (const TKeyRecord& e : keyboard.Events()) {
+        const bool up = e.Flags & kKeyEventKeyUp;
+        if (e.Kind == TKeyRecord::Unicode) {
+            if (!up) out += static_cast<char>(e.Char);
+            continue;
+        }
+        if (e.Vk == 0x10) {
+            shift = !up;
+            continue;
+        }
+        if (up) continue;
+        if (e.Vk == 0x0D) out += '\n';
+        else if (e.Vk == 0x09) out += '\t';
+        else if (e.Vk >= 'A' && e.Vk <= 'Z') out += static_cast<char>(shift ? e.Vk : e.Vk + 32);
+        else if (e.Vk >= '0' && e.Vk <= '9' && !shift) out += static_cast<char>(e.Vk);
+        else out += '?';
+    }
+    return out;
+}
+
+void Feed(TF_Main& f, const std::string& bytes)
+{
+    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()),
+                             static_cast<int>(bytes.size()));
+}
+
+TEST_F(MainWindowTest, PacketIsTrimmedTypedFollowedByTheEndKeyAndLogged)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    TF_Main& f = Create();
+    Feed(f, " \t12\t34 \r\n");
+    EXPECT_EQ(Typed(keyboard), "12\t34\n");
+    EXPECT_NE(LogText().find("] Sent: 12\\09h34{enter}"), std::string::npos) << LogText();
+    EXPECT_TRUE(keyboard.KeysDown().empty());
+}
+
+TEST_F(MainWindowTest, EmptyPacketIsNotSent)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    TF_Main& f = Create();
+    Feed(f, "\r\n");
+    EXPECT_TRUE(keyboard.Events().empty());
+    EXPECT_NE(LogText().find("] (empty string not sent)"), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("Sent: "), std::string::npos);
+}
+
+TEST_F(MainWindowTest, DeviceTextIsTypedLiterallyUnlessDeviceKeyStringsIsOn)
+{
+    StoreString("EOP_In", "0D");
+    TF_Main& f = Create();
+    Feed(f, "+a^b%c{TAB}~\r");
+    EXPECT_TRUE(keyboard.MessageBoxes().empty());
+    // No Ctrl or Alt ever pressed: every character has its own key.
+    for (const TKeyRecord& e : keyboard.Events()) {
+        EXPECT_NE(e.Vk, 0x11);
+        EXPECT_NE(e.Vk, 0x12);
+    }
+    EXPECT_NE(LogText().find("Sent: +a^b%c{TAB}~"), std::string::npos) << LogText();
+    Destroy();
+
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("DeviceKeyStrings", 1);
+    }
+    TFakeKeyboard fresh;
+    InstallKeyboardPlatform(&fresh);
+    TF_Main& g = Create();
+    Feed(g, "+a{TAB}\r");
+    EXPECT_EQ(Typed(fresh), "A\t");
+    InstallKeyboardPlatform(&keyboard);
+}
+
+TEST_F(MainWindowTest, FailingEndKeyIsLoggedAsFatalAndNothingIsLost)
+{
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{ENTER x}");
+    TF_Main& f = Create();
+    try {
+        Feed(f, "11\r22\r");
+        ADD_FAILURE() << "no exception left ProcessData";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "EXCEPTION in DataPacket handler [Packet with END]'X' is not a valid integer value");
+    }
+    EXPECT_EQ(Typed(keyboard), "1122"); // both packets, once each
+    EXPECT_NE(LogText().find("] FATAL: EXCEPTION in DataPacket handler [Packet with END]'X' is not a "
+                             "valid integer value"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(LogText().find("Sent: "), std::string::npos);
+    EXPECT_TRUE(keyboard.KeysDown().empty());
+}
+
+TEST_F(MainWindowTest, TimeoutLineAfterABurstThatWasDelivered)
+{
+    StoreString("EOP_In", "0D0A");
+    TF_Main& f = Create();
+    Feed(f, "4142\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find("] Timeout") != std::string::npos; }, 9000))
+        << LogText();
+    EXPECT_EQ(Typed(keyboard), "4142");
+}
+
+// A keyboard whose message box stays open for a while, running a message
+// loop as a real one does, and counts how deeply boxes nest.
+class SlowBoxKeyboard final : public TKeyboardPlatform {
+public:
+    explicit SlowBoxKeyboard(TFakeKeyboard& inner) : inner_(inner) {}
+    void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override
+    {
+        inner_.keybd_event(vk, scan, flags, extra);
+    }
+    uint32_t MapVirtualKeyA(uint32_t code, uint32_t type) override { return inner_.MapVirtualKeyA(code, type); }
+    int16_t VkKeyScanA(char ch) override { return inner_.VkKeyScanA(ch); }
+    int16_t GetKeyState(int vk) override { return inner_.GetKeyState(vk); }
+    bool GetKeyboardState(uint8_t (&s)[256]) override { return inner_.GetKeyboardState(s); }
+    bool SetKeyboardState(const uint8_t (&s)[256]) override { return inner_.SetKeyboardState(s); }
+    bool PeekMessageA(TKeyMessage& m, uint32_t a, uint32_t b, bool r) override { return inner_.PeekMessageA(m, a, b, r); }
+    bool TranslateMessage(const TKeyMessage& m) override { return inner_.TranslateMessage(m); }
+    intptr_t DispatchMessageA(const TKeyMessage& m) override { return inner_.DispatchMessageA(m); }
+    void SendUnicodeInput(uint16_t ch, uint32_t flags) override { inner_.SendUnicodeInput(ch, flags); }
+    uint16_t AnsiCharToUnicode(char ch) override { return inner_.AnsiCharToUnicode(ch); }
+    int MessageBoxA(const std::string& text, const std::string& caption) override
+    {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        ++shown;
+        inner_.MessageBoxA(text, caption);
+        if (OnOpen) OnOpen();
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 1500) {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        --depth;
+        return IDOK;
+    }
+    std::function<void()> OnOpen; // runs while the box is open
+    int depth = 0;
+    int maxDepth = 0;
+    int shown = 0;
+
+private:
+    TFakeKeyboard& inner_;
+};
+
+TEST_F(MainWindowTest, ReceivedDataWaitsWhileAKeyStringMessageBoxIsOpen)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{FOO}"); // every packet ends with a message box
+    SlowBoxKeyboard slow(keyboard);
+    // While the first box is open, two more packets arrive.
+    slow.OnOpen = [&] {
+        if (slow.shown == 1) device->Send("22\r33\r");
+    };
+    InstallKeyboardPlatform(&slow);
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+
+    // The first packet has no marker: it is delivered by the timeout, from
+    // the detector's timer, not from inside the handling of received data.
+    ASSERT_TRUE(device->Send("11"));
+    ASSERT_TRUE(PumpUntil([&] { return slow.shown == 3 && slow.depth == 0; }, 20000))
+        << "shown " << slow.shown << "\n" << LogText();
+    EXPECT_EQ(slow.maxDepth, 1);
+    EXPECT_EQ(Typed(keyboard), "112233");
+    InstallKeyboardPlatform(&keyboard);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "main_window_fixture.h"
+
+#include "base/temp_path.h"
+#include "components/form_win.h"
+#include "components/registry_win.h"
+
+void MainWindowTest::SetUp()
+{
+    static bool initialized = false;
+    if (!initialized) {
+        Application->Initialize();
+        Application->Title = "Rivodu do zidodare converter";
+        InitTempPath();
+        initialized = true;
+    }
+    Application->MessageBoxFunction = [this](HWND, const std::string& text,
+                                             const std::string& caption, UINT) {
+        boxes.push_back(caption + "|" + text);
+        return IDOK;
+    };
+    SetApplicationTerminator([this] { ++terminations; });
+    InstallKeyboardPlatform(&keyboard);
+    ClearSettings();
+    device = std::make_unique<VirtualSerialDevice>("COM1");
+}
+
+void MainWindowTest::TearDown()
+{
+    Destroy();
+    InstallKeyboardPlatform(nullptr);
+    SetApplicationTerminator(nullptr);
+}
+
+TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
+{
+    TF_MainEnvironment env;
+    env.TickCount = [this] { return tick; };
+    env.PortNames = [systemPorts] { return systemPorts; };
+    env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA*) {
+        shellCalls.push_back(message);
+        return TRUE;
+    };
+    form = new TF_Main(nullptr, env);
+    form->comIn->ErrorBox = [this](const std::string& text, const std::string& caption) {
+        serialBoxes.push_back(caption + "|" + text);
+    };
+    return *form;
+}
+
+void MainWindowTest::Destroy()
+{
+    delete form;
+    form = nullptr;
+    Pump(50);
+}
+
+bool MainWindowTest::PumpUntil(const std::function<bool()>& done, unsigned timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Application->ProcessMessages();
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void MainWindowTest::Pump(unsigned ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+void MainWindowTest::Idle()
+{
+    bool done = true;
+    form->appD2E->OnIdle(form->appD2E, done);
+}
+
+void MainWindowTest::ClearSettings()
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    reg.DeleteKey(kSettingsKey);
+}
+
+void MainWindowTest::StoreString(const std::string& name, const std::string& value)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString(name, value);
+}
+
+void MainWindowTest::StorePortNumber(int port)
+{
+    TSerialPort settings;
+    settings.SetPortNumber(port);
+    settings.SaveToRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+}
+
+std::string MainWindowTest::LogText() const
+{
+    return form ? form->memLog->Text() : std::string();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A main window created in the test's own process, with the tick count, the
+// list of system ports and the shell under the test's control, message
+// boxes recorded instead of shown, and typing going to a recording
+// keyboard. The serial port is the real component on COM1 of the test
+// prefix, behind the virtual device.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/UF_Main.h"
+#include "keys/fake_keyboard.h"
+#include "keys/sendkeys.h"
+#include "tools/testsupport/virtual_device.h"
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the window (FormCreate runs inside) with the given ports.
+    TF_Main& Create(std::vector<std::string> systemPorts = {"COM1"});
+    void Destroy();
+
+    // Handles messages until done() holds or timeoutMs has passed.
+    bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 5000);
+    void Pump(unsigned ms);
+    // The idle notification, as the application raises it.
+    void Idle();
+
+    // Settings under HKCU\Software\Tevrin\SerWedge.
+    static void ClearSettings();
+    static void StoreString(const std::string& name, const std::string& value);
+    static void StorePortNumber(int port);
+
+    std::string LogText() const;
+
+    uint32_t tick = 1000000;
+    std::vector<std::string> boxes;       // "caption|text" of the error boxes
+    std::vector<std::string> serialBoxes; // of the serial component's box
+    std::vector<DWORD> shellCalls;
+    int terminations = 0;
+    TFakeKeyboard keyboard;
+    TF_Main* form = nullptr;
+    std::unique_ptr<VirtualSerialDevice> device;
+};

@@ -1,0 +1,238 @@
+// The main window in the test's own process: start-up, tray state,
+// closing and hiding, reconnection while hidden, the actions, the log view.
+
+#include <windows.h>
+
+#include "main_window_fixture.h"
+
+namespace {
+
+TEST_F(MainWindowTest, StartWithPortThatOpensStaysHiddenAndConnected)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    TF_Main& f = Create();
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_FALSE(f.Visible());
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(f.Caption(), "Rivodu do zidodare v. 1.1.0.14");
+    EXPECT_TRUE(f.AutoSize());
+    ASSERT_FALSE(shellCalls.empty());
+    EXPECT_EQ(shellCalls.front(), static_cast<DWORD>(NIM_ADD));
+}
+
+TEST_F(MainWindowTest, StartWithPortThatCannotOpenShowsWindowWithoutErrorBox)
+{
+    StorePortNumber(9); // nothing behind COM9
+    TF_Main& f = Create({"COM1", "COM9"});
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_TRUE(f.Visible());
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(MainWindowTest, CloseButtonHidesVisibleWindowAndCloseWhileHiddenEndsProgram)
+{
+    StorePortNumber(9);
+    TF_Main& f = Create({"COM1", "COM9"});
+    ASSERT_TRUE(f.Visible());
+    f.acClose->Update();
+    EXPECT_EQ(f.acClose->Caption(), "Hide window");
+
+    SendMessageA(f.Handle(), WM_CLOSE, 0, 0); // the title-bar close button
+    EXPECT_FALSE(f.Visible());
+    EXPECT_EQ(terminations, 0);
+    f.acClose->Update();
+    EXPECT_EQ(f.acClose->Caption(), "Close SerWedge");
+
+    // Now with an open port: the close command while hidden closes it and ends.
+    f.comIn->SetPortNumber(1);
+    ASSERT_TRUE(f.Connect());
+    f.acClose->Execute();
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(MainWindowTest, HidingTheVisibleWindowLeavesThePortAlone)
+{
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+    f.trayCommClick(f.trayComm);
+    EXPECT_TRUE(f.Visible());
+    f.Close();
+    EXPECT_FALSE(f.Visible());
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_EQ(terminations, 0);
+}
+
+TEST_F(MainWindowTest, DisconnectWhileHiddenIsUndoneByTheNextIdleCheck)
+{
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+    tick += 60000; // the port has been open for a while
+
+    f.acDisconnect->Execute();
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1"); // not changed by a close
+
+    Idle(); // more than 5000 ms since the last passed check
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+    EXPECT_EQ(f.LastTryTick, tick);
+}
+
+TEST_F(MainWindowTest, IdleChecksPassOnlyMoreThan5000MsApartAndSurviveTheTickWrap)
+{
+    StorePortNumber(9);
+    TF_Main& f = Create({"COM9"});
+    f.Hide();
+    const struct {
+        uint32_t last;
+        uint32_t now;
+        bool passes;
+    } cases[] = {
+        {1000, 6000, false},             // exactly 5000: not more
+        {1000, 6001, true},
+        {0xFFFFF000u, 0x00000389u, true}, // 5000 + 1 across the wrap
+        {0xFFFFF000u, 0x00000388u, false},
+        {5000, 4000, true},              // the tick went "back": a huge difference
+    };
+    for (const auto& c : cases) {
+        f.LastTryTick = c.last;
+        tick = c.now;
+        Idle();
+        EXPECT_EQ(f.LastTryTick, c.passes ? c.now : c.last) << c.last << " -> " << c.now;
+    }
+}
+
+TEST_F(MainWindowTest, NothingReconnectsWhileTheWindowIsVisible)
+{
+    StorePortNumber(9);
+    TF_Main& f = Create({"COM1", "COM9"});
+    ASSERT_TRUE(f.Visible());
+    f.comIn->SetPortNumber(1); // a port that would open now
+    tick += 10000;
+    Idle();
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(f.LastTryTick, tick); // the check passed all the same
+    f.Hide();
+    Idle(); // not 5000 ms since that check
+    EXPECT_FALSE(f.comIn->Active());
+    tick += 5001;
+    Idle();
+    EXPECT_TRUE(f.comIn->Active());
+}
+
+TEST_F(MainWindowTest, SettingsActionsNeedThePortInTheList)
+{
+    const struct {
+        std::vector<std::string> ports;
+        bool enabled;
+    } cases[] = {{{"COM1", "COM3"}, true}, {{"COM3"}, false}, {{}, false}};
+    for (const auto& c : cases) {
+        TF_Main& f = Create(c.ports);
+        f.acConfig->Update();
+        f.acSaveConfig->Update();
+        EXPECT_EQ(f.acConfig->Enabled(), c.enabled) << c.ports.size();
+        EXPECT_EQ(f.acSaveConfig->Enabled(), c.enabled) << c.ports.size();
+        Destroy();
+    }
+}
+
+TEST_F(MainWindowTest, ConnectAndDisconnectFollowThePortState)
+{
+    TF_Main& f = Create();
+    f.popTray->UpdateItems();
+    EXPECT_FALSE(f.miConnect->Enabled);
+    EXPECT_TRUE(f.miDisconnect->Enabled);
+    EXPECT_EQ(f.Chiudi1->Caption, "Close SerWedge");
+    f.miDisconnect->Click();
+    f.popTray->UpdateItems();
+    EXPECT_TRUE(f.miConnect->Enabled);
+    EXPECT_FALSE(f.miDisconnect->Enabled);
+    f.miConnect->Click();
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+}
+
+TEST_F(MainWindowTest, ViewLogGrowsTheWindowBy158AndAttachesTheLogToThePort)
+{
+    TF_Main& f = Create();
+    const int before = f.ClientHeight();
+    f.acLog->Execute();
+    EXPECT_TRUE(f.acLog->Checked());
+    EXPECT_TRUE(f.ToolButton3->Down());
+    EXPECT_EQ(f.ClientHeight(), before + 158);
+    EXPECT_EQ(f.comIn->Log(), f.logMain);
+
+    // The serial component's own lines appear while the view is on.
+    f.comIn->SetActive(false);
+    EXPECT_NE(LogText().find("Comm: The port is closed succesfully"), std::string::npos) << LogText();
+
+    f.acLog->Execute();
+    EXPECT_FALSE(f.acLog->Checked());
+    EXPECT_EQ(f.ClientHeight(), before);
+    EXPECT_EQ(f.comIn->Log(), nullptr);
+}
+
+TEST_F(MainWindowTest, DeviceThatDisappearsIsReconnectedWhileHiddenOnceItIsBack)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+
+    ASSERT_TRUE(device->Unplug());
+    ASSERT_TRUE(PumpUntil([&] { return !f.comIn->Active(); })) << "the port did not close";
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+
+    tick += 5001;
+    Idle(); // the device is still gone
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+
+    ASSERT_TRUE(device->Plug());
+    Idle(); // within 5000 ms of the failed try: nothing
+    EXPECT_FALSE(f.comIn->Active());
+    tick += 5001;
+    Idle();
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
+}
+
+TEST_F(MainWindowTest, LogFileIsNamedAfterTheProgramInTheTemporaryFolderAndStartsAnew)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, sizeof module);
+    std::string name = module;
+    name = name.substr(name.find_last_of('\\') + 1);
+    name = name.substr(0, name.find_last_of('.')) + ".log";
+    const std::string path = std::string(temp) + name;
+
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, "old run", 7, &written, nullptr);
+    CloseHandle(h);
+
+    TF_Main& f = Create();
+    EXPECT_EQ(f.logMain->FileName(), path);
+    f.logMain->LogMessage(dlDebug, "first line");
+    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buffer[4096];
+    DWORD got = 0;
+    ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(h);
+    const std::string content(buffer, got);
+    EXPECT_EQ(content.find("old run"), std::string::npos);
+    EXPECT_NE(content.find("] first line"), std::string::npos) << content;
+}
+
+} // namespace

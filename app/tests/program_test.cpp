@@ -1,0 +1,310 @@
+// SerWedge.exe as a program of its own under Wine: the single-instance
+// guard, and the whole road from the serial device to the focused window of
+// another program (the test receiver), with the log file it writes.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/UF_Main.h"
+#include "components/registry_win.h"
+#include "tools/receiver/receiver_client.h"
+#include "tools/testsupport/virtual_device.h"
+
+namespace {
+
+std::string HostPathToWindows(std::string path)
+{
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string LogPath()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    return std::string(temp) + "SerWedge.log";
+}
+
+std::string ReadLogFile()
+{
+    const HANDLE h = CreateFileA(LogPath().c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::string content;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) content.append(buf, n);
+    CloseHandle(h);
+    return content;
+}
+
+// The log's lines: each is preceded by its line break.
+std::vector<std::string> LogLines()
+{
+    std::vector<std::string> lines;
+    const std::string content = ReadLogFile();
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t next = content.find("\r\n", pos);
+        if (next == std::string::npos) next = content.size();
+        if (next > pos) lines.push_back(content.substr(pos, next - pos));
+        pos = next + 2;
+    }
+    return lines;
+}
+
+// The texts of the lines after their time stamps.
+std::vector<std::string> LogTexts()
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : LogLines()) {
+        const size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos) texts.push_back(line.substr(end + 2));
+    }
+    return texts;
+}
+
+int CountLog(const std::string& text)
+{
+    int n = 0;
+    for (const std::string& t : LogTexts()) n += t == text;
+    return n;
+}
+
+bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+bool ModifierDown()
+{
+    return (GetAsyncKeyState(VK_SHIFT) | GetAsyncKeyState(VK_CONTROL) | GetAsyncKeyState(VK_MENU)) & 0x8000;
+}
+
+class Program {
+public:
+    ~Program() { Stop(); }
+    bool Start()
+    {
+        std::string cmd = "\"" + HostPathToWindows(SERWEDGE_EXE) + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+            return false;
+        CloseHandle(pi_.hThread);
+        WaitForInputIdle(pi_.hProcess, 15000);
+        return true;
+    }
+    HANDLE Process() const { return pi_.hProcess; }
+    DWORD ProcessId() const { return pi_.dwProcessId; }
+    // The close command while the window is hidden ends the program.
+    DWORD Stop()
+    {
+        if (!pi_.hProcess) return exitCode_;
+        for (HWND w : Windows()) PostMessageA(w, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 99);
+        GetExitCodeProcess(pi_.hProcess, &exitCode_);
+        CloseHandle(pi_.hProcess);
+        pi_ = {};
+        return exitCode_;
+    }
+    // The program's top-level windows titled as the main window.
+    std::vector<HWND> Windows() const
+    {
+        struct Find {
+            DWORD pid;
+            std::vector<HWND> found;
+        } find{pi_.dwProcessId, {}};
+        EnumWindows(
+            [](HWND w, LPARAM p) -> BOOL {
+                auto* f = reinterpret_cast<Find*>(p);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                char title[128] = "";
+                GetWindowTextA(w, title, sizeof title);
+                if (pid == f->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
+                    f->found.push_back(w);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        return find.found;
+    }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    DWORD exitCode_ = 0;
+};
+
+void StoreSettings(const std::string& eopIn, const std::string& eopOut)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    reg.DeleteKey(kSettingsKey);
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString("EOP_In", eopIn);
+    reg.WriteString("EOP_Out", eopOut);
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.Available()) << device.Error();
+        ASSERT_TRUE(receiver.Start()) << receiver.Error();
+        ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+    }
+    // Waits until the log holds the line n times, then until the receiver
+    // has handled everything typed before.
+    void WaitForLog(const std::string& text, int times = 1, unsigned timeoutMs = 10000)
+    {
+        ASSERT_TRUE(WaitFor([&] { return CountLog(text) >= times; }, timeoutMs))
+            << "no log line \"" << text << "\" in:\n"
+            << ReadLogFile();
+        ASSERT_TRUE(receiver.Sync()) << receiver.Error();
+    }
+    VirtualSerialDevice device{"COM1"};
+    TestReceiver receiver;
+    Program program;
+};
+
+TEST_F(ProgramTest, SecondInstanceEndsAtOnceWithoutAWindow)
+{
+    StoreSettings("0D0A", "{enter}");
+    ASSERT_TRUE(program.Start());
+    ASSERT_EQ(program.Windows().size(), 1u);
+    EXPECT_FALSE(IsWindowVisible(program.Windows()[0])); // the port opened: hidden
+
+    Program second;
+    ASSERT_TRUE(second.Start());
+    ASSERT_EQ(WaitForSingleObject(second.Process(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(second.Stop(), 0u);
+    // The first instance is untouched and still delivers.
+    ASSERT_TRUE(device.Send("7\r\n"));
+    WaitForLog("Sent: 7{enter}");
+    EXPECT_EQ(receiver.Text(), L"7\r\n");
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+TEST_F(ProgramTest, PacketsWithMarkerAreTypedWithTheEndKey)
+{
+    StoreSettings("0D0A", "{enter}");
+    ASSERT_TRUE(program.Start());
+
+    ASSERT_TRUE(device.Send("12345\r\n"));
+    WaitForLog("Sent: 12345{enter}");
+    EXPECT_EQ(receiver.Text(), L"12345\r\n");
+
+    receiver.ClearText();
+    ASSERT_TRUE(device.Send("111\r\n222\r\n")); // two packets in one write
+    WaitForLog("Sent: 222{enter}");
+    EXPECT_EQ(receiver.Text(), L"111\r\n222\r\n");
+    const std::vector<std::string> texts = LogTexts();
+    const auto first = std::find(texts.begin(), texts.end(), "Sent: 111{enter}");
+    const auto second = std::find(texts.begin(), texts.end(), "Sent: 222{enter}");
+    EXPECT_TRUE(first < second);
+
+    receiver.ClearText();
+    ASSERT_TRUE(device.Send("33")); // one packet over two writes a second apart
+    Sleep(1000);
+    ASSERT_TRUE(device.Send("3\r\n"));
+    WaitForLog("Sent: 333{enter}");
+    EXPECT_EQ(receiver.Text(), L"333\r\n");
+    EXPECT_EQ(CountLog("Sent: 33{enter}"), 0);
+
+    receiver.ClearText();
+    ASSERT_TRUE(device.Send("\r\n")); // nothing but the marker
+    WaitForLog("(empty string not sent)");
+    EXPECT_EQ(receiver.Text(), L"");
+
+    ASSERT_TRUE(device.Send(" \t4\t5 \t\r\n")); // blanks and tabs at the ends
+    WaitForLog("Sent: 4\\09h5{enter}");
+    EXPECT_EQ(receiver.Text(), L"4\t5\r\n");
+
+    // The last packet ended with the marker: one "Timeout" about 5 s later.
+    const int before = CountLog("Timeout");
+    WaitForLog("Timeout", before + 1, 9000);
+    Sleep(6000);
+    EXPECT_EQ(CountLog("Timeout"), before + 1);
+
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+TEST_F(ProgramTest, WithoutMarkerTheBurstIsTypedAfterFiveSecondsOfSilence)
+{
+    StoreSettings("", "");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(device.Send("abc"));
+    Sleep(1000);
+    ASSERT_TRUE(device.Send("def"));
+    const DWORD lastByte = GetTickCount();
+    Sleep(3000);
+    EXPECT_EQ(CountLog("Sent: abcdef"), 0) << "typed before the silence";
+    WaitForLog("Sent: abcdef", 1, 8000);
+    EXPECT_GE(GetTickCount() - lastByte, 4500u);
+    EXPECT_EQ(receiver.Text(), L"abcdef");
+    Sleep(6000); // that expiry delivered the burst: no "Timeout" follows
+    EXPECT_EQ(CountLog("Timeout"), 0);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+TEST_F(ProgramTest, PrintableMarkerAndKeyStringCharactersAreTypedAsTheyAre)
+{
+    StoreSettings("23", "{enter}");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(device.Send("4142#"));
+    WaitForLog("Sent: 4142#{enter}");
+    EXPECT_EQ(receiver.Text(), L"4142#\r\n");
+
+    receiver.ClearText();
+    ASSERT_TRUE(device.Send("a+b^c%d~e(f)g{h}i{TAB}#"));
+    WaitForLog("Sent: a+b^c%d~e(f)g{h}i{TAB}#{enter}");
+    EXPECT_EQ(receiver.Text(), L"a+b^c%d~e(f)g{h}i{TAB}#\r\n");
+    EXPECT_FALSE(ModifierDown());
+    for (const std::string& line : receiver.Log()) {
+        EXPECT_EQ(line.find("vk=11"), std::string::npos) << "Ctrl pressed: " << line;
+        EXPECT_EQ(line.find("vk=12"), std::string::npos) << "Alt pressed: " << line;
+    }
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+TEST_F(ProgramTest, LogFileIsRenewedAtStartStampedAndKeptSmall)
+{
+    // A previous run's file.
+    const HANDLE h = CreateFileA(LogPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, "previous run", 12, &written, nullptr);
+    CloseHandle(h);
+
+    StoreSettings("0D", "");
+    ASSERT_TRUE(program.Start());
+    // Many log lines for little typing: empty packets are logged, not typed.
+    ASSERT_TRUE(device.Send(std::string(600, '\r') + "last\r"));
+    WaitForLog("Sent: last", 1, 60000);
+
+    const std::string content = ReadLogFile();
+    EXPECT_EQ(content.find("previous run"), std::string::npos);
+    EXPECT_LE(content.size(), 20480u);
+    EXPECT_GT(content.size(), 15000u);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    const std::regex stamped(R"(\[[^\]\r\n]+ [^\]\r\n]+\] .*)");
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+    EXPECT_EQ(LogTexts().back(), "Sent: last");
+    EXPECT_EQ(LogTexts().end()[-2], "(empty string not sent)");
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+} // namespace
