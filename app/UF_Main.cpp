@@ -46,15 +46,15 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext)
 
 // Placement of the three labelled fields in Panel1.
 constexpr int kRowTop[3] = {5, 31, 57};
-constexpr int kLabelLeft = 8;
-constexpr int kFieldLeft = 186;
-constexpr int kFieldWidth = 69;
+constexpr int kLabelLeft = 6;
+constexpr int kFieldLeft = 181;
+constexpr int kFieldWidth = 78;
 constexpr int kFieldHeight = 21;
 
 // Toolbar buttons: a 32 x 32 picture with the caption below it, in up to two
 // lines, three buttons side by side in the window's width.
 constexpr int kToolButtonWidth = 87;
-constexpr int kToolButtonHeight = 66;
+constexpr int kToolButtonHeight = 68;
 
 } // namespace
 
@@ -97,13 +97,16 @@ void TF_Main::CreateComponents()
 
     Label1 = new TLabel(this, Panel1);
     Label1->SetCaption("COM port");
-    Label1->SetBounds(kLabelLeft, kRowTop[0] + 3, 0, 0);
+    Label1->SetLeft(kLabelLeft);
+    Label1->SetTop(kRowTop[0] + 3);
     Label2 = new TLabel(this, Panel1);
     Label2->SetCaption("End-of-packet from COM (hex)");
-    Label2->SetBounds(kLabelLeft, kRowTop[1] + 3, 0, 0);
+    Label2->SetLeft(kLabelLeft);
+    Label2->SetTop(kRowTop[1] + 3);
     Label4 = new TLabel(this, Panel1);
     Label4->SetCaption("End-of-packet for keyboard");
-    Label4->SetBounds(kLabelLeft, kRowTop[2] + 3, 0, 0);
+    Label4->SetLeft(kLabelLeft);
+    Label4->SetTop(kRowTop[2] + 3);
 
     edEOP_in = new TEdit(this, Panel1);
     edEOP_in->SetBounds(kFieldLeft, kRowTop[1], kFieldWidth, kFieldHeight);
@@ -177,7 +180,6 @@ void TF_Main::CreateComponents()
     tbarMain = new TToolBar(this, this);
     tbarMain->SetAlign(alTop);
     tbarMain->SetImages(illMain->Handle());
-    tbarMain->SetButtonSize(kToolButtonWidth, kToolButtonHeight);
     tbarMain->SetAutoSize(true);
     ToolButton1 = new TToolButton(this, tbarMain);
     ToolButton1->SetImageIndex(0);
@@ -189,6 +191,8 @@ void TF_Main::CreateComponents()
     ToolButton3->SetImageIndex(2);
     ToolButton3->SetStyle(tbsCheck);
     ToolButton3->SetAction(acLog);
+    tbarMain->SetMaxTextRows(2);
+    tbarMain->SetButtonSize(kToolButtonWidth, kToolButtonHeight);
     Application->RegisterActionList(alMain, Handle());
 
     // Log view.

@@ -112,6 +112,15 @@ void TToolButton::Apply()
 
 // --- TToolBar ----------------------------------------------------------------------
 
+void TToolBar::SetMaxTextRows(int value)
+{
+    maxTextRows_ = value < 1 ? 1 : value;
+    if (!Handle()) return;
+    SendMessageA(Handle(), TB_SETMAXTEXTROWS, static_cast<WPARAM>(maxTextRows_), 0);
+    ApplyButtonSize();
+    AdjustSize();
+}
+
 TToolBar::TToolBar(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
 {
     StoreBounds(0, 0, 150, 29);
@@ -248,6 +257,55 @@ void TToolBar::RemoveButton(TToolButton* button)
     buttons_.erase(it);
     if (index >= 0) SendMessageA(Handle(), TB_DELETEBUTTON, static_cast<WPARAM>(index), 0);
     AdjustSize();
+}
+
+LRESULT TToolBar::WMNotify(NMHDR* header)
+{
+    if (header->code == NM_CUSTOMDRAW && maxTextRows_ > 1)
+        return CustomDraw(reinterpret_cast<NMTBCUSTOMDRAW*>(header));
+    return TControl::WMNotify(header);
+}
+
+LRESULT TToolBar::CustomDraw(NMTBCUSTOMDRAW* draw)
+{
+    NMCUSTOMDRAW& cd = draw->nmcd;
+    if (cd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (cd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const TToolButton* button = nullptr;
+    for (const TToolButton* b : buttons_)
+        if (static_cast<DWORD_PTR>(b->commandId_) == cd.dwItemSpec) button = b;
+    if (!button) return CDRF_DODEFAULT;
+
+    const HDC dc = cd.hdc;
+    RECT rc = cd.rc;
+    const bool disabled = (cd.uItemState & CDIS_DISABLED) || !button->enabled_;
+    const bool down = (cd.uItemState & (CDIS_SELECTED | CDIS_CHECKED)) || button->down_;
+    const bool hot = cd.uItemState & CDIS_HOT;
+    if (down) {
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_3DLIGHT));
+        DrawEdge(dc, &rc, BDR_SUNKENOUTER, BF_RECT);
+    } else if (hot && !disabled) {
+        DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
+    }
+    const int offset = down ? 1 : 0;
+
+    int imageWidth = 0, imageHeight = 0;
+    if (images_) ImageList_GetIconSize(images_, &imageWidth, &imageHeight);
+    const int imageTop = rc.top + 4 + offset;
+    if (images_ && button->imageIndex_ >= 0) {
+        ImageList_DrawEx(images_, button->imageIndex_, dc,
+                         rc.left + (rc.right - rc.left - imageWidth) / 2 + offset, imageTop, 0, 0,
+                         CLR_NONE, CLR_DEFAULT, disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
+    }
+
+    RECT text{rc.left + 2 + offset, imageTop + imageHeight + 2, rc.right - 2 + offset, rc.bottom - 2};
+    const HGDIOBJ oldFont = SelectObject(dc, DefaultFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    DrawTextA(dc, button->caption_.c_str(), static_cast<int>(button->caption_.size()), &text,
+              DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    return CDRF_SKIPDEFAULT;
 }
 
 LRESULT TToolBar::TooltipNotify(NMHDR* header)

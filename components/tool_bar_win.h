@@ -102,6 +102,12 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
 
+    // Lines of caption under a picture (1 by default); a longer caption is
+    // wrapped at blanks, and what still does not fit ends with an ellipsis.
+    // With more than one line the toolbar draws its buttons itself.
+    int MaxTextRows() const { return maxTextRows_; }
+    void SetMaxTextRows(int value);
+
     int ButtonCount() const { return static_cast<int>(buttons_.size()); }
     TToolButton* Buttons(int index) const { return buttons_.at(index); }
 
@@ -113,6 +119,7 @@ public:
 
 protected:
     void WMCommand(WORD code, WORD id) override;
+    LRESULT WMNotify(NMHDR* header) override;
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
@@ -124,6 +131,9 @@ private:
     int IndexOf(const TToolButton* button) const;
 
     LRESULT TooltipNotify(NMHDR* header);
+    // With more than one caption line the buttons are drawn here: not every
+    // toolbar control wraps captions.
+    LRESULT CustomDraw(NMTBCUSTOMDRAW* draw);
 
     HWND tooltips_ = nullptr;
     std::string tooltipText_; // the text handed to the tooltip last
@@ -131,6 +141,7 @@ private:
     TImageList* imageList_ = nullptr;
     int buttonWidth_ = 23;
     int buttonHeight_ = 22;
+    int maxTextRows_ = 1;
     bool autoSize_ = true;
     int nextCommandId_ = 1;
     std::vector<TToolButton*> buttons_;

@@ -68,6 +68,9 @@ fi
 
 "$WINESERVER" -k >/dev/null 2>&1 || true
 "$WINESERVER" -w >/dev/null 2>&1 || true
+# The server's own diagnostics (it dumps its object table when a device
+# hangs up) go to a file, not into the test's output.
+start_server() { "$WINESERVER" -p5 2>>"$RUNDIR/wineserver.log" >/dev/null; }
 if [ ! -f "$PREFIX/system.reg" ]; then
     "$WINE" wineboot -i >/dev/null 2>&1 || true
     "$WINESERVER" -w
@@ -88,6 +91,7 @@ if [ ${#PORTS[@]} -gt 0 ]; then
     "$WINESERVER" -w
 fi
 
+start_server
 set +e
 LD_PRELOAD="$PTYFIX${LD_PRELOAD:+:$LD_PRELOAD}" "$WINE" "$@"
 rc=$?
