@@ -6,10 +6,14 @@
 
 std::string HexToDecList(const std::string& hex)
 {
-    const std::string digits = (hex.size() % 2 != 0) ? "0" + hex : hex;
+    std::string digits;
+    if (hex.size() % 2 != 0) digits.push_back('0');
+    digits.append(hex);
     std::string list;
     for (size_t i = 0; i < digits.size(); i += 2) {
-        const int32_t value = StrToInt("$" + digits.substr(i, 2));
+        std::string pair(1, '$');
+        pair.append(digits, i, 2);
+        const int32_t value = StrToInt(pair);
         if (!list.empty()) list += ',';
         list += std::to_string(value);
     }

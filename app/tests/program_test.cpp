@@ -94,12 +94,31 @@ bool ModifierDown()
     return (GetAsyncKeyState(VK_SHIFT) | GetAsyncKeyState(VK_CONTROL) | GetAsyncKeyState(VK_MENU)) & 0x8000;
 }
 
+struct Found {
+    DWORD pid;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectMainWindow(HWND w, LPARAM p)
+{
+    auto* found = reinterpret_cast<Found*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char title[128] = "";
+    GetWindowTextA(w, title, sizeof title);
+    if (pid == found->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
+        found->windows.push_back(w);
+    return TRUE;
+}
+
 class Program {
 public:
     ~Program() { Stop(); }
     bool Start()
     {
-        std::string cmd = "\"" + HostPathToWindows(SERWEDGE_EXE) + "\"";
+        std::string cmd(1, '"');
+        cmd.append(HostPathToWindows(SERWEDGE_EXE));
+        cmd.push_back('"');
         STARTUPINFOA si{};
         si.cb = sizeof si;
         if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
@@ -124,23 +143,9 @@ public:
     // The program's top-level windows titled as the main window.
     std::vector<HWND> Windows() const
     {
-        struct Find {
-            DWORD pid;
-            std::vector<HWND> found;
-        } find{pi_.dwProcessId, {}};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto* f = reinterpret_cast<Find*>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                char title[128] = "";
-                GetWindowTextA(w, title, sizeof title);
-                if (pid == f->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
-                    f->found.push_back(w);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&find));
-        return find.found;
+        Found found{pi_.dwProcessId, {}};
+        EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
+        return found.windows;
     }
 
 private:
