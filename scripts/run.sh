@@ -78,6 +78,15 @@ SW=$!
 PIDS+=($SW)
 echo "run.sh: SerWedge.exe started; its log ($LOG):"
 for _ in $(seq 100); do [ -f "$LOG" ] && break; sleep 0.1; done
-tail -n +1 -F "$LOG" 2>/dev/null | tr '\r' '\n' | grep --line-buffered -v '^$' &
+# The log puts its line break before each line, and each line is written
+# whole: show every piece as it comes, as whole lines.
+tail -n +1 -F "$LOG" 2>/dev/null | python3 -u -c '
+import sys
+for chunk in iter(lambda: sys.stdin.buffer.read1(4096), b""):
+    text = chunk.replace(b"\r\n", b"\n").strip(b"\n")
+    if text:
+        sys.stdout.buffer.write(b"log: " + text.replace(b"\n", b"\nlog: ") + b"\n")
+        sys.stdout.flush()
+' &
 PIDS+=($!)
 wait "$SW" || true
