@@ -111,6 +111,52 @@ BOOL CALLBACK CollectMainWindow(HWND w, LPARAM p)
     return TRUE;
 }
 
+BOOL CALLBACK CollectChild(HWND w, LPARAM p)
+{
+    reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+    return TRUE;
+}
+
+std::string ClassOf(HWND w)
+{
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND w)
+{
+    char text[256] = "";
+    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        5000, nullptr);
+    return text;
+}
+
+// The controls of the main window that a user types into or clicks.
+struct MainWindowControls {
+    HWND form = nullptr;
+    HWND markerEdit = nullptr; // End-of-packet from COM (hex)
+    HWND endKeyBox = nullptr;  // End-of-packet for keyboard
+    HWND toolBar = nullptr;
+};
+
+MainWindowControls FindControls(HWND form)
+{
+    MainWindowControls c;
+    c.form = form;
+    std::vector<HWND> children;
+    EnumChildWindows(form, CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND w : children) {
+        const std::string cls = ClassOf(w);
+        if (cls == "Edit" && ClassOf(GetParent(w)) != "ComboBox" &&
+            !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE))
+            c.markerEdit = w; // not the log view
+        if (cls == "ComboBox" && (GetWindowLongA(w, GWL_STYLE) & 3) == CBS_DROPDOWN) c.endKeyBox = w;
+        if (cls == "ToolbarWindow32") c.toolBar = w;
+    }
+    return c;
+}
+
 class Program {
 public:
     ~Program() { Stop(); }
@@ -281,6 +327,57 @@ TEST_F(ProgramTest, PrintableMarkerAndKeyStringCharactersAreTypedAsTheyAre)
         EXPECT_EQ(line.find("vk=11"), std::string::npos) << "Ctrl pressed: " << line;
         EXPECT_EQ(line.find("vk=12"), std::string::npos) << "Alt pressed: " << line;
     }
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+TEST_F(ProgramTest, SaveCurrentSettingsSurvivesARestart)
+{
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        reg.DeleteKey(kSettingsKey);
+    }
+    ASSERT_TRUE(program.Start());
+    ASSERT_EQ(program.Windows().size(), 1u);
+    MainWindowControls c = FindControls(program.Windows()[0]);
+    ASSERT_TRUE(c.markerEdit && c.endKeyBox && c.toolBar);
+
+    // What a user types into the two fields, then the second toolbar button.
+    SendMessageA(c.markerEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("0D0A"));
+    SendMessageA(c.endKeyBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("{enter}"));
+    PostMessageA(c.form, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(c.toolBar));
+
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            TRegistry reg(HKEY_CURRENT_USER);
+            if (!reg.OpenKeyReadOnly(kSettingsKey) || !reg.ValueExists("EOP_Out")) return false;
+            record = reg.ReadBinaryData("ComConfig");
+            return true;
+        },
+        10000))
+        << "nothing saved";
+    ASSERT_EQ(record.size(), 49u);
+    EXPECT_EQ(record[0], 1);
+    EXPECT_EQ(record[1] | record[2] << 8 | record[3] << 16 | record[4] << 24, 28);   // DCBlength
+    EXPECT_EQ(record[5] | record[6] << 8 | record[7] << 16 | record[8] << 24, 9600); // BaudRate
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKeyReadOnly(kSettingsKey));
+        EXPECT_EQ(reg.GetDataType("EOP_In"), static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(reg.ReadString("EOP_In"), "0D0A");
+        EXPECT_EQ(reg.ReadString("EOP_Out"), "{enter}");
+    }
+    EXPECT_EQ(program.Stop(), 0u);
+
+    // A new start restores the field, the end key and the marker.
+    ASSERT_TRUE(program.Start());
+    ASSERT_EQ(program.Windows().size(), 1u);
+    c = FindControls(program.Windows()[0]);
+    EXPECT_EQ(TextOf(c.markerEdit), "0D0A");
+    EXPECT_EQ(TextOf(c.endKeyBox), "{enter}");
+    ASSERT_TRUE(device.Send("12\r\n"));
+    WaitForLog("Sent: 12{enter}");
+    EXPECT_EQ(receiver.Text(), L"12\r\n");
     EXPECT_EQ(program.Stop(), 0u);
 }
 
