@@ -16,7 +16,6 @@
 
 #include "component.h"
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
 
 class TAction;
 class TActionList;

@@ -5,6 +5,7 @@
 // without owning it asks for that notice and drops its reference in
 // Notification.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ public:
     virtual ~TObject() = default;
     virtual const char* ClassName() const { return "TObject"; }
 };
+
+// The plain event of a component: who raised it.
+using TNotifyEvent = std::function<void(TObject* sender)>;
 
 enum class TOperation { opInsert, opRemove };
 

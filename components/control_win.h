@@ -37,7 +37,6 @@
 
 #include "components/component.h"
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
 
 enum TAlign { alNone, alTop, alClient };
 

@@ -14,7 +14,6 @@
 #include "components/log_intf.h"
 #include "processor_timer.h"
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
 using TOnFatalErrorEvent = std::function<void(TObject* sender, uint32_t errorCode, uint32_t detail,
                                               const std::string& errorMsg, bool& raiseException)>;
 // May take over outgoing data: returns true when it did.
