@@ -16,6 +16,7 @@
 #include "components/registry_win.h"
 #include "components/sysutils.h"
 #include "keys/sendkeys.h"
+#include "packets/marker_and_timeout.h"
 
 TF_Main* F_Main = nullptr;
 
@@ -131,22 +132,8 @@ void TF_Main::CreateComponents()
     comIn->SetWriteTimeout(100);
 
     dpPacket = new TDataProcessor(this);
-    dpPacket->Timeout = 5000;
-    {
-        TDataPacket* withEnd = dpPacket->DataPackets().Add();
-        withEnd->Caption = "Packet with END";
-        withEnd->Active = true;
-        withEnd->ResetOthers = true;
-        withEnd->PacketEnd = "eoln";
-        withEnd->PacketLength = 0;
-        withEnd->PacketEndByTimeout = false;
-        TDataPacket* byTimeout = dpPacket->DataPackets().Add();
-        byTimeout->Caption = "Packet END by Timout";
-        byTimeout->Active = true;
-        byTimeout->ResetOthers = true;
-        byTimeout->PacketLength = 0;
-        byTimeout->PacketEndByTimeout = true;
-    }
+    // The design marker "eoln" is replaced when the settings are loaded.
+    ConfigureMarkerAndTimeout(*dpPacket, "eoln", 5000);
     comIn->SetDataProcessor(dpPacket);
 
     pbIn = new TPortBox(this, env_.PortNames);

@@ -13,17 +13,10 @@
 #include "app/UF_Main.h"
 #include "components/registry_win.h"
 #include "tools/receiver/receiver_client.h"
+#include "tools/testsupport/host_path.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
-
-std::string HostPathToWindows(std::string path)
-{
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
 
 std::string LogPath()
 {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "packets/dataproc.h"
+#include "packets/marker_and_timeout.h"
 
 namespace {
 
@@ -38,15 +39,7 @@ void BM_Detector(benchmark::State& state)
 {
     const std::string& data = ScannerData();
     TDataProcessor dp;
-    TDataPacket* withEnd = dp.DataPackets().Add();
-    withEnd->Caption = "Packet with END";
-    withEnd->ResetOthers = true;
-    withEnd->PacketEnd = "\r\n";
-    TDataPacket* byTimeout = dp.DataPackets().Add();
-    byTimeout->Caption = "Packet END by Timout";
-    byTimeout->ResetOthers = true;
-    byTimeout->PacketEndByTimeout = true;
-    dp.Timeout = 5000;
+    ConfigureMarkerAndTimeout(dp, "\r\n");
     std::string last;
     size_t packets = 0;
     dp.OnDataPacket = [&](TObject*, TDataPacket* packet) {

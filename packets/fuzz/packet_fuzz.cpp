@@ -28,6 +28,7 @@
 
 #include "components/sysutils.h"
 #include "packets/dataproc.h"
+#include "packets/marker_and_timeout.h"
 #include "packets/manual_clock.h"
 #include "packets/tests/fixtures.h"
 
@@ -121,15 +122,7 @@ public:
 private:
     void SetUpLikeMainWindow()
     {
-        TDataPacket* withEnd = dp_.DataPackets().Add();
-        withEnd->Caption = "Packet with END";
-        withEnd->ResetOthers = true;
-        withEnd->PacketEnd = in_.ConsumeBytesAsString(in_.ConsumeIntegralInRange<size_t>(0, 4));
-        TDataPacket* byTimeout = dp_.DataPackets().Add();
-        byTimeout->Caption = "Packet END by Timout";
-        byTimeout->ResetOthers = true;
-        byTimeout->PacketEndByTimeout = true;
-        dp_.Timeout = 5000;
+        ConfigureMarkerAndTimeout(dp_, in_.ConsumeBytesAsString(in_.ConsumeIntegralInRange<size_t>(0, 4)));
     }
 
     void SetUpArbitrary()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "packets/dataproc.h"
+#include "packets/marker_and_timeout.h"
 #include "packets/manual_clock.h"
 
 namespace {
@@ -30,15 +31,7 @@ TEST(DetectorAllocations, BytesThatCompleteNoPacketAllocateNothing)
 {
     manual_clock::Reset();
     TDataProcessor dp;
-    TDataPacket* withEnd = dp.DataPackets().Add();
-    withEnd->Caption = "Packet with END";
-    withEnd->ResetOthers = true;
-    withEnd->PacketEnd = "\r\n";
-    TDataPacket* byTimeout = dp.DataPackets().Add();
-    byTimeout->Caption = "Packet END by Timout";
-    byTimeout->ResetOthers = true;
-    byTimeout->PacketEndByTimeout = true;
-    dp.Timeout = 5000;
+    ConfigureMarkerAndTimeout(dp, "\r\n");
     int packets = 0;
     dp.OnDataPacket = [&](TObject*, TDataPacket*) { ++packets; };
     dp.ResetPackets();
@@ -51,7 +44,7 @@ TEST(DetectorAllocations, BytesThatCompleteNoPacketAllocateNothing)
     g_counting = false;
     EXPECT_EQ(g_allocations, 0);
     EXPECT_EQ(packets, 0);
-    EXPECT_EQ(byTimeout->DataCount(), 8192);
+    EXPECT_EQ(dp.DataPackets().Items(1)->DataCount(), 8192); // the timeout definition
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "components/sysutils.h"
 #include "packets/dataproc.h"
+#include "packets/marker_and_timeout.h"
 #include "packets/manual_clock.h"
 #include "packets/tests/fixtures.h"
 
@@ -34,15 +35,7 @@ protected:
 
     void ConfigureLikeMainWindow(const std::string& marker)
     {
-        TDataPacket* withEnd = dp.DataPackets().Add();
-        withEnd->Caption = "Packet with END";
-        withEnd->ResetOthers = true;
-        withEnd->PacketEnd = marker;
-        TDataPacket* byTimeout = dp.DataPackets().Add();
-        byTimeout->Caption = "Packet END by Timout";
-        byTimeout->ResetOthers = true;
-        byTimeout->PacketEndByTimeout = true;
-        dp.Timeout = 5000;
+        ConfigureMarkerAndTimeout(dp, marker);
         dp.AttachMedium(&medium);
         medium.Open();
     }

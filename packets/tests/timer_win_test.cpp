@@ -13,30 +13,10 @@
 
 #include "components/sysutils.h"
 #include "packets/dataproc.h"
+#include "packets/marker_and_timeout.h"
+#include "tools/testsupport/message_pump_win.h"
 
 namespace {
-
-// Runs the message loop until done() or maxMs have passed; true when done.
-bool PumpUntil(const std::function<bool()>& done, DWORD maxMs)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done()) return true;
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= maxMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, maxMs - elapsed, QS_ALLINPUT);
-    }
-}
-
-void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
 
 constexpr DWORD kPatience = 5000; // far beyond any interval used here
 
@@ -125,15 +105,7 @@ TEST(ProcessorTimerWin, DestroyedProcessorGetsNoLateExpiry)
 TEST(ProcessorTimerWin, DetectorTimeoutThroughTheMessageLoop)
 {
     TDataProcessor dp;
-    TDataPacket* withEnd = dp.DataPackets().Add();
-    withEnd->Caption = "Packet with END";
-    withEnd->ResetOthers = true;
-    withEnd->PacketEnd = "\r\n";
-    TDataPacket* byTimeout = dp.DataPackets().Add();
-    byTimeout->Caption = "Packet END by Timout";
-    byTimeout->ResetOthers = true;
-    byTimeout->PacketEndByTimeout = true;
-    dp.Timeout = 100;
+    ConfigureMarkerAndTimeout(dp, "\r\n", 100);
     dp.ResetPackets();
     std::vector<std::string> events;
     dp.OnDataPacket = [&](TObject*, TDataPacket* packet) {

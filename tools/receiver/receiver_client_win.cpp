@@ -6,6 +6,7 @@
 
 #include "tools/receiver/receiver_client.h"
 #include "tools/receiver/receiver_protocol.h"
+#include "tools/testsupport/host_path.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ std::wstring Widen(const std::string& s)
 }
 
 // A path of the build host ("/work/...") as Wine sees it (drive Z:).
-std::string HostPathToWindows(std::string path)
-{
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 struct FindData {
     DWORD ProcessId;
     HWND Window;

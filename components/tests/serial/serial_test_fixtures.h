@@ -11,6 +11,7 @@
 
 #include "components/log_intf.h"
 #include "packets/data_processor_base.h"
+#include "tools/testsupport/message_pump_win.h"
 
 // Entries in the order they happened, shared by the fixtures of one test.
 using TJournal = std::vector<std::string>;
@@ -76,27 +77,3 @@ private:
     DWORD mainThread_ = GetCurrentThreadId();
 };
 
-// Dispatches this thread's messages until done() or timeoutMs has passed;
-// true when done() became true. The bound only keeps a broken build from
-// hanging the suite.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-// Dispatches messages for about ms milliseconds, as a modal loop would.
-inline void PumpFor(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
