@@ -150,6 +150,23 @@ void TTrayIcon::UpdateIcon()
     added_ = shellNotify_(NIM_ADD, &data) != FALSE;
 }
 
+bool TTrayIcon::ShowBalloon(const std::string& title, const std::string& text)
+{
+    if (!visible_ || !wnd_) return false;
+    if (!added_) UpdateIcon();
+    if (!added_) return false;
+    NOTIFYICONDATAA data;
+    FillData(data, NIF_INFO);
+    const size_t t = std::min(title.size(), kMaxBalloonTitleLength);
+    std::copy_n(title.data(), t, data.szInfoTitle);
+    data.szInfoTitle[t] = '\0';
+    const size_t n = std::min(text.size(), kMaxBalloonTextLength);
+    std::copy_n(text.data(), n, data.szInfo);
+    data.szInfo[n] = '\0';
+    data.dwInfoFlags = NIIF_INFO;
+    return shellNotify_(NIM_MODIFY, &data) != FALSE;
+}
+
 void TTrayIcon::RemoveIcon()
 {
     if (!added_) return;

@@ -51,6 +51,14 @@ public:
 
     TNotifyEvent OnClick;
 
+    // Shows a balloon notification from the icon (an information icon, the
+    // title and the text, cut to what the shell holds: 63 and 255
+    // characters). The icon is added first if the shell does not have it.
+    // False when the icon is hidden or the shell refused the balloon.
+    bool ShowBalloon(const std::string& title, const std::string& text);
+    static constexpr size_t kMaxBalloonTitleLength = 63;
+    static constexpr size_t kMaxBalloonTextLength = 255;
+
     // Whether the shell has the icon at the moment.
     bool IconAdded() const { return added_; }
     // The hidden window that owns the icon.

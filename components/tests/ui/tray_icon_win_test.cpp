@@ -42,6 +42,7 @@ public:
     {
         return [this](DWORD message, NOTIFYICONDATAA* d) {
             calls.push_back({message, d->szTip, d->hIcon, d->uFlags});
+            if (d->uFlags & NIF_INFO) balloons.push_back({d->szInfoTitle, d->szInfo, d->dwInfoFlags});
             owner = d->hWnd;
             callback = d->uCallbackMessage;
             if (message == NIM_ADD && failAdds > 0) {
@@ -51,7 +52,12 @@ public:
             return TRUE;
         };
     }
+    struct Balloon {
+        std::string title, text;
+        DWORD flags;
+    };
     std::vector<ShellCall> calls;
+    std::vector<Balloon> balloons;
     HWND owner = nullptr;
     UINT callback = 0;
     int failAdds = 0;
@@ -120,6 +126,28 @@ TEST(TrayIcon, LongHintIsCutForTheTooltipOnly)
     EXPECT_EQ(shell.calls[0].tip, std::string(127, 'h'));
     EXPECT_EQ(tray.Hint(), hint);
     EXPECT_NE(shell.calls[0].icon, nullptr) << "a default picture without an image list";
+}
+
+TEST(TrayIcon, BalloonIsShownFromTheIconOnlyWhileVisible)
+{
+    RecordingShell shell;
+    TTrayIcon tray(nullptr, nullptr, shell.Function());
+    EXPECT_FALSE(tray.ShowBalloon("SerWedge", "hidden icon")) << "no icon, no balloon";
+    EXPECT_TRUE(shell.calls.empty());
+
+    shell.failAdds = 1;
+    tray.SetVisible(true); // the shell refuses the first add
+    ASSERT_FALSE(tray.IconAdded());
+    const std::string longText(300, 't');
+    EXPECT_TRUE(tray.ShowBalloon(std::string(80, 'T'), longText)) << "the icon is added first";
+    EXPECT_TRUE(tray.IconAdded());
+    ASSERT_EQ(shell.balloons.size(), 1u);
+    EXPECT_EQ(shell.balloons[0].title, std::string(63, 'T'));
+    EXPECT_EQ(shell.balloons[0].text, std::string(255, 't'));
+    EXPECT_EQ(shell.balloons[0].flags, static_cast<DWORD>(NIIF_INFO));
+    ASSERT_GE(shell.calls.size(), 3u);
+    EXPECT_EQ(shell.calls.back().message, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(shell.calls.back().flags, static_cast<UINT>(NIF_INFO));
 }
 
 TEST(TrayIcon, FailedAddIsRetriedOnTaskbarCreated)
