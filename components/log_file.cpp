@@ -27,6 +27,8 @@ TLogFile::TLogFile(TComponent* owner, std::unique_ptr<ILogPlatform> platform)
 TLogFile::~TLogFile()
 {
     SendFreeNotifications();
+    // The owner's handler may already be gone.
+    OnWriteError = nullptr;
     try {
         Flush();
     } catch (...) {
@@ -110,5 +112,9 @@ void TLogFile::WriteFile(const std::string& bytes)
 {
     if (AppendLogRecord(fileName_, bytes, SizeLimit)) return;
     fileFailed_ = true;
-    throw Exception("Error when save log file: " + fileName_);
+    const std::string message = "Error when save log file: " + fileName_;
+    if (!OnWriteError) throw Exception(message);
+    // A copy: the handler may log, and so come back here, or replace itself.
+    const TLogWriteErrorEvent report = OnWriteError;
+    report(this, message);
 }

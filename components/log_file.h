@@ -10,10 +10,13 @@
 // memory and reach the file on Flush() or when the component is destroyed.
 // The file keeps its newest SizeLimit bytes.
 //
-// A file that cannot be written raises Exception("Error when save log file: "
-// + path) once; after that the file is not written again until FileName is
-// given a different value. The visual and debugger outputs get every line,
-// including the one whose file write failed (they are served first).
+// A file that cannot be written is reported once with the message "Error
+// when save log file: " + path: to OnWriteError when it is assigned, else as
+// an Exception raised from the call that wrote. After that the file is not
+// written again until FileName is given a different value. The visual and
+// debugger outputs get every line, including the one whose file write
+// failed (they are served first), so a handler of OnWriteError may log the
+// report itself: it reaches those outputs and not the failed file.
 
 #include <cstddef>
 #include <functional>
@@ -40,6 +43,8 @@ public:
 
 // Receives every written line (without line break): the log view.
 using TLogVisualOutput = std::function<void(const std::string& line)>;
+// Told once that the file cannot be written; message names the file.
+using TLogWriteErrorEvent = std::function<void(TObject* sender, const std::string& message)>;
 
 class TLogFile : public TCustomLogFile {
 public:
@@ -58,6 +63,9 @@ public:
     // Bytes the file may hold; 0 means no limit.
     size_t SizeLimit = 0;
     TLogVisualOutput VisualOutput;
+    // When assigned, a file that cannot be written is reported here instead
+    // of raising.
+    TLogWriteErrorEvent OnWriteError;
 
     void LogMessage(TDetailLevel level, const std::string& text) override;
 

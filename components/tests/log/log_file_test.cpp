@@ -201,6 +201,42 @@ TEST_F(LogFileTest, WriteFailureRaisesOnceThenFileIsLeftAlone)
     }
 }
 
+TEST_F(LogFileTest, WriteFailureGoesToOnWriteErrorOnceInsteadOfRaising)
+{
+    fs::create_directories(dir_ / "folder");
+    const fs::path file = dir_ / "folder"; // a folder where the file should be
+    auto log = MakeLog(file);
+    std::vector<std::string> reports;
+    TObject* reportSender = nullptr;
+    log->OnWriteError = [&](TObject* sender, const std::string& message) {
+        reports.push_back(message);
+        reportSender = sender;
+        // The report itself is logged: it reaches the outputs, not the file.
+        log->LogMessage(dlSimple, message);
+    };
+
+    EXPECT_NO_THROW(log->LogMessage(dlDebug, "Sent: 1{enter}"));
+    EXPECT_NO_THROW(log->LogMessage(dlDebug, "Sent: 2{enter}"));
+    EXPECT_NO_THROW(log->Flush());
+
+    const std::string message = "Error when save log file: " + file.string();
+    EXPECT_EQ(reports, std::vector<std::string>{message});
+    EXPECT_EQ(reportSender, log.get());
+    EXPECT_TRUE(log->FileFailed());
+    EXPECT_TRUE(fs::is_directory(file));
+    const std::vector<std::string> memo = {kHeader, "[01/02/2026 13:14:15] Sent: 1{enter}",
+                                           "[01/02/2026 13:14:15] " + message,
+                                           "[01/02/2026 13:14:15] Sent: 2{enter}"};
+    EXPECT_EQ(memo_, memo);
+    ASSERT_EQ(platform_.debug.size(), memo.size());
+    for (size_t i = 0; i < memo.size(); ++i) EXPECT_EQ(platform_.debug[i], "\r\n" + memo[i]);
+
+    // A new file name is a new chance, and a new failure a new report.
+    log->SetFileName((dir_ / "missing" / "b.log").string());
+    log->LogMessage(dlDebug, "three");
+    EXPECT_EQ(reports.size(), 2u);
+}
+
 TEST_F(LogFileTest, NewFileNameGetsHeaderAndAnotherChance)
 {
     auto log = MakeLog(dir_ / "missing" / "a.log");
