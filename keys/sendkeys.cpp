@@ -162,14 +162,14 @@ private:
 
 TKeyboardPlatform* g_installed = nullptr;
 
-TKeyboardPlatform& InstalledPlatform()
+} // namespace
+
+TKeyboardPlatform& InstalledKeyboardPlatform()
 {
     TKeyboardPlatform* platform = g_installed ? g_installed : DefaultKeyboardPlatform();
     if (!platform) throw Exception("No keyboard is available to type on");
     return *platform;
 }
-
-} // namespace
 
 bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait)
 {
@@ -181,12 +181,12 @@ bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait)
 
 bool SendKeys(const std::string& text, bool wait)
 {
-    return SendKeys(InstalledPlatform(), text, wait);
+    return SendKeys(InstalledKeyboardPlatform(), text, wait);
 }
 
 void TypeLiteralText(const std::string& text, bool wait)
 {
-    TypeLiteralText(InstalledPlatform(), text, wait);
+    TypeLiteralText(InstalledKeyboardPlatform(), text, wait);
 }
 
 TKeyboardPlatform* InstallKeyboardPlatform(TKeyboardPlatform* platform)

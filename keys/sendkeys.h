@@ -44,3 +44,6 @@ void TypeLiteralText(const std::string& text, bool wait);
 // Installs the platform that the two calls above use and returns the one
 // installed before; nullptr goes back to the build's default.
 TKeyboardPlatform* InstallKeyboardPlatform(TKeyboardPlatform* platform);
+// The platform that the two calls above use. Raises Exception when there is
+// none.
+TKeyboardPlatform& InstalledKeyboardPlatform();
