@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include "app/box_redirect_keyboard.h"
 #include "app/end_marker.h"
 #include "app/packet_text.h"
+#include "app/pending_boxes.h"
 #include "app/res/resource_ids.h"
 #include "base/file_version.h"
 #include "base/temp_path.h"
@@ -68,6 +70,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     F_Main = this;
     CreateComponents();
     WireEvents();
+    CreatePendingBoxes();
     DoCreate();
 }
 
@@ -76,6 +79,8 @@ TF_Main::~TF_Main()
     // The components go while the window's members are still alive: the
     // port closes (OnClose reaches this window), the tray icon is removed.
     if (comIn) comIn->OnClose = nullptr;
+    pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
+    boxHold_.reset();
     DestroyComponents();
     if (F_Main == this) F_Main = nullptr;
 }
@@ -239,6 +244,7 @@ void TF_Main::WireEvents()
         dpPacketFatalError(s, code, detail, msg, raise);
     };
     trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
+    logMain->OnWriteError = [this](TObject* s, const std::string& m) { logMainWriteError(s, m); };
     appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
 
     acConfig->OnExecute = [this](TObject* s) { acConfigExecute(s); };
@@ -463,14 +469,28 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 
 void TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
 {
-    // Received data waits while we type: a message box of the key string
-    // interpreter runs a message loop, and no packet may start inside it.
+    // Received data waits while we type: no packet may start inside the
+    // typing of another.
     TSerialPort::ReceiveHold hold(*comIn);
+    // A box opened now would take the foreground while the keys already
+    // sent are still on their way, and catch them: the interpreter's boxes
+    // wait until the keys have arrived.
+    TBoxRedirectKeyboard keyboard(InstalledKeyboardPlatform(),
+                                  [this](const std::string& boxText, const std::string& caption) {
+                                      PostBox([boxText, caption] {
+                                          InstalledKeyboardPlatform().MessageBoxA(boxText, caption);
+                                      });
+                                  });
+    // Also when the typing fails: the keys sent so far count.
+    struct KeysSent {
+        TPendingBoxes& boxes;
+        ~KeysSent() { boxes.KeysInjected(); }
+    } keysSent{*pendingBoxes_};
     if (DeviceKeyStrings) {
-        SendKeys(text + endKeys, true);
+        SendKeys(keyboard, text + endKeys, true);
     } else {
-        TypeLiteralText(text, true);
-        if (!endKeys.empty()) SendKeys(endKeys, true);
+        TypeLiteralText(keyboard, text, true);
+        if (!endKeys.empty()) SendKeys(keyboard, endKeys, true);
     }
 }
 
@@ -482,4 +502,51 @@ void TF_Main::dpPacketTimeout(TObject*)
 void TF_Main::dpPacketFatalError(TObject*, uint32_t, uint32_t, const std::string& ErrorMsg, bool&)
 {
     logMain->LogMessage(dlDebug, "FATAL: " + ErrorMsg);
+}
+
+void TF_Main::logMainWriteError(TObject*, const std::string& Message)
+{
+    // Not a failure of the packet being typed: it is told once, beside the
+    // log lines, which go on to the log view and the debugger output.
+    logMain->LogMessage(dlSimple, Message);
+    trayComm->ShowBalloon("SerWedge", Message);
+}
+
+// --- boxes of the typing path ------------------------------------------------------
+
+void TF_Main::CreatePendingBoxes()
+{
+    pendingBoxes_ = std::make_unique<TPendingBoxes>();
+    pendingBoxes_->OnBusyChanged = [this](bool busy) {
+        if (busy)
+            boxHold_.emplace(*comIn);
+        else
+            boxHold_.reset();
+    };
+    pendingBoxes_->OnShowingChanged = [this](bool showing) {
+        // A timeout packet typed now would go into the open box.
+        TProcessorTimer& timer = dpPacket->Timer();
+        if (showing) {
+            timerPausedForBoxes_ = timer.Enabled();
+            if (timerPausedForBoxes_) timer.SetEnabled(false);
+        } else if (timerPausedForBoxes_) {
+            timerPausedForBoxes_ = false;
+            // It counts its time again from now.
+            if (!timer.Enabled()) timer.SetEnabled(true);
+        }
+    };
+
+    // The "Application Error" box of a packet whose handling failed.
+    const TSerialErrorBox show = env_.SerialErrorBox ? env_.SerialErrorBox : comIn->ErrorBox;
+    comIn->ErrorBox = [this, show](const std::string& text, const std::string& caption) {
+        if (show) PostBox([show, text, caption] { show(text, caption); });
+    };
+}
+
+void TF_Main::PostBox(std::function<void()> show)
+{
+    pendingBoxes_->Post([show = std::move(show)] {
+        // After the close command the loop is ending: a box would only flash.
+        if (!Application->Terminated()) show();
+    });
 }

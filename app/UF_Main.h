@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "components/action.h"
@@ -27,6 +29,8 @@
 #include "components/tray_icon_win.h"
 #include "packets/dataproc.h"
 
+class TPendingBoxes;
+
 // Where the program keeps its settings, under HKEY_CURRENT_USER.
 inline constexpr char kSettingsKey[] = "Software\\Tevrin\\SerWedge";
 
@@ -36,6 +40,10 @@ struct TF_MainEnvironment {
     TPortNameSource PortNames;             // the system's serial ports
     TShellNotifyFunction ShellNotify;      // Shell_NotifyIconA
     std::string ProgramFile;               // the program's own file
+    // The box for an exception that left the handling of received data;
+    // the serial component's own (a task-modal "Application Error" box)
+    // when empty.
+    TSerialErrorBox SerialErrorBox;
 };
 
 class TF_Main : public TForm {
@@ -111,13 +119,23 @@ public:
     void dpPacketTimeout(TObject* Sender);
     void dpPacketFatalError(TObject* Sender, uint32_t ErrorCode, uint32_t Detail,
                             const std::string& ErrorMsg, bool& RaiseException);
+    void logMainWriteError(TObject* Sender, const std::string& Message);
 
 private:
     void CreateComponents();
     void WireEvents();
     void TypePacket(const std::string& text, const std::string& endKeys);
+    // Boxes of the typing path: shown once the keys before them have
+    // reached the focused window (see pending_boxes.h).
+    void CreatePendingBoxes();
+    void PostBox(std::function<void()> show);
 
     TF_MainEnvironment env_;
+    std::unique_ptr<TPendingBoxes> pendingBoxes_;
+    // Received data waits while boxes wait or are open.
+    std::optional<TSerialPort::ReceiveHold> boxHold_;
+    // The detector's timer, stopped while boxes are open.
+    bool timerPausedForBoxes_ = false;
 };
 
 // The program's main window.

@@ -1,12 +1,16 @@
 // Packet delivery in the test's own process: what is typed (on a recording
-// keyboard), what is logged, and that received data waits while a message
-// box of the key string interpreter is open.
+// keyboard), what is logged, that received data waits while a message box
+// of the typing path is open, that such a box opens only after the keys
+// before it, and that a log file that cannot be written is no failure of
+// the packet.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <functional>
 
+#include "app/pending_boxes.h"
+#include "base/temp_path.h"
 #include "components/registry_win.h"
 #include "main_window_fixture.h"
 
@@ -193,6 +197,120 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileAKeyStringMessageBoxIsOpen)
     EXPECT_EQ(slow.maxDepth, 1);
     EXPECT_EQ(Typed(keyboard), "112233");
     InstallKeyboardPlatform(&keyboard);
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+}
+
+TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{FOO}"); // every packet ends with "Invalid Key Name"
+    SlowBoxKeyboard slow(keyboard);
+    InstallKeyboardPlatform(&slow);
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+    std::string typedAtOpen;
+    bool timerRanAtOpen = true;
+    slow.OnOpen = [&] {
+        typedAtOpen = Typed(keyboard);
+        timerRanAtOpen = f.dpPacket->Timer().Enabled();
+    };
+
+    // "22" has no marker: the detector's timer would deliver it 5 s after
+    // the block, into the box if the box were still open.
+    ASSERT_TRUE(device->Send("11\r22"));
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find("Sent: 11{FOO}") != std::string::npos; }))
+        << LogText();
+    EXPECT_EQ(slow.shown, 0) << "the box opened inside the typing";
+    ASSERT_TRUE(PumpUntil([&] { return slow.shown == 1 && slow.depth == 0; }, 10000));
+    EXPECT_EQ(typedAtOpen, "11");
+    EXPECT_FALSE(timerRanAtOpen);
+    EXPECT_TRUE(f.dpPacket->Timer().Enabled()); // running again once the box closed
+    ASSERT_TRUE(PumpUntil([&] { return slow.shown == 2 && slow.depth == 0; }, 10000)) << LogText();
+    EXPECT_EQ(Typed(keyboard), "1122");
+    EXPECT_EQ(keyboard.MessageBoxes(), (std::vector<TMessageBoxRecord>(2, {"Invalid Key Name", "SendKeys"})));
+    InstallKeyboardPlatform(&keyboard);
+}
+
+TEST_F(MainWindowTest, FatalErrorBoxOpensAfterTheKeysAndReceivedDataWaitsWhileItIsOpen)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{ENTER x}");
+    std::vector<std::string> typedAtOpen, typedAtClose;
+    serialBox = [&](const std::string& text, const std::string& caption) {
+        serialBoxes.push_back(caption + "|" + text);
+        typedAtOpen.push_back(Typed(keyboard));
+        if (serialBoxes.size() == 1) device->Send("22\r");
+        Pump(1500); // the box's own message loop
+        typedAtClose.push_back(Typed(keyboard));
+    };
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+
+    ASSERT_TRUE(device->Send("11\r"));
+    // The FATAL line is written when the error happens; the box comes later.
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find("] FATAL: ") != std::string::npos; })) << LogText();
+    EXPECT_TRUE(serialBoxes.empty()) << "the box opened inside the handling of the packet";
+    ASSERT_TRUE(PumpUntil([&] { return typedAtClose.size() == 2; }, 15000)) << LogText();
+    Pump(4 * kBoxSettleMs);
+
+    const std::string box = "Application Error|EXCEPTION in DataPacket handler [Packet with END]'X' is "
+                            "not a valid integer value";
+    EXPECT_EQ(serialBoxes, std::vector<std::string>(2, box));
+    EXPECT_EQ(typedAtOpen, (std::vector<std::string>{"11", "1122"}));
+    EXPECT_EQ(typedAtClose, (std::vector<std::string>{"11", "1122"}));
+    EXPECT_EQ(Count(LogText(), "] FATAL: "), 2);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(keyboard.KeysDown().empty());
+}
+
+TEST_F(MainWindowTest, UnwritableLogIsToldOnceInTheLogViewAndABalloonNeverAsABox)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    // The log file's path is a folder: the file cannot be written.
+    programFile = "C:\\SerWedgeUnwritableLog.exe";
+    std::string logPath = TempPath;
+    if (logPath.empty() || logPath.back() != '\\') logPath += '\\';
+    logPath += "SerWedgeUnwritableLog.log";
+    ASSERT_TRUE(CreateDirectoryA(logPath.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder() { RemoveDirectoryA(path.c_str()); }
+    } removeFolder{logPath};
+
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+    const char* const codes[] = {"2420869473430", "5012345678900", "9780201379624"};
+    std::string expected;
+    for (const char* code : codes) {
+        ASSERT_TRUE(device->Send(std::string(code) + "\r\n"));
+        expected += std::string(code) + "\n";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == expected; }, 10000))
+        << Typed(keyboard) << "\n" << LogText();
+    Pump(4 * kBoxSettleMs); // a box would have opened by now
+
+    const std::string report = "Error when save log file: " + logPath;
+    EXPECT_EQ(balloons, std::vector<std::string>{"SerWedge|" + report});
+    const std::string log = LogText();
+    EXPECT_EQ(Count(log, "] " + report), 1) << log;
+    for (const char* code : codes)
+        EXPECT_EQ(Count(log, std::string("] Sent: ") + code + "{enter}"), 1) << log;
+    EXPECT_EQ(Count(log, "FATAL"), 0) << log;
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(serialBoxes.empty());
+    EXPECT_TRUE(keyboard.MessageBoxes().empty());
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_TRUE(f.logMain->FileFailed());
 }
 
 } // namespace

@@ -44,7 +44,11 @@ protected:
     uint32_t tick = 1000000;
     std::vector<std::string> boxes;       // "caption|text" of the error boxes
     std::vector<std::string> serialBoxes; // of the serial component's box
+    // Shows the serial component's box; records into serialBoxes when empty.
+    std::function<void(const std::string& text, const std::string& caption)> serialBox;
     std::vector<DWORD> shellCalls;
+    std::vector<std::string> balloons; // "title|text" of the tray's balloons
+    std::string programFile;           // the program file the window sees, when set
     int terminations = 0;
     TFakeKeyboard keyboard;
     TF_Main* form = nullptr;

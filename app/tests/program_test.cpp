@@ -1,11 +1,14 @@
 // SerWedge.exe as a program of its own under Wine: the single-instance
 // guard, and the whole road from the serial device to the focused window of
-// another program (the test receiver), with the log file it writes.
+// another program (the test receiver), with the log file it writes, the
+// boxes of the typing path, and a log file that cannot be written.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -131,6 +134,7 @@ struct MainWindowControls {
     HWND markerEdit = nullptr; // End-of-packet from COM (hex)
     HWND endKeyBox = nullptr;  // End-of-packet for keyboard
     HWND toolBar = nullptr;
+    HWND logView = nullptr;
 };
 
 MainWindowControls FindControls(HWND form)
@@ -144,10 +148,58 @@ MainWindowControls FindControls(HWND form)
         if (cls == "Edit" && ClassOf(GetParent(w)) != "ComboBox" &&
             !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE))
             c.markerEdit = w; // not the log view
+        if (cls == "Edit" && (GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE)) c.logView = w;
         if (cls == "ComboBox" && (GetWindowLongA(w, GWL_STYLE) & 3) == CBS_DROPDOWN) c.endKeyBox = w;
         if (cls == "ToolbarWindow32") c.toolBar = w;
     }
     return c;
+}
+
+// The whole text of a window, however long.
+std::string LongTextOf(HWND w)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+    std::string text(length + 1, '\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &got);
+    text.resize(got);
+    return text;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+}
+
+// The message boxes (dialog windows) that a process shows.
+BOOL CALLBACK CollectBox(HWND w, LPARAM p)
+{
+    auto* found = reinterpret_cast<Found*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == found->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") found->windows.push_back(w);
+    return TRUE;
+}
+
+std::vector<HWND> BoxesOf(DWORD pid)
+{
+    Found found{pid, {}};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+// The message of a box: the text of its static control that has one.
+std::string BoxMessage(HWND box)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND w : children)
+        if (ClassOf(w) == "Static" && !TextOf(w).empty()) return TextOf(w);
+    return {};
 }
 
 class Program {
@@ -200,6 +252,18 @@ void StoreSettings(const std::string& eopIn, const std::string& eopOut)
     reg.WriteString("EOP_In", eopIn);
     reg.WriteString("EOP_Out", eopOut);
 }
+
+// The log file's place holds a folder while it exists: the file cannot be
+// written.
+struct LogFolder {
+    LogFolder()
+    {
+        DeleteFileA(LogPath().c_str());
+        made = CreateDirectoryA(LogPath().c_str(), nullptr) != FALSE;
+    }
+    ~LogFolder() { RemoveDirectoryA(LogPath().c_str()); }
+    bool made = false;
+};
 
 class ProgramTest : public testing::Test {
 protected:
@@ -399,6 +463,99 @@ TEST_F(ProgramTest, LogFileIsRenewedAtStartStampedAndKeptSmall)
     for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, stamped)) << line;
     EXPECT_EQ(LogTexts().back(), "Sent: last");
     EXPECT_EQ(LogTexts().end()[-2], "(empty string not sent)");
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// The packet's keys go out first; the box of a failing end key string opens
+// only once they have all reached the receiver, so none lands in the box.
+void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, TestReceiver& receiver,
+                                const std::string& endKey, const std::string& caption,
+                                const std::string& message)
+{
+    StoreSettings("0D0A", endKey);
+    ASSERT_TRUE(program.Start());
+    const std::string code = "2420869473430";
+    const size_t logBefore = receiver.Log().size();
+    ASSERT_TRUE(device.Send(code + "\r\n"));
+
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(WaitFor([&] { return !(boxes = BoxesOf(program.ProcessId())).empty(); }, 15000))
+        << "no box";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(TextOf(boxes[0]), caption);
+    EXPECT_EQ(BoxMessage(boxes[0]), message);
+
+    // The box took the focus from the receiver: every character of the code
+    // came before that.
+    std::vector<std::string> log;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            log = receiver.Log();
+            return std::find(log.begin() + static_cast<long>(logBefore), log.end(), "KILLFOCUS") != log.end();
+        },
+        10000))
+        << "the box did not take the focus";
+    std::string typedBeforeBox;
+    for (size_t i = logBefore; i < log.size() && log[i] != "KILLFOCUS"; ++i)
+        if (log[i].rfind("WM_CHAR ", 0) == 0)
+            typedBeforeBox += static_cast<char>(std::stoul(log[i].substr(8), nullptr, 16));
+    EXPECT_EQ(typedBeforeBox, code);
+    EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end()));
+
+    // Closed, the box lets the program go on.
+    PostMessageA(boxes[0], WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return BoxesOf(program.ProcessId()).empty(); }, 10000));
+    EXPECT_EQ(WaitForSingleObject(program.Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_FALSE(ModifierDown());
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+TEST_F(ProgramTest, FatalErrorBoxOpensOnlyAfterThePacketReachedTheWindow)
+{
+    ExpectBoxAfterTheWholeCode(program, device, receiver, "{ENTER x}", "Application Error",
+                               "EXCEPTION in DataPacket handler [Packet with END]'X' is not a valid "
+                               "integer value");
+    EXPECT_EQ(CountLog("FATAL: EXCEPTION in DataPacket handler [Packet with END]'X' is not a valid "
+                       "integer value"),
+              1);
+}
+
+TEST_F(ProgramTest, KeyStringBoxOpensOnlyAfterThePacketReachedTheWindow)
+{
+    ExpectBoxAfterTheWholeCode(program, device, receiver, "{FOO}", "SendKeys", "Invalid Key Name");
+    EXPECT_EQ(CountLog("Sent: 2420869473430{FOO}"), 1);
+}
+
+TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole)
+{
+    const LogFolder folder;
+    ASSERT_TRUE(folder.made);
+    StoreSettings("0D0A", "{enter}");
+    ASSERT_TRUE(program.Start());
+    ASSERT_EQ(program.Windows().size(), 1u);
+    const MainWindowControls c = FindControls(program.Windows()[0]);
+    ASSERT_TRUE(c.logView);
+
+    const char* const codes[] = {"2420869473430", "5012345678900", "9780201379624"};
+    std::wstring expected;
+    for (const char* code : codes) {
+        ASSERT_TRUE(device.Send(std::string(code) + "\r\n"));
+        expected += std::wstring(code, code + strlen(code)) + L"\r\n";
+        ASSERT_TRUE(WaitFor([&] { return receiver.Text() == expected; }, 10000))
+            << "typed so far: " << std::string(receiver.Text().begin(), receiver.Text().end());
+    }
+    ASSERT_TRUE(receiver.Sync()) << receiver.Error();
+    EXPECT_EQ(receiver.Text(), expected);
+
+    // The log view has every line and the report once; no box ever opens.
+    Sleep(2000);
+    const std::string view = LongTextOf(c.logView);
+    EXPECT_EQ(CountOf(view, "] Error when save log file: " + LogPath()), 1) << view;
+    for (const char* code : codes)
+        EXPECT_EQ(CountOf(view, std::string("] Sent: ") + code + "{enter}"), 1) << view;
+    EXPECT_EQ(CountOf(view, "FATAL"), 0) << view;
+    EXPECT_TRUE(BoxesOf(program.ProcessId()).empty());
+    EXPECT_EQ(WaitForSingleObject(program.Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(program.Stop(), 0u);
 }
 
