@@ -25,7 +25,7 @@
 class TTimerHost;
 
 // Time for injected keys to reach the focused window before a box opens.
-inline constexpr uint32_t kBoxSettleMs = 250;
+inline constexpr uint32_t kBoxSettleMs = 300;
 
 class TPendingBoxes {
 public:
