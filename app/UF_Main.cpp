@@ -81,6 +81,9 @@ TF_Main::~TF_Main()
     if (comIn) comIn->OnClose = nullptr;
     pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
     boxHold_.reset();
+    // Lines written while the components go (the port's last ones) may
+    // still find the file unwritable; the tray is no longer there to tell.
+    if (logMain) logMain->OnWriteError = [](TObject*, const std::string&) {};
     DestroyComponents();
     if (F_Main == this) F_Main = nullptr;
 }
