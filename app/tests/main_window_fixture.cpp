@@ -40,6 +40,8 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
         shellCalls.push_back(message);
         return TRUE;
     };
+    env.ProgramFile = programFile;
+    env.AutoStartKey = autoStartKey;
     form = new TF_Main(nullptr, env);
     form->comIn->ErrorBox = [this](const std::string& text, const std::string& caption) {
         serialBoxes.push_back(caption + "|" + text);
