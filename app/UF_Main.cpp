@@ -218,7 +218,7 @@ void TF_Main::CreateComponents()
     popTray->Add(miConnect);
     popTray->Add(miDisconnect);
     N1 = new TMenuItem(this);
-    N1->Caption = "-";
+    N1->Caption = std::string(1, '-'); // a separator line
     popTray->Add(N1);
     miAutoStart = new TMenuItem(this);
     miAutoStart->SetAction(acAutoStart);
