@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "app/auto_start_win.h"
 #include "app/box_redirect_keyboard.h"
 #include "app/end_marker.h"
 #include "app/packet_text.h"
@@ -67,6 +68,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.TickCount) env_.TickCount = [] { return static_cast<uint32_t>(GetTickCount()); };
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
+    if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
     F_Main = this;
     CreateComponents();
     WireEvents();
@@ -170,6 +172,7 @@ void TF_Main::CreateComponents()
     acClose = makeAction("acClose");
     acConnect = makeAction("Connect");
     acDisconnect = makeAction("Disconnect");
+    acAutoStart = makeAction("Start with Windows");
 
     // Toolbar: three picture buttons with their captions below.
     tbarMain = new TToolBar(this, this);
@@ -222,6 +225,12 @@ void TF_Main::CreateComponents()
     popTray->Add(Chiudi1);
     popTray->Add(miConnect);
     popTray->Add(miDisconnect);
+    N1 = new TMenuItem(this);
+    N1->Caption = std::string(1, '-'); // a separator line
+    popTray->Add(N1);
+    miAutoStart = new TMenuItem(this);
+    miAutoStart->SetAction(acAutoStart);
+    popTray->Add(miAutoStart);
 
     trayComm = new TTrayIcon(this, Application, env_.ShellNotify);
     trayComm->SetIcons(ilTrayIcon);
@@ -261,6 +270,8 @@ void TF_Main::WireEvents()
     acConnect->OnUpdate = [this](TObject* s) { acConnectUpdate(s); };
     acDisconnect->OnExecute = [this](TObject* s) { acDisconnectExecute(s); };
     acDisconnect->OnUpdate = [this](TObject* s) { acDisconnectUpdate(s); };
+    acAutoStart->OnExecute = [this](TObject* s) { acAutoStartExecute(s); };
+    acAutoStart->OnUpdate = [this](TObject* s) { acAutoStartUpdate(s); };
 }
 
 // --- start-up and connection --------------------------------------------------
@@ -389,6 +400,25 @@ void TF_Main::acDisconnectUpdate(TObject*)
 void TF_Main::acDisconnectExecute(TObject*)
 {
     comIn->SetActive(false);
+}
+
+// The registry is read each time the tray menu opens, so the check mark
+// follows changes made outside the program (another copy, the user).
+void TF_Main::acAutoStartUpdate(TObject*)
+{
+    acAutoStart->SetChecked(TAutoStartSetting(env_.AutoStartKey, env_.ProgramFile).StartsThisProgram());
+}
+
+// Runs after acAutoStartUpdate: Checked is the registry's state of a moment
+// ago. A failure raises before Checked changes.
+void TF_Main::acAutoStartExecute(TObject*)
+{
+    const TAutoStartSetting setting(env_.AutoStartKey, env_.ProgramFile);
+    if (acAutoStart->Checked())
+        setting.Disable();
+    else
+        setting.Enable();
+    acAutoStart->SetChecked(!acAutoStart->Checked());
 }
 
 // --- settings ----------------------------------------------------------------------

@@ -44,6 +44,7 @@ struct TF_MainEnvironment {
     // the serial component's own (a task-modal "Application Error" box)
     // when empty.
     TSerialErrorBox SerialErrorBox;
+    std::string AutoStartKey;              // the per-user Run key (HKCU)
 };
 
 class TF_Main : public TForm {
@@ -74,6 +75,8 @@ public:
     TMenuItem* Chiudi1 = nullptr;
     TMenuItem* miConnect = nullptr;
     TMenuItem* miDisconnect = nullptr;
+    TMenuItem* N1 = nullptr;
+    TMenuItem* miAutoStart = nullptr;
     TLogFile* logMain = nullptr;
     TActionList* alMain = nullptr;
     TAction* acConfig = nullptr;
@@ -82,6 +85,7 @@ public:
     TAction* acClose = nullptr;
     TAction* acConnect = nullptr;
     TAction* acDisconnect = nullptr;
+    TAction* acAutoStart = nullptr;
     TImageList* illMain = nullptr;
     TApplicationEvents* appD2E = nullptr;
 
@@ -113,6 +117,8 @@ public:
     void acConnectUpdate(TObject* Sender);
     void acDisconnectExecute(TObject* Sender);
     void acDisconnectUpdate(TObject* Sender);
+    void acAutoStartExecute(TObject* Sender);
+    void acAutoStartUpdate(TObject* Sender);
     void edEOP_inKeyPress(TObject* Sender, char& Key);
     void edEOP_inChange(TObject* Sender);
     void dpPacketDataPacket(TObject* Sender, TDataPacket* Packet);

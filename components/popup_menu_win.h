@@ -20,7 +20,8 @@ public:
     ~TMenuItem() override;
     const char* ClassName() const override { return "TMenuItem"; }
 
-    // Shown state; follows the action while one is bound.
+    // Shown state; follows the action while one is bound. An item with the
+    // caption "-" is a separator line.
     std::string Caption;
     bool Enabled = true;
     bool Checked = false;

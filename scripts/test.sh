@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds every tree and runs every test: the portable unit tests (native),
 # the Windows tests under Wine (win64), a short run of each fuzz target
-# (clang, ASan + UBSan) and the check that the product (win32) imports only
-# system DLLs. Installs what it needs first.
+# (clang, ASan + UBSan), the check that the product (win32) imports only
+# system DLLs, and the release archive (scripts/package.sh) with the check of
+# its content. Installs what it needs first.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -17,4 +18,6 @@ ctest --preset native
 ctest --preset win64
 ctest --preset fuzz
 ./scripts/check-imports.sh build/win32
+./scripts/package.sh
+./scripts/check-package.sh
 echo "test.sh: all tests passed"

@@ -10,6 +10,11 @@
 
 set(SERWEDGE_RES_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# Shown in the program file's properties. The copyright matches LICENSE.
+set(SERWEDGE_COMPANY "Tevrin")
+set(SERWEDGE_DESCRIPTION "SerWedge: serial port data typed as keyboard input")
+set(SERWEDGE_COPYRIGHT "Copyright (c) 2026 Tevrin")
+
 function(serwedge_add_resources target)
   if(NOT WIN32)
     return()

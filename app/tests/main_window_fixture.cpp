@@ -49,6 +49,7 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
             serialBoxes.push_back(caption + "|" + text);
     };
     env.ProgramFile = programFile;
+    env.AutoStartKey = autoStartKey;
     form = new TF_Main(nullptr, env);
     return *form;
 }

@@ -42,6 +42,10 @@ protected:
     std::string LogText() const;
 
     uint32_t tick = 1000000;
+    // When set, the window's own program file and its Run key instead of
+    // the real ones.
+    std::string programFile;
+    std::string autoStartKey;
     std::vector<std::string> boxes;       // "caption|text" of the error boxes
     std::vector<std::string> serialBoxes; // of the serial component's box
     // Shows the serial component's box; records into serialBoxes when empty.

@@ -1,0 +1,32 @@
+#pragma once
+// "Start with Windows" as it stands in the registry: the value "SerWedge"
+// under the per-user Run key (HKEY_CURRENT_USER). Each call opens and
+// closes the key; nothing is kept between calls.
+
+#include <string>
+
+#include "app/auto_start.h"
+
+class TAutoStartSetting {
+public:
+    // runKey under HKEY_CURRENT_USER; programFile is the full path of the
+    // program that is to start.
+    TAutoStartSetting(std::string runKey, std::string programFile);
+
+    // Whether the value starts programFile. A missing key or value, a value
+    // that is not text or one that names another program give false; this
+    // never raises.
+    bool StartsThisProgram() const;
+
+    // Writes the value with programFile's quoted path (creating the key if
+    // needed), replacing whatever it held. Raises ERegistryException with
+    // the system's reason when the key cannot be opened or written.
+    void Enable() const;
+    // Deletes the value; a value that is already gone is no error. Raises
+    // ERegistryException when it cannot be deleted.
+    void Disable() const;
+
+private:
+    std::string runKey_;
+    std::string programFile_;
+};

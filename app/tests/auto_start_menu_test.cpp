@@ -1,0 +1,231 @@
+// "Start with Windows" in the tray menu: its check mark follows the value
+// "SerWedge" under the per-user Run key, and choosing it writes or removes
+// exactly that value. The window is given a program file that does not
+// exist, so that a value left behind by a broken run can start nothing.
+
+#include <windows.h>
+
+#include <map>
+#include <utility>
+
+#include "app/auto_start.h"
+#include "components/registry_win.h"
+#include "main_window_fixture.h"
+
+namespace {
+
+constexpr char kThisCopy[] = "C:\\SerWedge Test\\SerWedge.exe";
+constexpr char kOtherValue[] = "SerWedgeTestNeighbour";
+
+using ValueMap = std::map<std::string, std::pair<DWORD, std::vector<uint8_t>>>;
+
+// Every value under the Run key but ours.
+ValueMap OtherRunValues()
+{
+    ValueMap values;
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly(kAutoStartRunKey)) return values;
+    for (const std::string& name : reg.GetValueNames()) {
+        if (name == kAutoStartValueName) continue;
+        DWORD type = REG_NONE;
+        DWORD size = 0;
+        RegQueryValueExA(reg.CurrentKey(), name.c_str(), nullptr, &type, nullptr, &size);
+        std::vector<uint8_t> data(size);
+        RegQueryValueExA(reg.CurrentKey(), name.c_str(), nullptr, &type, data.data(), &size);
+        values[name] = {type, data};
+    }
+    return values;
+}
+
+// Our value as (type, text); type REG_NONE when there is none.
+std::pair<DWORD, std::string> OurValue()
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly(kAutoStartRunKey)) return {REG_NONE, {}};
+    const DWORD type = reg.GetDataType(kAutoStartValueName);
+    if (type != REG_SZ) return {type, {}};
+    return {type, reg.ReadString(kAutoStartValueName)};
+}
+
+void RemoveRunValue(const std::string& name)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (reg.OpenKey(kAutoStartRunKey, false)) reg.DeleteValue(name);
+}
+
+void StoreRunString(const std::string& name, const std::string& value)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kAutoStartRunKey, true));
+    reg.WriteString(name, value);
+}
+
+void StoreRunDword(const std::string& name, int32_t value)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kAutoStartRunKey, true));
+    reg.WriteInteger(name, value);
+}
+
+// One item of the tray menu as it was shown.
+struct ShownItem {
+    std::string caption;
+    UINT state;
+};
+
+class AutoStartMenuTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        programFile = kThisCopy;
+        RemoveRunValue(kAutoStartValueName);
+        // A neighbour that must survive everything the item does.
+        StoreRunString(kOtherValue, "\"C:\\Other\\Tool.exe\" /tray");
+        othersBefore = OtherRunValues();
+    }
+
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        RemoveRunValue(kAutoStartValueName);
+        RemoveRunValue(kOtherValue);
+    }
+
+    // Right click on the tray icon: the menu opens, the test reads the items
+    // as shown, and chooses "Start with Windows" when choose is true.
+    std::vector<ShownItem> OpenTrayMenu(bool choose)
+    {
+        std::vector<ShownItem> shown;
+        form->popTray->TrackPopup = [&](HMENU menu, int, int, HWND) -> UINT {
+            UINT chosen = 0;
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                char caption[128] = "";
+                GetMenuStringA(menu, i, caption, sizeof caption, MF_BYPOSITION);
+                shown.push_back({caption, GetMenuState(menu, i, MF_BYPOSITION)});
+                if (choose && shown.back().caption == "Start with Windows")
+                    chosen = GetMenuItemID(menu, i);
+            }
+            return chosen;
+        };
+        SendMessageA(form->trayComm->Handle(), TTrayIcon::kCallbackMessage, 0, WM_RBUTTONUP);
+        return shown;
+    }
+
+    // Whether "Start with Windows" shows its check mark when the menu opens.
+    bool ShownChecked()
+    {
+        const std::vector<ShownItem> shown = OpenTrayMenu(false);
+        for (const ShownItem& item : shown)
+            if (item.caption == "Start with Windows") return (item.state & MF_CHECKED) != 0;
+        ADD_FAILURE() << "no \"Start with Windows\" in the tray menu";
+        return false;
+    }
+
+    ValueMap othersBefore;
+};
+
+TEST_F(AutoStartMenuTest, ItemFollowsTheThreeCommandsAfterASeparator)
+{
+    Create();
+    const std::vector<ShownItem> shown = OpenTrayMenu(false);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].caption, "Close SerWedge");
+    EXPECT_EQ(shown[1].caption, "Connect");
+    EXPECT_EQ(shown[2].caption, "Disconnect");
+    EXPECT_TRUE(shown[3].state & MF_SEPARATOR);
+    EXPECT_EQ(shown[4].caption, "Start with Windows");
+    EXPECT_FALSE(shown[4].state & (MF_GRAYED | MF_CHECKED));
+}
+
+TEST_F(AutoStartMenuTest, CheckMarkFollowsTheRunValueEachTimeTheMenuOpens)
+{
+    Create();
+    const struct {
+        const char* what;
+        std::function<void()> store;
+        bool checked;
+    } cases[] = {
+        {"absent", [] { RemoveRunValue(kAutoStartValueName); }, false},
+        {"this program", [] { StoreRunString(kAutoStartValueName, AutoStartCommand(kThisCopy)); }, true},
+        {"this program, other case",
+         [] { StoreRunString(kAutoStartValueName, "\"c:\\serwedge test\\SERWEDGE.EXE\""); }, true},
+        {"another copy",
+         [] { StoreRunString(kAutoStartValueName, "\"D:\\Old\\SerWedge\\SerWedge.exe\""); }, false},
+        {"not text", [] { StoreRunDword(kAutoStartValueName, 1); }, false},
+        {"absent again", [] { RemoveRunValue(kAutoStartValueName); }, false},
+    };
+    for (const auto& c : cases) {
+        c.store();
+        EXPECT_EQ(ShownChecked(), c.checked) << c.what;
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(OtherRunValues(), othersBefore);
+}
+
+TEST_F(AutoStartMenuTest, ChoosingItWritesAndRemovesOnlyItsValue)
+{
+    Create();
+    OpenTrayMenu(true);
+    EXPECT_EQ(OurValue(), std::make_pair(DWORD(REG_SZ), std::string("\"C:\\SerWedge Test\\SerWedge.exe\"")));
+    EXPECT_EQ(OtherRunValues(), othersBefore);
+    EXPECT_TRUE(ShownChecked());
+
+    OpenTrayMenu(true);
+    EXPECT_EQ(OurValue().first, DWORD(REG_NONE));
+    EXPECT_EQ(OtherRunValues(), othersBefore);
+    EXPECT_FALSE(ShownChecked());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(AutoStartMenuTest, ChoosingItWhileAnotherCopyStartsPointsTheValueAtThisOne)
+{
+    StoreRunString(kAutoStartValueName, "\"D:\\Old\\SerWedge\\SerWedge.exe\"");
+    Create();
+    ASSERT_FALSE(ShownChecked());
+    OpenTrayMenu(true);
+    EXPECT_EQ(OurValue(), std::make_pair(DWORD(REG_SZ), AutoStartCommand(kThisCopy)));
+    EXPECT_EQ(OtherRunValues(), othersBefore);
+    EXPECT_TRUE(ShownChecked());
+}
+
+TEST_F(AutoStartMenuTest, ValueOfAnotherTypeIsReplacedByThisProgram)
+{
+    StoreRunDword(kAutoStartValueName, 1);
+    Create();
+    OpenTrayMenu(true);
+    EXPECT_EQ(OurValue(), std::make_pair(DWORD(REG_SZ), AutoStartCommand(kThisCopy)));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(AutoStartMenuTest, FailureToWriteIsShownInTheErrorBoxAndChangesNothing)
+{
+    // A key that cannot be created: a lasting key may not live under a
+    // volatile one.
+    const std::string volatileKey = "Software\\SerWedgeTest\\Volatile";
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        reg.DeleteKey("Software\\SerWedgeTest");
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, volatileKey.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    autoStartKey = volatileKey + "\\Run";
+
+    Create();
+    OpenTrayMenu(true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Rivodu do zidodare converter|Start with Windows could not be turned on: ", 0), 0u)
+        << boxes[0];
+    EXPECT_FALSE(form->acAutoStart->Checked());
+    EXPECT_FALSE(ShownChecked());
+    TRegistry reg(HKEY_CURRENT_USER);
+    EXPECT_FALSE(reg.KeyExists(autoStartKey));
+    EXPECT_EQ(OurValue().first, DWORD(REG_NONE)); // the real Run key is untouched
+    EXPECT_EQ(OtherRunValues(), othersBefore);
+    reg.DeleteKey("Software\\SerWedgeTest");
+}
+
+} // namespace
