@@ -52,7 +52,6 @@ protected:
     std::function<void(const std::string& text, const std::string& caption)> serialBox;
     std::vector<DWORD> shellCalls;
     std::vector<std::string> balloons; // "title|text" of the tray's balloons
-    std::string programFile;           // the program file the window sees, when set
     int terminations = 0;
     TFakeKeyboard keyboard;
     TF_Main* form = nullptr;
