@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "app/port_loss_notice.h"
+#include "app/reconnect_timer_win.h"
 #include "components/action.h"
 #include "components/application_win.h"
 #include "components/combo_box_win.h"
@@ -76,6 +78,8 @@ public:
     TAction* acDisconnect = nullptr;
     TImageList* illMain = nullptr;
     TApplicationEvents* appD2E = nullptr;
+    // Reconnection chances while hidden with the port closed.
+    TReconnectTimer* tmReconnect = nullptr;
 
     // Tick of the last passed reconnection check (GetTickCount).
     uint32_t LastTryTick = 0;
@@ -94,6 +98,9 @@ public:
     void trayCommClick(TObject* Sender);
     void comInClose(TObject* Sender);
     void appD2EIdle(TObject* Sender, bool& Done);
+    void tmReconnectTimer(TObject* Sender);
+    void tmReconnectDeviceArrival(TObject* Sender);
+    void pbInChange(TObject* Sender);
     void acConfigExecute(TObject* Sender);
     void acConfigUpdate(TObject* Sender);
     void acSaveConfigExecute(TObject* Sender);
@@ -116,8 +123,11 @@ private:
     void CreateComponents();
     void WireEvents();
     void TypePacket(const std::string& text, const std::string& endKeys);
+    // Tells the user in a tray balloon and in the log; nothing for "".
+    void Announce(const std::string& text);
 
     TF_MainEnvironment env_;
+    TPortLossNotice portLoss_;
 };
 
 // The program's main window.

@@ -34,10 +34,13 @@ void MainWindowTest::TearDown()
 TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
 {
     TF_MainEnvironment env;
-    env.TickCount = [this] { return tick; };
+    env.TickCount = [this] { return realTicks ? static_cast<uint32_t>(GetTickCount()) : tick; };
     env.PortNames = [systemPorts] { return systemPorts; };
-    env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA*) {
+    env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA* data) {
         shellCalls.push_back(message);
+        if (data && (data->uFlags & NIF_INFO)) balloons.push_back(std::string(data->szInfoTitle) + "|" + data->szInfo);
+        if (data && (data->uFlags & NIF_TIP)) shellTip = data->szTip;
+        if (data && (data->uFlags & NIF_ICON)) shellIcon = data->hIcon;
         return TRUE;
     };
     form = new TF_Main(nullptr, env);

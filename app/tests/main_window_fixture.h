@@ -42,9 +42,13 @@ protected:
     std::string LogText() const;
 
     uint32_t tick = 1000000;
+    bool realTicks = false;               // the window reads GetTickCount, not tick
     std::vector<std::string> boxes;       // "caption|text" of the error boxes
     std::vector<std::string> serialBoxes; // of the serial component's box
     std::vector<DWORD> shellCalls;
+    std::vector<std::string> balloons;    // "title|text" of the tray balloons
+    std::string shellTip;                 // the tooltip the shell was last given
+    HICON shellIcon = nullptr;            // the picture the shell was last given
     int terminations = 0;
     TFakeKeyboard keyboard;
     TF_Main* form = nullptr;
