@@ -27,6 +27,12 @@ void MainWindowTest::SetUp()
 void MainWindowTest::TearDown()
 {
     Destroy();
+    if (device && device->Available()) {
+        // A new device for the next test, whatever this one left unread or
+        // unplugged.
+        device->Unplug();
+        device->Plug();
+    }
     InstallKeyboardPlatform(nullptr);
     SetApplicationTerminator(nullptr);
 }

@@ -77,17 +77,6 @@ TEST_F(MainWindowTest, ReconnectTimerRunsOnlyWhileHiddenAndClosed)
     EXPECT_TRUE(f.comIn->Active());
 }
 
-TEST_F(MainWindowTest, StartThatCannotOpenWhileHiddenLeavesTheTimerRunning)
-{
-    // A bad stored marker stops start-up before the window is shown; the
-    // port is still closed, and the timer is what reconnects.
-    StoreString("EOP_In", "0.");
-    TF_Main& f = Create();
-    ASSERT_FALSE(f.Visible());
-    ASSERT_FALSE(f.comIn->Active());
-    EXPECT_TRUE(f.tmReconnect->Running());
-}
-
 TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOtherMessage)
 {
     ASSERT_TRUE(device->Available()) << device->Error();

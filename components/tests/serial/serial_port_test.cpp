@@ -56,6 +56,9 @@ protected:
     {
         port.OnClose = nullptr;
         if (port.Active()) port.SetActive(false);
+        // A new device for the next test: what this one sent and never read
+        // would otherwise wait in the driver for the next open.
+        device.Unplug();
         device.Plug();
     }
     // Sends bytes from the device and waits until the processor has them all.
