@@ -1,8 +1,10 @@
 #pragma once
 // The main window: owns every component of the program for the whole run,
 // opens and closes the serial port, keeps the tray icon's picture and
-// tooltip in step with the port, reconnects while hidden and idle, holds the
-// settings fields and hands each detected packet to the keyboard.
+// tooltip in step with the port, reconnects while hidden (when idle, on its
+// reconnection timer, and when a device arrives), tells the user when the
+// port is lost and when it is back, holds the settings fields and hands each
+// detected packet to the keyboard.
 //
 // Windows only. Everything runs on the main thread.
 

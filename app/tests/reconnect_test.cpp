@@ -8,6 +8,7 @@
 
 #include <dbt.h>
 
+#include <cstdio>
 #include <string>
 
 #include "main_window_fixture.h"
@@ -104,6 +105,7 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
             lastTry = f.LastTryTick;
         }
     }
+    std::printf("11 s with the device away: %d open attempts, %d timer wake-ups\n", attempts, wakeUps.Count());
     EXPECT_GE(attempts, 1);
     EXPECT_LE(attempts, 3);
     EXPECT_LE(wakeUps.Count(), attempts + 2);
