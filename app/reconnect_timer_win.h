@@ -34,8 +34,9 @@ class TReconnectTimer : public TComponent, public IMediumEventSink {
 public:
     // The timer's id on the window.
     static constexpr UINT_PTR kTimerId = 0x5257;
-    // Added to each wait: the tick count moves in steps of up to 16 ms, and
-    // a timer that expired a step early would find the check not yet due.
+    // Added to each wait: the tick count moves in steps of up to 16 ms, so a
+    // timer that expires on time may still read a tick one step short of
+    // the check and would have to be armed again.
     static constexpr uint32_t kTickMarginMs = 32;
 
     TReconnectTimer(TComponent* owner, HWND window, TSerialPort* port);
