@@ -11,6 +11,7 @@
 #include "app/end_marker.h"
 #include "app/packet_text.h"
 #include "app/pending_boxes.h"
+#include "app/reconnect_rule.h"
 #include "app/res/resource_ids.h"
 #include "base/file_version.h"
 #include "base/temp_path.h"
@@ -25,7 +26,7 @@ TF_Main* F_Main = nullptr;
 
 namespace {
 
-constexpr uint32_t kReconnectInterval = 5000;
+constexpr uint32_t kReconnectInterval = kReconnectIntervalMs;
 
 std::string ModuleFileName()
 {
@@ -74,6 +75,8 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     WireEvents();
     CreatePendingBoxes();
     DoCreate();
+    // Hidden and closed after a start that failed: the timer takes over.
+    tmReconnect->Update();
 }
 
 TF_Main::~TF_Main()
@@ -240,6 +243,7 @@ void TF_Main::CreateComponents()
     trayComm->SetVisible(true);
 
     appD2E = new TApplicationEvents(this, Application);
+    tmReconnect = new TReconnectTimer(this, Handle(), comIn);
 }
 
 void TF_Main::WireEvents()
@@ -258,6 +262,10 @@ void TF_Main::WireEvents()
     trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
     logMain->OnWriteError = [this](TObject* s, const std::string& m) { logMainWriteError(s, m); };
     appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
+    tmReconnect->Wait = [this] { return ReconnectWait(LastTryTick, env_.TickCount()); };
+    tmReconnect->OnTimer = [this](TObject* s) { tmReconnectTimer(s); };
+    tmReconnect->OnDeviceArrival = [this](TObject* s) { tmReconnectDeviceArrival(s); };
+    pbIn->OnChange = [this](TObject* s) { pbInChange(s); };
 
     acConfig->OnExecute = [this](TObject* s) { acConfigExecute(s); };
     acConfig->OnUpdate = [this](TObject* s) { acConfigUpdate(s); };
@@ -304,12 +312,13 @@ bool TF_Main::Connect()
         comIn->SetActive(true);
         trayComm->SetIconIndex(1);
         trayComm->SetHint("SerWedge connected to " + comIn->PortName());
-        return true;
     } catch (...) {
         trayComm->SetIconIndex(0);
         trayComm->SetHint("SerWedge is disconnected");
         return false;
     }
+    Announce(portLoss_.Opened(comIn->PortName()));
+    return true;
 }
 
 void TF_Main::FormClose(TObject*, TCloseAction& Action)
@@ -330,6 +339,21 @@ void TF_Main::appD2EIdle(TObject*, bool&)
     if (!Visible()) Connect();
 }
 
+// The timer gives the idle check a chance that no message would give.
+void TF_Main::tmReconnectTimer(TObject*)
+{
+    bool done = true;
+    appD2EIdle(appD2E, done);
+}
+
+// A device arrived: the port may be back, so it is tried at once.
+void TF_Main::tmReconnectDeviceArrival(TObject*)
+{
+    if (comIn->Active() || Visible()) return;
+    LastTryTick = env_.TickCount();
+    Connect();
+}
+
 void TF_Main::trayCommClick(TObject*)
 {
     Show();
@@ -338,6 +362,32 @@ void TF_Main::trayCommClick(TObject*)
 void TF_Main::comInClose(TObject*)
 {
     trayComm->SetIconIndex(0);
+    switch (comIn->CloseReason()) {
+    case TSerialPort::crDeviceFailure:
+        Announce(portLoss_.Lost(comIn->PortName()));
+        break;
+    case TSerialPort::crPortChange:
+        // Nothing is connected until the new port has opened.
+        trayComm->SetHint("SerWedge is disconnected");
+        break;
+    case TSerialPort::crRequested:
+        break;
+    }
+}
+
+// A port chosen in the port box while connected has opened: the tray names it.
+void TF_Main::pbInChange(TObject*)
+{
+    if (!comIn->Active()) return;
+    trayComm->SetIconIndex(1);
+    trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+}
+
+void TF_Main::Announce(const std::string& text)
+{
+    if (text.empty()) return;
+    trayComm->ShowBalloon("SerWedge", text);
+    logMain->LogMessage(dlSimple, text);
 }
 
 // --- actions ---------------------------------------------------------------------

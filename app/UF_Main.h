@@ -1,8 +1,10 @@
 #pragma once
 // The main window: owns every component of the program for the whole run,
 // opens and closes the serial port, keeps the tray icon's picture and
-// tooltip in step with the port, reconnects while hidden and idle, holds the
-// settings fields and hands each detected packet to the keyboard.
+// tooltip in step with the port, reconnects while hidden (when idle, on its
+// reconnection timer, and when a device arrives), tells the user when the
+// port is lost and when it is back, holds the settings fields and hands each
+// detected packet to the keyboard.
 //
 // Windows only. Everything runs on the main thread.
 
@@ -12,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "app/port_loss_notice.h"
+#include "app/reconnect_timer_win.h"
 #include "components/action.h"
 #include "components/application_win.h"
 #include "components/combo_box_win.h"
@@ -88,6 +92,8 @@ public:
     TAction* acAutoStart = nullptr;
     TImageList* illMain = nullptr;
     TApplicationEvents* appD2E = nullptr;
+    // Reconnection chances while hidden with the port closed.
+    TReconnectTimer* tmReconnect = nullptr;
 
     // Tick of the last passed reconnection check (GetTickCount).
     uint32_t LastTryTick = 0;
@@ -106,6 +112,9 @@ public:
     void trayCommClick(TObject* Sender);
     void comInClose(TObject* Sender);
     void appD2EIdle(TObject* Sender, bool& Done);
+    void tmReconnectTimer(TObject* Sender);
+    void tmReconnectDeviceArrival(TObject* Sender);
+    void pbInChange(TObject* Sender);
     void acConfigExecute(TObject* Sender);
     void acConfigUpdate(TObject* Sender);
     void acSaveConfigExecute(TObject* Sender);
@@ -135,8 +144,11 @@ private:
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
     void PostBox(std::function<void()> show);
+    // Tells the user in a tray balloon and in the log; nothing for "".
+    void Announce(const std::string& text);
 
     TF_MainEnvironment env_;
+    TPortLossNotice portLoss_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
     // Received data waits while boxes wait or are open.
     std::optional<TSerialPort::ReceiveHold> boxHold_;

@@ -129,7 +129,7 @@ void TSerialPort::SetActive(bool value)
     if (value)
         OpenPort();
     else
-        ClosePort(true);
+        ClosePort(crRequested);
 }
 
 void TSerialPort::SetPortNumber(int value)
@@ -137,7 +137,7 @@ void TSerialPort::SetPortNumber(int value)
     if (value < 1) throw Exception("Invalid port number " + std::to_string(value));
     if (value == portNumber_) return;
     const bool wasOpen = active_;
-    if (wasOpen) ClosePort(true);
+    if (wasOpen) ClosePort(crPortChange);
     portNumber_ = value;
     NotifyMedium(mekPortChanged);
     if (wasOpen) OpenPort();
@@ -162,8 +162,9 @@ void TSerialPort::OpenPort()
     if (!SetCommState(port.Get(), &dcb_)) FailOpen(port, GetLastError());
     if (!SetCommTimeouts(port.Get(), &timeouts_)) FailOpen(port, GetLastError());
     if (!SetCommMask(port.Get(), EV_RXCHAR)) FailOpen(port, GetLastError());
-    // A port starts with empty queues, as the driver gives them at open.
-    PurgeComm(port.Get(), PURGE_RXCLEAR | PURGE_TXCLEAR);
+    // No purge: what the driver already holds was sent by the device while
+    // the port was closed (virtual, Bluetooth and USB ports keep it), and it
+    // is received like everything that follows.
 
     const uint64_t generation = ++generation_;
     auto reader = std::make_unique<TSerialReader>(port.Get(), window_, kEventMessage, kFailMessage,
@@ -179,14 +180,15 @@ void TSerialPort::OpenPort()
     NotifyMedium(mekOpened);
 }
 
-void TSerialPort::ClosePort(bool requested)
+void TSerialPort::ClosePort(TCloseReason reason)
 {
     if (!active_) return;
     ++generation_;
     reader_.reset(); // tells the reader to stop and lets it end
     port_.Reset();
     active_ = false;
-    if (requested) LogLine(dlSimple, "The port is closed succesfully");
+    closeReason_ = reason;
+    if (reason != crDeviceFailure) LogLine(dlSimple, "The port is closed succesfully");
     // The sinks hear of the close even when OnClose fails; its exception
     // goes on afterwards.
     std::exception_ptr failure;
@@ -204,7 +206,7 @@ void TSerialPort::ClosePort(bool requested)
 void TSerialPort::HandleDeviceFailure(WPARAM generation)
 {
     if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
-    ClosePort(false);
+    ClosePort(crDeviceFailure);
 }
 
 // --- receiving --------------------------------------------------------------
@@ -286,7 +288,7 @@ void TSerialPort::ReceiveQueued(uint64_t generation)
         if (result == TReadResult::Stuck) {
             // The port no longer completes reads of bytes it holds: treat it
             // as a failed device.
-            ClosePort(false);
+            ClosePort(crDeviceFailure);
             return;
         }
         if (result == TReadResult::Failed || got == 0) return;

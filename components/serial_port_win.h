@@ -17,6 +17,7 @@
 //                    is closed succesfully"; OnClose; Kind 1.
 //   device failure:  the same as Active := false, without the log line,
 //                    raised from the message loop of the main thread.
+//   Inside OnClose, CloseReason() tells which of the three closed the port.
 //   PortNumber := n: (when open: closed as above); Kind 3; (when it was
 //                    open: opened again as above, or the open error raised).
 //
@@ -70,6 +71,11 @@ public:
     // + system text on failure, the port staying closed); false closes it;
     // the current value does nothing.
     void SetActive(bool value);
+
+    // Why the port was last closed: asked to (Active := false), for a port
+    // number change, or because the device failed. Read it in OnClose.
+    enum TCloseReason : uint8_t { crRequested, crPortChange, crDeviceFailure };
+    TCloseReason CloseReason() const { return closeReason_; }
 
     int PortNumber() const { return portNumber_; }
     // n >= 1 (raises Exception otherwise). See "Order of effects".
@@ -162,7 +168,7 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     void OpenPort();
-    void ClosePort(bool requested);
+    void ClosePort(TCloseReason reason);
     [[noreturn]] void FailOpen(TWinHandle& port, DWORD error);
     void ApplyState();
     void ApplyLineSettings(const DCB& dcb);
@@ -177,6 +183,7 @@ private:
 
     HWND window_ = nullptr;
     bool active_ = false;
+    TCloseReason closeReason_ = crRequested;
     int portNumber_ = 1;
     DCB dcb_{};
     TSerialHandshake handshake_ = spHardware;

@@ -27,6 +27,12 @@ void MainWindowTest::SetUp()
 void MainWindowTest::TearDown()
 {
     Destroy();
+    if (device && device->Available()) {
+        // A new device for the next test, whatever this one left unread or
+        // unplugged.
+        device->Unplug();
+        device->Plug();
+    }
     InstallKeyboardPlatform(nullptr);
     SetApplicationTerminator(nullptr);
 }
@@ -34,12 +40,13 @@ void MainWindowTest::TearDown()
 TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
 {
     TF_MainEnvironment env;
-    env.TickCount = [this] { return tick; };
+    env.TickCount = [this] { return realTicks ? static_cast<uint32_t>(GetTickCount()) : tick; };
     env.PortNames = [systemPorts] { return systemPorts; };
     env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA* data) {
         shellCalls.push_back(message);
-        if (message == NIM_MODIFY && data && (data->uFlags & NIF_INFO))
-            balloons.push_back(std::string(data->szInfoTitle) + "|" + data->szInfo);
+        if (data && (data->uFlags & NIF_INFO)) balloons.push_back(std::string(data->szInfoTitle) + "|" + data->szInfo);
+        if (data && (data->uFlags & NIF_TIP)) shellTip = data->szTip;
+        if (data && (data->uFlags & NIF_ICON)) shellIcon = data->hIcon;
         return TRUE;
     };
     env.SerialErrorBox = [this](const std::string& text, const std::string& caption) {

@@ -46,12 +46,15 @@ protected:
     // the real ones.
     std::string programFile;
     std::string autoStartKey;
+    bool realTicks = false;               // the window reads GetTickCount, not tick
     std::vector<std::string> boxes;       // "caption|text" of the error boxes
     std::vector<std::string> serialBoxes; // of the serial component's box
     // Shows the serial component's box; records into serialBoxes when empty.
     std::function<void(const std::string& text, const std::string& caption)> serialBox;
     std::vector<DWORD> shellCalls;
-    std::vector<std::string> balloons; // "title|text" of the tray's balloons
+    std::vector<std::string> balloons;    // "title|text" of the tray balloons
+    std::string shellTip;                 // the tooltip the shell was last given
+    HICON shellIcon = nullptr;            // the picture the shell was last given
     int terminations = 0;
     TFakeKeyboard keyboard;
     TF_Main* form = nullptr;

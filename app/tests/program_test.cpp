@@ -387,6 +387,34 @@ TEST_F(ProgramTest, PrintableMarkerAndKeyStringCharactersAreTypedAsTheyAre)
     EXPECT_EQ(program.Stop(), 0u);
 }
 
+TEST_F(ProgramTest, DeviceUnpluggedWhileHiddenIsTypedFromAgainOnceItIsBack)
+{
+    StoreSettings("0D0A", "{enter}");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(device.Send("1\r\n"));
+    WaitForLog("Sent: 1{enter}");
+
+    // Nobody touches the program: no message reaches it from outside.
+    ASSERT_TRUE(device.Unplug());
+    WaitForLog("Port COM1 lost");
+    Sleep(7000); // away for longer than the time between two attempts
+    ASSERT_TRUE(device.Plug());
+    // Scanned at once: the code reaches the driver before or after the
+    // program has opened the port again, and is typed either way.
+    ASSERT_TRUE(device.Send("2468\r\n"));
+    WaitForLog("Sent: 2468{enter}", 1, 10000);
+    EXPECT_EQ(receiver.Text(), L"1\r\n2468\r\n");
+
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_EQ(CountLog("Port COM1 lost"), 1);
+    EXPECT_EQ(CountLog("Port COM1 opened again"), 1);
+    const auto lost = std::find(texts.begin(), texts.end(), "Port COM1 lost");
+    const auto back = std::find(texts.begin(), texts.end(), "Port COM1 opened again");
+    const auto typed = std::find(texts.begin(), texts.end(), "Sent: 2468{enter}");
+    EXPECT_TRUE(lost < back && back < typed);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
 TEST_F(ProgramTest, SaveCurrentSettingsSurvivesARestart)
 {
     {

@@ -56,6 +56,9 @@ protected:
     {
         port.OnClose = nullptr;
         if (port.Active()) port.SetActive(false);
+        // A new device for the next test: what this one sent and never read
+        // would otherwise wait in the driver for the next open.
+        device.Unplug();
         device.Plug();
     }
     // Sends bytes from the device and waits until the processor has them all.
@@ -148,6 +151,43 @@ TEST_F(SerialPortTest, DeviceRemovalClosesThePortOnTheMainThread)
     port.SetActive(true);
     ASSERT_TRUE(SendAndReceive("after"));
     EXPECT_EQ(processor.Received, "beforeafter");
+}
+
+TEST_F(SerialPortTest, DataSentWhileThePortWasClosedArrivesOnceItOpens)
+{
+    // Before the first open, and between a close and the next open: what the
+    // device sent is waiting in the driver and is received, not purged.
+    const std::string batches[] = {"before the first open\r\n", "while closed\r\n"};
+    for (const std::string& bytes : batches) {
+        ASSERT_FALSE(port.Active());
+        ASSERT_TRUE(device.Send(bytes));
+        ASSERT_TRUE(device.Drain());
+        const size_t want = processor.Received.size() + bytes.size();
+        port.SetActive(true);
+        ASSERT_TRUE(PumpUntil([&] { return processor.Received.size() >= want; }, kBound))
+            << "received: " << processor.Received;
+        port.SetActive(false);
+    }
+    EXPECT_EQ(processor.Received, batches[0] + batches[1]);
+}
+
+TEST_F(SerialPortTest, CloseReasonTellsWhatClosedThePort)
+{
+    TSerialPort::TCloseReason seen = TSerialPort::crRequested;
+    port.OnClose = [&](TObject*) { seen = port.CloseReason(); };
+
+    port.SetActive(true);
+    port.SetPortNumber(2); // COM2 has a device too
+    EXPECT_EQ(seen, TSerialPort::crPortChange);
+    ASSERT_TRUE(port.Active());
+    port.SetActive(false);
+    EXPECT_EQ(seen, TSerialPort::crRequested);
+
+    port.SetPortNumber(1);
+    port.SetActive(true);
+    ASSERT_TRUE(device.Unplug());
+    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound)) << "the port stayed open";
+    EXPECT_EQ(seen, TSerialPort::crDeviceFailure);
 }
 
 TEST_F(SerialPortTest, MegabyteArrivesCompleteAndInOrder)

@@ -1,0 +1,75 @@
+#pragma once
+// TReconnectTimer: gives the main window's reconnection check its chances
+// while the program sits hidden in the tray with its port closed. The
+// application's idle notification comes only after messages, and a hidden
+// tray program gets almost none, so a device plugged back in would wait for
+// someone to move the mouse over the icon.
+//
+// - A window timer on the main window that runs only while the window is
+//   hidden and the port closed. It is armed to expire when the check can
+//   next pass (Wait, plus a little for the coarse system tick) and raises
+//   OnTimer; afterwards it is armed again for the next chance, or stopped.
+//   While the port is open or the window visible no timer runs: the idle
+//   program costs nothing.
+// - The system's device-change broadcasts (WM_DEVICECHANGE: a device has
+//   arrived, the device tree has changed) reach the main window, which is a
+//   top-level window (a message-only window gets no broadcasts). While the
+//   window is hidden and the port closed they raise OnDeviceArrival, so a
+//   port plugged back in can be tried at once.
+//
+// The timer follows the two states by itself: it sees the window shown and
+// hidden (it subclasses the main window) and the port opened and closed
+// (medium events Kind 2 and 1). Everything runs on the main thread.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "components/component.h"
+#include "components/data_medium.h"
+#include "components/serial_port_win.h"
+
+class TReconnectTimer : public TComponent, public IMediumEventSink {
+public:
+    // The timer's id on the window.
+    static constexpr UINT_PTR kTimerId = 0x5257;
+    // Added to each wait: the tick count moves in steps of up to 16 ms, so a
+    // timer that expires on time may still read a tick one step short of
+    // the check and would have to be armed again.
+    static constexpr uint32_t kTickMarginMs = 32;
+
+    TReconnectTimer(TComponent* owner, HWND window, TSerialPort* port);
+    ~TReconnectTimer() override;
+    const char* ClassName() const override { return "TReconnectTimer"; }
+
+    // Milliseconds until the check can next pass (0: now). Without it the
+    // timer never runs.
+    std::function<uint32_t()> Wait;
+    // The timer expired: the check's chance.
+    TNotifyEvent OnTimer;
+    // A device arrived or the device tree changed, while hidden and closed.
+    TNotifyEvent OnDeviceArrival;
+
+    // Whether the timer is armed.
+    bool Running() const { return running_; }
+    // Hidden and closed: the timer's only state.
+    bool Wanted() const;
+    // Arms the timer for the next chance when wanted, stops it otherwise.
+    void Update();
+
+    // Kind 2 and 1 of the port: the port opened or closed.
+    void MediumEvent(TObject* sender, int kind) override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
+    void Stop();
+    void Detach();
+
+    HWND window_ = nullptr;
+    TSerialPort* port_ = nullptr;
+    bool running_ = false;
+};

@@ -1,0 +1,211 @@
+// The main window in the test's own process, left alone as a hidden tray
+// program is: its reconnection timer, the device-change broadcasts, the
+// lost / opened-again notices, and the tray after a port switch. Nothing
+// here posts a message to the window to make it reconnect; messages are
+// only dispatched, as the message loop would.
+
+#include <windows.h>
+
+#include <dbt.h>
+
+#include <cstdio>
+#include <string>
+
+#include "main_window_fixture.h"
+
+namespace {
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size())) ++n;
+    return n;
+}
+
+// Counts the reconnection timer's expiries on the window, as the message
+// loop takes them from the queue.
+class TimerWakeUps {
+public:
+    explicit TimerWakeUps(HWND window)
+    {
+        window_ = window;
+        count_ = 0;
+        hook_ = SetWindowsHookExA(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~TimerWakeUps()
+    {
+        if (hook_) UnhookWindowsHookEx(hook_);
+    }
+    bool Installed() const { return hook_ != nullptr; }
+    int Count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp)
+    {
+        const auto* msg = reinterpret_cast<const MSG*>(lp);
+        if (code == HC_ACTION && wp == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd == window_ &&
+            msg->wParam == TReconnectTimer::kTimerId)
+            ++count_;
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    static inline HWND window_ = nullptr;
+    static inline int count_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+TEST_F(MainWindowTest, ReconnectTimerRunsOnlyWhileHiddenAndClosed)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    TF_Main& f = Create();
+    TimerWakeUps wakeUps(f.Handle());
+    ASSERT_TRUE(wakeUps.Installed());
+    ASSERT_TRUE(f.comIn->Active());
+    EXPECT_FALSE(f.tmReconnect->Running()); // open
+
+    f.acDisconnect->Execute();
+    EXPECT_TRUE(f.tmReconnect->Running()); // hidden and closed
+    f.trayCommClick(f.trayComm);
+    EXPECT_FALSE(f.tmReconnect->Running()); // visible
+    Pump(5500); // longer than any wait the timer was armed with
+    EXPECT_EQ(wakeUps.Count(), 0) << "a timer ran while the window was visible";
+
+    f.Close(); // hides it
+    EXPECT_TRUE(f.tmReconnect->Running());
+    ASSERT_TRUE(f.Connect());
+    EXPECT_FALSE(f.tmReconnect->Running()); // open again
+    Pump(5500);
+    EXPECT_EQ(wakeUps.Count(), 0) << "a timer ran while the port was open";
+    EXPECT_TRUE(f.comIn->Active());
+}
+
+TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOtherMessage)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    realTicks = true;
+    TF_Main& f = Create();
+    TimerWakeUps wakeUps(f.Handle());
+    ASSERT_TRUE(wakeUps.Installed());
+    ASSERT_TRUE(f.comIn->Active());
+    EXPECT_TRUE(balloons.empty()); // a normal start is no news
+
+    ASSERT_TRUE(device->Unplug());
+    ASSERT_TRUE(PumpUntil([&] { return !f.comIn->Active(); }, 10000)) << "the port did not close";
+    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Port COM1 lost"}));
+    EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
+    EXPECT_TRUE(f.tmReconnect->Running());
+
+    // The device stays away: one open attempt about every 5 s, no more.
+    uint32_t lastTry = f.LastTryTick;
+    int attempts = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 11000) {
+        PumpUntil([&] { return f.LastTryTick != lastTry; }, 11000 - (GetTickCount() - start));
+        if (f.LastTryTick != lastTry) {
+            ++attempts;
+            lastTry = f.LastTryTick;
+        }
+    }
+    std::printf("11 s with the device away: %d open attempts, %d timer wake-ups\n", attempts, wakeUps.Count());
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 3);
+    EXPECT_LE(wakeUps.Count(), attempts + 2);
+    EXPECT_FALSE(f.comIn->Active());
+
+    // Back: the next timer reopens it, well within 10 s.
+    ASSERT_TRUE(device->Plug());
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); }, 10000)) << "not reopened";
+    EXPECT_FALSE(f.tmReconnect->Running());
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
+    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Port COM1 lost", "SerWedge|Port COM1 opened again"}));
+    EXPECT_EQ(CountOf(LogText(), "] Port COM1 opened again"), 1) << LogText();
+
+    // And it receives.
+    f.edEOP_in->SetText("0D0A");
+    ASSERT_TRUE(device->Send("42\r\n"));
+    EXPECT_TRUE(PumpUntil([&] { return LogText().find("] Sent: 42") != std::string::npos; }, 10000)) << LogText();
+
+    // A disconnect and connect by the user are no news.
+    f.acDisconnect->Execute();
+    ASSERT_TRUE(f.Connect());
+    EXPECT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
+}
+
+TEST_F(MainWindowTest, DeviceChangeBroadcastRetriesAtOnceWhileHiddenAndClosed)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    TF_Main& f = Create();
+    f.acDisconnect->Execute();
+    f.LastTryTick = tick; // just tried: the five-second rule says no
+
+    // As the system broadcasts it to every top-level window.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0, SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    Pump(100);
+    EXPECT_TRUE(f.comIn->Active()) << "the broadcast did not reach the main window";
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+
+    DEV_BROADCAST_PORT_A port{};
+    port.dbcp_size = sizeof port;
+    port.dbcp_devicetype = DBT_DEVTYP_PORT;
+    lstrcpyA(port.dbcp_name, "COM1");
+    const struct {
+        WPARAM event;
+        bool visible;
+        bool opens;
+    } cases[] = {
+        {DBT_DEVICEARRIVAL, false, true},
+        {DBT_DEVNODES_CHANGED, false, true},
+        {DBT_DEVICEREMOVECOMPLETE, false, false},
+        {DBT_DEVICEARRIVAL, true, false}, // nothing reconnects while visible
+    };
+    for (const auto& c : cases) {
+        f.acDisconnect->Execute();
+        if (c.visible) f.trayCommClick(f.trayComm);
+        f.LastTryTick = tick;
+        SendMessageA(f.Handle(), WM_DEVICECHANGE, c.event,
+                     c.event == DBT_DEVNODES_CHANGED ? 0 : reinterpret_cast<LPARAM>(&port));
+        EXPECT_EQ(f.comIn->Active(), c.opens) << c.event << (c.visible ? " visible" : " hidden");
+        if (c.visible) f.Close();
+        ASSERT_TRUE(f.Connect());
+    }
+}
+
+TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)
+{
+    // COM2 has a device behind it, COM9 has none.
+    TF_Main& f = Create({"COM1", "COM2", "COM9"});
+    ASSERT_TRUE(f.comIn->Active());
+    HICON closedIcon = f.ilTrayIcon->Icons(0);
+    HICON openIcon = f.ilTrayIcon->Icons(1);
+    auto choose = [&](int index) {
+        // What the user's choice in the drop-down list sends.
+        SendMessageA(f.pbIn->Handle(), CB_SETCURSEL, index, 0);
+        SendMessageA(f.Panel1->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(f.pbIn->Handle()), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(f.pbIn->Handle()));
+    };
+
+    choose(1);
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_EQ(f.comIn->PortName(), "COM2");
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM2");
+    EXPECT_EQ(shellTip, "SerWedge connected to COM2");
+    EXPECT_EQ(shellIcon, openIcon);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    choose(2);
+    EXPECT_FALSE(f.comIn->Active());
+    ASSERT_EQ(boxes.size(), 1u); // the open error, as before
+    EXPECT_NE(boxes[0].find("Device \"COM9\" Open Error !!!"), std::string::npos) << boxes[0];
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    EXPECT_EQ(shellTip, "SerWedge is disconnected");
+    EXPECT_EQ(shellIcon, closedIcon);
+
+    EXPECT_TRUE(balloons.empty()); // a switch is not a loss
+}
+
+} // namespace
