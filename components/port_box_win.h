@@ -28,7 +28,6 @@
 
 #include "components/component.h"
 #include "components/data_medium.h"
-#include "packets/data_processor_base.h"
 
 class TSerialPort;
 

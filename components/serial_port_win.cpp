@@ -522,10 +522,10 @@ void TSerialPort::LoadFromRegistry(HKEY root, const std::string& key, const std:
 
 // --- attached components ------------------------------------------------------
 
-void TSerialPort::SetDataProcessor(TCustomDataProcessor* value)
+void TSerialPort::SetDataProcessor(TDataReceiver* value)
 {
     if (value == dataProcessor_) return;
-    TCustomDataProcessor* old = dataProcessor_;
+    TDataReceiver* old = dataProcessor_;
     dataProcessor_ = value;
     if (old && old->Medium() == this) old->AttachMedium(nullptr);
     if (value) {

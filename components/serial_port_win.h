@@ -38,7 +38,6 @@
 #include "components/log_intf.h"
 #include "components/serial_config_record.h"
 #include "components/serial_handles_win.h"
-#include "packets/data_processor_base.h"
 
 class TSerialReader;
 
@@ -102,10 +101,10 @@ public:
     void SetWriteTimeout(uint32_t ms);
 
     // --- attached components ----------------------------------------------
-    TCustomDataProcessor* DataProcessor() const { return dataProcessor_; }
+    TDataReceiver* DataProcessor() const { return dataProcessor_; }
     // Attaches value (AttachMedium(this), destruction notice); detaches the
     // previous one (AttachMedium(nullptr)).
-    void SetDataProcessor(TCustomDataProcessor* value);
+    void SetDataProcessor(TDataReceiver* value);
     TCustomLogFile* Log() const { return log_; }
     void SetLog(TCustomLogFile* value);
 
@@ -181,7 +180,7 @@ private:
     DCB dcb_{};
     TSerialHandshake handshake_ = spHardware;
     COMMTIMEOUTS timeouts_{0, 0, 0, 0, 100};
-    TCustomDataProcessor* dataProcessor_ = nullptr;
+    TDataReceiver* dataProcessor_ = nullptr;
     TCustomLogFile* log_ = nullptr;
 
     TWinHandle port_;

@@ -10,7 +10,9 @@
 
 #include "components/registry_win.h"
 #include "components/serial_port_win.h"
-#include "serial_test_fixtures.h"
+#include "tools/testsupport/journal.h"
+#include "tools/testsupport/recording_log.h"
+#include "tools/testsupport/recording_receiver.h"
 
 namespace {
 
@@ -234,7 +236,7 @@ TEST_F(RegistryTest, LoadRestoresPortLineSettingsAndTimeouts)
 
     TJournal journal;
     TRecordingLog log;
-    TRecordingProcessor processor(&journal);
+    TRecordingReceiver processor(&journal);
     TSerialPort port;
     port.SetLog(&log);
     port.SetDataProcessor(&processor);
@@ -248,7 +250,7 @@ TEST_F(RegistryTest, LoadRestoresPortLineSettingsAndTimeouts)
     EXPECT_EQ(port.Handshake(), spXonXoff);
     EXPECT_EQ(port.Timeouts().ReadIntervalTimeout, 10u);
     EXPECT_EQ(port.Timeouts().WriteTotalTimeoutConstant, 50u);
-    EXPECT_EQ(journal, (TJournal{"Kind 3"}));
+    EXPECT_EQ(journal, (TJournal{"mekPortChanged"}));
     EXPECT_TRUE(log.Has("Comm: Configuration was loaded"));
     EXPECT_EQ(std::memcmp(&port.Dcb(), &saved.Dcb(), sizeof(DCB)), 0);
 }
