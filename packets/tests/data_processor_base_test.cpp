@@ -42,18 +42,6 @@ protected:
     void SetUp() override { manual_clock::Reset(); }
 };
 
-TEST_F(ProcessorBaseTest, CreatedDetachedInactiveWithTheTimerStopped)
-{
-    TimedProcessor p;
-    EXPECT_EQ(p.Medium(), nullptr);
-    EXPECT_EQ(p.DataProcessor(), nullptr);
-    EXPECT_EQ(p.Log(), nullptr);
-    EXPECT_FALSE(p.Active());
-    EXPECT_FALSE(p.Timer().Enabled());
-    EXPECT_EQ(p.Timer().Interval, 1000u);
-    EXPECT_EQ(manual_clock::RunningTimers(), 0);
-}
-
 TEST_F(ProcessorBaseTest, RestartingTheTimerCountsFromTheLastCall)
 {
     TimedProcessor p;

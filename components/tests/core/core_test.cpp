@@ -6,6 +6,7 @@
 #include "components/data_medium.h"
 #include "components/exception_handler.h"
 #include "components/sysutils.h"
+#include "tools/testsupport/exception_recorder.h"
 
 namespace {
 
@@ -123,8 +124,7 @@ TEST(DataMedium, EachSinkRegisteredOnceAndMayLeaveDuringNotification)
 
 TEST(ExceptionHandler, InstalledHandlerReceivesEscapedExceptions)
 {
-    std::vector<std::string> seen;
-    auto previous = SetExceptionHandler([&](const std::exception& e) { seen.push_back(e.what()); });
+    TExceptionRecorder recorder;
     try {
         throw Exception("boom");
     } catch (...) {
@@ -135,8 +135,7 @@ TEST(ExceptionHandler, InstalledHandlerReceivesEscapedExceptions)
     } catch (...) {
         HandleCurrentException();
     }
-    SetExceptionHandler(previous);
-    EXPECT_EQ(seen, (std::vector<std::string>{"boom", "Unknown exception"}));
+    EXPECT_EQ(recorder.Messages, (std::vector<std::string>{"boom", "Unknown exception"}));
 }
 
 } // namespace

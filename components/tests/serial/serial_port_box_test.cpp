@@ -13,6 +13,7 @@
 #include "components/port_box_win.h"
 #include "components/serial_port_names.h"
 #include "components/serial_port_win.h"
+#include "tools/testsupport/exception_recorder.h"
 #include "tools/testsupport/journal.h"
 #include "tools/testsupport/message_pump_win.h"
 #include "tools/testsupport/recording_log.h"
@@ -131,16 +132,9 @@ protected:
         port.SetLog(&log);
         port.SetDataProcessor(&processor);
         port.OnClose = [this](TObject*) { journal.push_back("OnClose"); };
-        previousHandler = SetExceptionHandler([this](const std::exception& e) {
-            journal.push_back(std::string("HandleException: ") + e.what());
-        });
         box.SetSerialPort(&port);
     }
-    void TearDown() override
-    {
-        SetExceptionHandler(previousHandler);
-        port.OnClose = nullptr;
-    }
+    void TearDown() override { port.OnClose = nullptr; }
 
     VirtualSerialDevice com1{"COM1"};
     VirtualSerialDevice com2{"COM2"};
@@ -148,9 +142,10 @@ protected:
     TJournal journal;
     TRecordingLog log{&journal};
     TRecordingReceiver processor{&journal};
+    TExceptionRecorder exceptions{
+        [this](const std::exception& e) { journal.push_back(std::string("HandleException: ") + e.what()); }};
     TSerialPort port;
     TPortBox box{nullptr, source.Source()};
-    TExceptionHandler previousHandler;
 };
 
 TEST_F(PortBoxSwitchTest, ChoosingAnotherPortWhileOpenReopensOnIt)

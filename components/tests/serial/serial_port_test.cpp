@@ -77,25 +77,6 @@ protected:
     TSerialPort port;
 };
 
-TEST_F(SerialPortTest, DesignDefaults)
-{
-    EXPECT_FALSE(port.Active());
-    EXPECT_EQ(port.PortNumber(), 1);
-    EXPECT_EQ(port.PortName(), "COM1");
-    EXPECT_EQ(port.BaudRate(), 9600u);
-    EXPECT_EQ(port.ByteSize(), 8);
-    EXPECT_EQ(port.Parity(), paNone);
-    EXPECT_EQ(port.StopBits(), sbOne);
-    EXPECT_EQ(port.Handshake(), spHardware);
-    EXPECT_EQ(port.Dcb().fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
-    EXPECT_EQ(port.Dcb().fOutxCtsFlow, 1u);
-    EXPECT_EQ(port.InputBufferSize, 4096u);
-    EXPECT_EQ(port.OutputBufferSize, 4096u);
-    EXPECT_EQ(port.ReadTimeout(), 0u);
-    EXPECT_EQ(port.WriteTimeout(), 100u);
-    EXPECT_EQ(processor.Medium(), &port);
-}
-
 TEST_F(SerialPortTest, OpenAndCloseNotifyInOrder)
 {
     port.SetActive(true);

@@ -215,6 +215,8 @@ TEST_F(RegistryTest, DefaultsAreStoredAsTheDesignSettings)
     EXPECT_EQ(dcb.ByteSize, 8);
     EXPECT_EQ(dcb.Parity, NOPARITY);
     EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+    EXPECT_EQ(dcb.fOutxCtsFlow, 1u);
     COMMTIMEOUTS to;
     std::memcpy(&to, bytes.data() + 29, 20);
     EXPECT_EQ(to.ReadIntervalTimeout, 0u);
