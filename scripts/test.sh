@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds every tree and runs every test: the portable unit tests (native),
+# Checks that includes point down the layers, builds every tree and runs
+# every test: the portable unit tests (native),
 # the Windows tests under Wine (win64), a short run of each fuzz target
 # (clang, ASan + UBSan) and the check that the product (win32) imports only
 # system DLLs. Installs what it needs first.
@@ -7,6 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+./scripts/check-layers.sh
 
 for preset in native win64 win32 fuzz; do
     cmake --preset "$preset" >/dev/null
