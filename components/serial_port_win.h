@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "components/data_medium.h"
+#include "components/hidden_window_win.h"
 #include "components/log_intf.h"
 #include "components/serial_config_record.h"
 #include "components/serial_handles_win.h"
@@ -153,7 +154,7 @@ public:
     int WriteData(const void* data, int count) override;
 
     // The hidden window that receives the reader's messages.
-    HWND MessageWindow() const { return window_; }
+    HWND MessageWindow() const { return window_.Handle(); }
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -174,7 +175,7 @@ private:
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
 
-    HWND window_ = nullptr;
+    THiddenWindow window_;
     bool active_ = false;
     int portNumber_ = 1;
     DCB dcb_{};
