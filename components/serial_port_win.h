@@ -2,7 +2,8 @@
 // TSerialPort: a serial (COM) port as a data medium. Received bytes go to
 // the attached data processor on the thread that created the component (the
 // main thread); the processors and other sinks registered with the medium
-// hear of open (Kind 2), close (Kind 1) and port number changes (Kind 3).
+// hear of open (mekOpened), close (mekClosed) and port number changes
+// (mekPortChanged).
 //
 // Threading: see serial_reader_win.h. In short, a reader thread per open
 // port waits for character-received events and hands each to this
@@ -11,14 +12,15 @@
 // class runs on the main thread; there are no locks.
 //
 // Order of effects
-//   Active := true:  port opened, settings applied, reader started; log
-//                    "Comm: The port COMn is opened succesfully"; Kind 2.
-//   Active := false: reader told to stop; port closed; log "Comm: The port
-//                    is closed succesfully"; OnClose; Kind 1.
-//   device failure:  the same as Active := false, without the log line,
-//                    raised from the message loop of the main thread.
-//   PortNumber := n: (when open: closed as above); Kind 3; (when it was
-//                    open: opened again as above, or the open error raised).
+//   SetActive(true):   port opened, settings applied, reader started; log
+//                      "Comm: The port COMn is opened succesfully"; mekOpened.
+//   SetActive(false):  reader told to stop; port closed; log "Comm: The port
+//                      is closed succesfully"; OnClose; mekClosed.
+//   device failure:    the same as SetActive(false), without the log line,
+//                      raised from the message loop of the main thread.
+//   SetPortNumber(n):  (when open: closed as above); mekPortChanged; (when it
+//                      was open: opened again as above, or the open error
+//                      raised).
 //
 // Fatal error log lines "Comm: Fatal Error: <code>, <detail>, <message>":
 //   code   the Win32 error code of the failing call, 0 when the failure is an

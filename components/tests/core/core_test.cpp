@@ -116,10 +116,10 @@ TEST(DataMedium, EachSinkRegisteredOnceAndMayLeaveDuringNotification)
     m.RegisterMediumEvent(&s1);
     m.RegisterMediumEvent(&s2);
     s1.unregisterFrom = &m;
-    m.Fire(2);
-    m.Fire(1);
-    EXPECT_EQ(s1.kinds, std::vector<int>{2});
-    EXPECT_EQ(s2.kinds, (std::vector<int>{2, 1}));
+    m.Fire(mekOpened);
+    m.Fire(mekClosed);
+    EXPECT_EQ(s1.kinds, std::vector<int>{mekOpened});
+    EXPECT_EQ(s2.kinds, (std::vector<int>{mekOpened, mekClosed}));
 }
 
 TEST(ExceptionHandler, InstalledHandlerReceivesEscapedExceptions)
