@@ -4,14 +4,15 @@
 #     a header of packets/, keys/ or app/, nor does its CMake code reach
 #     into those folders;
 #   - the portable files of packets/ and keys/ include no Windows header of
-#     ours (*_win.h). Files that are Windows files themselves (named *_win.*
-#     or *_win_test.*) may.
+#     ours (*_win.h). Windows files themselves (named *_win.*,
+#     *_win_test.* or *_wine_test.*) may.
 # Prints each offending line and fails when there is one.
 set -eu
 cd "${1:-$(dirname "$0")/..}"
 
 sources() {
-    find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' -o -name '*.rc' -o -name '*.rc.in' \)
+    find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \
+        -o -name '*.rc' -o -name '*.rc.in' \)
 }
 
 status=0
@@ -34,7 +35,7 @@ report "the component layer's build reaches into a layer above it" \
 
 win_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]*_win\.(h|hpp)[">]'
 report "a portable file includes a Windows header" \
-    "$(sources packets keys | grep -vE '_win(_test)?\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
+    "$(sources packets keys | grep -vE '_win(e?_test)?\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
 
 [ $status = 0 ] && echo "check-layers: includes point down the layers"
 exit $status

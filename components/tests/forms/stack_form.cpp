@@ -41,7 +41,8 @@ TStackForm::TStackForm()
     // Copies of pictures of the system (the list destroys what it holds), so
     // that the test needs no pictures of its own.
     images = new TImageList(this, 32, 32);
-    for (LPCSTR icon : {IDI_APPLICATION, IDI_INFORMATION, IDI_WARNING}) images->AddIcon(CopyIcon(LoadIconA(nullptr, icon)));
+    for (LPCSTR icon : {IDI_APPLICATION, IDI_INFORMATION, IDI_WARNING})
+        images->AddIcon(CopyIcon(LoadIconA(nullptr, icon)));
     bar = new TToolBar(this, this);
     bar->SetAlign(alTop);
     bar->SetImages(images);
