@@ -19,7 +19,7 @@
 //
 // The timer follows the two states by itself: it sees the window shown and
 // hidden (it subclasses the main window) and the port opened and closed
-// (medium events Kind 2 and 1). Everything runs on the main thread.
+// (the medium events mekOpened and mekClosed). Everything runs on the main thread.
 
 #include <windows.h>
 
@@ -58,7 +58,7 @@ public:
     // Arms the timer for the next chance when wanted, stops it otherwise.
     void Update();
 
-    // Kind 2 and 1 of the port: the port opened or closed.
+    // mekOpened and mekClosed of the port: the port opened or closed.
     void MediumEvent(TObject* sender, int kind) override;
 
 protected:

@@ -1,8 +1,12 @@
 #pragma once
-// A medium is a component that carries data (the serial port). Processors
-// register with it to be told when it opens (Kind 2), closes (Kind 1) or
-// rebuilds its port list / changes its port number (Kind 3).
+// A medium is a component that carries data (the serial port). Sinks
+// register with it to be told when it opens (mekOpened), closes (mekClosed)
+// or changes its port number (mekPortChanged). The medium hands what it
+// receives to one receiver, which the medium knows only through
+// TDataReceiver: the code that makes sense of the data builds on this layer,
+// never the other way round.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,25 @@ public:
 
 protected:
     ~IMediumEventSink() = default;
+};
+
+class TDataMedium;
+
+// What a medium hands its received data to. A receiver is a component, so
+// that the medium hears of its destruction, and a sink of the medium's
+// notices, so that it hears when the medium opens and closes.
+class TDataReceiver : public TComponent, public IMediumEventSink {
+public:
+    using TComponent::TComponent;
+
+    // A received block of count bytes (count >= 1), on the thread that owns
+    // the medium; handled is in and out.
+    virtual void ProcessData(const uint8_t* data, int count, bool& handled) = 0;
+    // The medium this receiver takes its data and notices from (nullptr:
+    // none). Attaching registers with the medium's notices and detaches from
+    // the previous medium.
+    virtual void AttachMedium(TDataMedium* medium) = 0;
+    virtual TDataMedium* Medium() const = 0;
 };
 
 class TDataMedium : public TComponent {
@@ -32,7 +55,7 @@ public:
     virtual int WriteData(const void* data, int count) = 0;
 
 protected:
-    // Calls every registered sink with Kind, in registration order. A sink
+    // Calls every registered sink with kind, in registration order. A sink
     // may unregister itself (or others) from inside the call.
     void NotifyMedium(int kind);
 

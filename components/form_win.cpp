@@ -7,8 +7,8 @@
 namespace {
 
 const char kFormClass[] = "SerWedgeForm";
-// The program's icon resource: the first icon group, named 1 by convention
-// (the class library's MAINICON).
+// The program's icon resource: the first icon group, named 1 by convention,
+// which the shell also shows for the program file.
 constexpr WORD kApplicationIconId = 1;
 
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;

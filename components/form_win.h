@@ -6,7 +6,7 @@
 // Creating. The window exists (hidden) once the constructor has run; the
 // derived window builds its controls and then calls DoCreate(), which runs
 // OnCreate. An exception that leaves OnCreate goes to HandleException and
-// ends OnCreate there, as in the class library the program was designed on.
+// ends OnCreate there.
 //
 // Closing. Close() (and the title-bar close button, Alt+F4, which send
 // WM_CLOSE) asks OnClose with the action caHide preset; the handler may

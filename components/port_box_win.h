@@ -7,8 +7,8 @@
 //   and again only while that enumeration found none.
 // - The box selects the bound port's current port (ItemIndex -1 when that
 //   port is not in the list). Whenever the port number changes (medium
-//   event Kind 3) it refills itself from the enumerated list and selects the
-//   current port again.
+//   event mekPortChanged) it refills itself from the enumerated list and
+//   selects the current port again.
 // - Choosing an entry (the user's CBN_SELCHANGE, or Choose) sets the port
 //   number; the serial port closes an open port and opens the new one at
 //   once. An exception from that (the new port does not open) goes to
@@ -28,7 +28,6 @@
 
 #include "components/component.h"
 #include "components/data_medium.h"
-#include "packets/data_processor_base.h"
 
 class TSerialPort;
 
@@ -63,7 +62,7 @@ public:
     // Raised after a choice has been handled.
     TNotifyEvent OnChange;
 
-    // Kind 3 of the bound port: refill and select.
+    // mekPortChanged of the bound port: refill and select.
     void MediumEvent(TObject* sender, int kind) override;
 
 protected:

@@ -1,5 +1,5 @@
 #pragma once
-// Registry access in the manner of the class library's registry class: a
+// Registry access through one object: a
 // root key (HKEY_CURRENT_USER by default), one current key opened with
 // OpenKey and closed with CloseKey (or by the destructor), and typed reads
 // and writes of its values. Callers open and close the key within one

@@ -12,11 +12,12 @@
 #include "components/serial_reader_win.h"
 #include "components/syserror_win.h"
 #include "components/sysutils.h"
+#include "components/window_messages_win.h"
 
 namespace {
 
-constexpr UINT kEventMessage = WM_APP + 0x51; // WPARAM generation, LPARAM event mask
-constexpr UINT kFailMessage = WM_APP + 0x52;  // WPARAM generation, LPARAM Win32 error
+constexpr UINT kEventMessage = kSerialEventMessage;
+constexpr UINT kFailMessage = kSerialFailMessage;
 const char kWindowClass[] = "SerWedgeSerialPort";
 
 // At most this many blocks are read for one port event; whatever is left
@@ -27,18 +28,6 @@ constexpr DWORD kIoWaitMs = 5000;
 
 const char kSaveError[] = "Error on save config information from registry";
 const char kLoadError[] = "Error on load config information from registry";
-
-void RegisterWindowClassOnce(WNDPROC proc)
-{
-    static const bool registered = [proc] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kWindowClass;
-        return RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
-}
 
 std::string FatalLine(DWORD code, uint32_t detail, const std::string& message)
 {
@@ -73,10 +62,7 @@ TSerialPort::TSerialPort(TComponent* owner) : TDataMedium(owner), ErrorBox(ShowE
     UpdateFlowControl();
 
     readIo_ = std::make_unique<TReadIo>();
-    RegisterWindowClassOnce(WindowProc);
-    window_ = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
-    if (window_) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = THiddenWindow(kWindowClass, WindowProc, this);
 }
 
 TSerialPort::~TSerialPort()
@@ -90,17 +76,14 @@ TSerialPort::~TSerialPort()
         port_.Reset();
         active_ = false;
     }
-    if (window_) {
-        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    window_ = THiddenWindow();
     SendFreeNotifications();
 }
 
 LRESULT CALLBACK TSerialPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == kEventMessage || msg == kFailMessage) {
-        auto* self = reinterpret_cast<TSerialPort*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+        auto* self = WindowOwner<TSerialPort>(wnd);
         if (self) {
             try {
                 if (msg == kEventMessage)
@@ -167,10 +150,10 @@ void TSerialPort::OpenPort()
     // is received like everything that follows.
 
     const uint64_t generation = ++generation_;
-    auto reader = std::make_unique<TSerialReader>(port.Get(), window_, kEventMessage, kFailMessage,
+    auto reader = std::make_unique<TSerialReader>(port.Get(), window_.Handle(), kEventMessage, kFailMessage,
                                                   static_cast<WPARAM>(generation));
     DWORD error = 0;
-    if (!window_) FailOpen(port, ERROR_INVALID_WINDOW_HANDLE);
+    if (!window_.Handle()) FailOpen(port, ERROR_INVALID_WINDOW_HANDLE);
     if (!reader->Start(error)) FailOpen(port, error);
 
     port_ = std::move(port);
@@ -222,7 +205,7 @@ TSerialPort::ReceiveHold::~ReceiveHold()
     if (--port_.holdCount_ == 0 && port_.heldEvent_) {
         // Handed over from the message loop, not from inside the holder.
         port_.heldEvent_ = false;
-        PostMessageA(port_.window_, kEventMessage, port_.heldGeneration_, 0);
+        PostMessageA(port_.window_.Handle(), kEventMessage, port_.heldGeneration_, 0);
     }
 }
 
@@ -524,10 +507,10 @@ void TSerialPort::LoadFromRegistry(HKEY root, const std::string& key, const std:
 
 // --- attached components ------------------------------------------------------
 
-void TSerialPort::SetDataProcessor(TCustomDataProcessor* value)
+void TSerialPort::SetDataProcessor(TDataReceiver* value)
 {
     if (value == dataProcessor_) return;
-    TCustomDataProcessor* old = dataProcessor_;
+    TDataReceiver* old = dataProcessor_;
     dataProcessor_ = value;
     if (old && old->Medium() == this) old->AttachMedium(nullptr);
     if (value) {

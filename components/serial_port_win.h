@@ -2,7 +2,8 @@
 // TSerialPort: a serial (COM) port as a data medium. Received bytes go to
 // the attached data processor on the thread that created the component (the
 // main thread); the processors and other sinks registered with the medium
-// hear of open (Kind 2), close (Kind 1) and port number changes (Kind 3).
+// hear of open (mekOpened), close (mekClosed) and port number changes
+// (mekPortChanged).
 //
 // Threading: see serial_reader_win.h. In short, a reader thread per open
 // port waits for character-received events and hands each to this
@@ -11,15 +12,16 @@
 // class runs on the main thread; there are no locks.
 //
 // Order of effects
-//   Active := true:  port opened, settings applied, reader started; log
-//                    "Comm: The port COMn is opened succesfully"; Kind 2.
-//   Active := false: reader told to stop; port closed; log "Comm: The port
-//                    is closed succesfully"; OnClose; Kind 1.
-//   device failure:  the same as Active := false, without the log line,
-//                    raised from the message loop of the main thread.
+//   SetActive(true):   port opened, settings applied, reader started; log
+//                      "Comm: The port COMn is opened succesfully"; mekOpened.
+//   SetActive(false):  reader told to stop; port closed; log "Comm: The port
+//                      is closed succesfully"; OnClose; mekClosed.
+//   device failure:    the same as SetActive(false), without the log line,
+//                      raised from the message loop of the main thread.
 //   Inside OnClose, CloseReason() tells which of the three closed the port.
-//   PortNumber := n: (when open: closed as above); Kind 3; (when it was
-//                    open: opened again as above, or the open error raised).
+//   SetPortNumber(n):  (when open: closed as above); mekPortChanged; (when it
+//                      was open: opened again as above, or the open error
+//                      raised).
 //
 // Fatal error log lines "Comm: Fatal Error: <code>, <detail>, <message>":
 //   code   the Win32 error code of the failing call, 0 when the failure is an
@@ -36,10 +38,10 @@
 #include <vector>
 
 #include "components/data_medium.h"
+#include "components/hidden_window_win.h"
 #include "components/log_intf.h"
 #include "components/serial_config_record.h"
 #include "components/serial_handles_win.h"
-#include "packets/data_processor_base.h"
 
 class TSerialReader;
 
@@ -108,10 +110,10 @@ public:
     void SetWriteTimeout(uint32_t ms);
 
     // --- attached components ----------------------------------------------
-    TCustomDataProcessor* DataProcessor() const { return dataProcessor_; }
+    TDataReceiver* DataProcessor() const { return dataProcessor_; }
     // Attaches value (AttachMedium(this), destruction notice); detaches the
     // previous one (AttachMedium(nullptr)).
-    void SetDataProcessor(TCustomDataProcessor* value);
+    void SetDataProcessor(TDataReceiver* value);
     TCustomLogFile* Log() const { return log_; }
     void SetLog(TCustomLogFile* value);
 
@@ -160,7 +162,7 @@ public:
     int WriteData(const void* data, int count) override;
 
     // The hidden window that receives the reader's messages.
-    HWND MessageWindow() const { return window_; }
+    HWND MessageWindow() const { return window_.Handle(); }
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -181,14 +183,14 @@ private:
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
 
-    HWND window_ = nullptr;
+    THiddenWindow window_;
     bool active_ = false;
     TCloseReason closeReason_ = crRequested;
     int portNumber_ = 1;
     DCB dcb_{};
     TSerialHandshake handshake_ = spHardware;
     COMMTIMEOUTS timeouts_{0, 0, 0, 0, 100};
-    TCustomDataProcessor* dataProcessor_ = nullptr;
+    TDataReceiver* dataProcessor_ = nullptr;
     TCustomLogFile* log_ = nullptr;
 
     TWinHandle port_;

@@ -1,7 +1,7 @@
 #pragma once
-// Failures travel as exceptions carrying a message text, in the manner of
-// the run time this program was designed on: Exception and EConvertError,
-// and the run time's standard text-to-integer conversion.
+// Failures travel as exceptions carrying a message text: Exception, and
+// EConvertError for text that is not a number; and the program's
+// text-to-integer conversions (StrToInt and its relatives).
 
 #include <cstdint>
 #include <exception>

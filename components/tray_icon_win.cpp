@@ -15,35 +15,17 @@ UINT TaskbarCreatedMessage()
     return msg;
 }
 
-void RegisterOnce()
-{
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kClassName;
-        return RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
-}
-
 } // namespace
 
 TTrayIcon::TTrayIcon(TComponent* owner, TApplication* application, TShellNotifyFunction shellNotify)
     : TComponent(owner), application_(application), shellNotify_(std::move(shellNotify))
 {
     if (!shellNotify_) shellNotify_ = [](DWORD m, NOTIFYICONDATAA* d) { return Shell_NotifyIconA(m, d); };
-    RegisterOnce();
     // A top-level window (not message-only): broadcasts such as
     // "TaskbarCreated" reach only top-level windows.
-    wnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
-    if (wnd_) {
-        SetWindowLongPtrA(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        SetWindowLongPtrA(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WndProc));
-        // Let the broadcast through to an elevated process too.
-        ChangeWindowMessageFilterEx(wnd_, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
-    }
+    wnd_ = THiddenWindow(kClassName, WndProc, this, THiddenWindow::TKind::TopLevel);
+    // Let the broadcast through to an elevated process too.
+    if (wnd_.Handle()) ChangeWindowMessageFilterEx(wnd_.Handle(), TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
 }
 
 TTrayIcon::~TTrayIcon()
@@ -51,10 +33,7 @@ TTrayIcon::~TTrayIcon()
     SendFreeNotifications();
     SetMinimizeToTray(false);
     RemoveIcon();
-    if (wnd_) {
-        SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
-        DestroyWindow(wnd_);
-    }
+    wnd_ = THiddenWindow();
 }
 
 void TTrayIcon::SetIcons(TImageList* icons)
@@ -129,7 +108,7 @@ void TTrayIcon::FillData(NOTIFYICONDATAA& data, UINT flags) const
 {
     data = NOTIFYICONDATAA{};
     data.cbSize = sizeof data;
-    data.hWnd = wnd_;
+    data.hWnd = wnd_.Handle();
     data.uID = kIconId;
     data.uFlags = flags;
     data.uCallbackMessage = kCallbackMessage;
@@ -142,7 +121,7 @@ void TTrayIcon::FillData(NOTIFYICONDATAA& data, UINT flags) const
 
 void TTrayIcon::UpdateIcon()
 {
-    if (!visible_ || !wnd_) return;
+    if (!visible_ || !wnd_.Handle()) return;
     NOTIFYICONDATAA data;
     FillData(data, NIF_MESSAGE | NIF_ICON | NIF_TIP);
     if (added_ && shellNotify_(NIM_MODIFY, &data)) return;
@@ -152,7 +131,7 @@ void TTrayIcon::UpdateIcon()
 
 bool TTrayIcon::ShowBalloon(const std::string& title, const std::string& text)
 {
-    if (!visible_ || !wnd_) return false;
+    if (!visible_ || !wnd_.Handle()) return false;
     if (!added_) UpdateIcon();
     if (!added_) return false;
     NOTIFYICONDATAA data;
@@ -194,7 +173,7 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
         if (popupMenu_) {
             POINT pt;
             GetCursorPos(&pt);
-            popupMenu_->Popup(pt.x, pt.y, wnd_);
+            popupMenu_->Popup(pt.x, pt.y, wnd_.Handle());
         }
         break;
     default:
@@ -204,7 +183,7 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
 
 LRESULT CALLBACK TTrayIcon::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    auto* self = reinterpret_cast<TTrayIcon*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    auto* self = WindowOwner<TTrayIcon>(wnd);
     if (self) {
         try {
             if (msg == kCallbackMessage) {

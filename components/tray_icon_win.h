@@ -20,8 +20,10 @@
 #include "components/action.h"
 #include "components/application_win.h"
 #include "components/component.h"
+#include "components/hidden_window_win.h"
 #include "components/image_list_win.h"
 #include "components/popup_menu_win.h"
+#include "components/window_messages_win.h"
 
 using TShellNotifyFunction = std::function<BOOL(DWORD message, NOTIFYICONDATAA* data)>;
 
@@ -62,9 +64,9 @@ public:
     // Whether the shell has the icon at the moment.
     bool IconAdded() const { return added_; }
     // The hidden window that owns the icon.
-    HWND Handle() const { return wnd_; }
+    HWND Handle() const { return wnd_.Handle(); }
     // The message the shell sends to Handle() for mouse actions on the icon.
-    static constexpr UINT kCallbackMessage = WM_APP + 0x51;
+    static constexpr UINT kCallbackMessage = kTrayIconMessage;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -78,7 +80,7 @@ private:
 
     TApplication* application_;
     TShellNotifyFunction shellNotify_;
-    HWND wnd_ = nullptr;
+    THiddenWindow wnd_;
     TImageList* icons_ = nullptr;
     int iconIndex_ = 0;
     std::string hint_;

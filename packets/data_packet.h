@@ -21,9 +21,9 @@ class TDataPacket;
 class TDataPackets;
 
 // Asked byte by byte whether the packet length is known; a callback that
-// knows it sets PacketLength and returns IsHandled true.
+// knows it sets PacketLength and sets isHandled.
 using TDataPacketLengthEvent =
-    std::function<void(TDataPacket* Packet, uint8_t chData, bool& IsHandled)>;
+    std::function<void(TDataPacket* packet, uint8_t chData, bool& isHandled)>;
 
 enum TPacketMode : uint8_t {
     pmIdle = 0,      // nothing can be detected; bytes are ignored

@@ -3,7 +3,7 @@
 #include "components/sysutils.h"
 
 TCustomDataProcessor::TCustomDataProcessor(TComponent* owner)
-    : TComponent(owner), timer_(std::make_unique<TProcessorTimer>())
+    : TDataReceiver(owner), timer_(std::make_unique<TProcessorTimer>())
 {
     timer_->SetEnabled(false);
     // Virtual dispatch through this lambda reaches the most derived
@@ -39,7 +39,7 @@ void TCustomDataProcessor::MediumOpened()
     LogLine(dlDebug, "Medium Opened");
 }
 
-void TCustomDataProcessor::SetDataProcessor(TCustomDataProcessor* value)
+void TCustomDataProcessor::SetDataProcessor(TDataReceiver* value)
 {
     if (value == this) return;
     dataProcessor_ = value;

@@ -19,16 +19,18 @@ using TOnFatalErrorEvent = std::function<void(TObject* sender, uint32_t errorCod
 // May take over outgoing data: returns true when it did.
 using TSendHook = std::function<bool(const void* data, int count)>;
 
-class TCustomDataProcessor : public TComponent, public IMediumEventSink {
+class TCustomDataProcessor : public TDataReceiver {
 public:
     explicit TCustomDataProcessor(TComponent* owner = nullptr);
     ~TCustomDataProcessor() override;
     const char* ClassName() const override { return "TCustomDataProcessor"; }
 
     // --- published settings ---------------------------------------------
-    TDataMedium* Medium() const { return medium_; }
-    TCustomDataProcessor* DataProcessor() const { return dataProcessor_; }
-    virtual void SetDataProcessor(TCustomDataProcessor* value);
+    TDataMedium* Medium() const override { return medium_; }
+    // The next receiver of a chain: gets every block this one is given, and
+    // the same medium.
+    TDataReceiver* DataProcessor() const { return dataProcessor_; }
+    virtual void SetDataProcessor(TDataReceiver* value);
     bool Active() const { return active_; }
     virtual void SetActive(bool value);
     TCustomLogFile* Log() const { return log_; }
@@ -41,13 +43,13 @@ public:
 
     // --- operations ------------------------------------------------------
     void MediumEvent(TObject* sender, int kind) override;
-    virtual void AttachMedium(TDataMedium* medium);
+    void AttachMedium(TDataMedium* medium) override;
     virtual void SendBuffer(const void* buffer, int count);
     virtual void SendText(const std::string& text);
     virtual void StartTimer(uint32_t milliseconds);
     virtual void ReportFatalError(uint32_t errorCode, uint32_t detail, const std::string& errorMsg);
     // A received block of count bytes (count >= 1); handled is in and out.
-    virtual void ProcessData(const uint8_t* data, int count, bool& handled);
+    void ProcessData(const uint8_t* data, int count, bool& handled) override;
     virtual void ProcessBlock(const uint8_t* data, int count);
     virtual void TransmitterIdle(bool& handled);
     virtual void TimerExpired();
@@ -61,7 +63,7 @@ protected:
 
 private:
     TDataMedium* medium_ = nullptr;
-    TCustomDataProcessor* dataProcessor_ = nullptr;
+    TDataReceiver* dataProcessor_ = nullptr;
     bool active_ = false;
     TCustomLogFile* log_ = nullptr;
     std::unique_ptr<TProcessorTimer> timer_;

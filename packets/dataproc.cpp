@@ -107,7 +107,8 @@ void TDataProtocol::DoDataPacket(int index)
         failure = std::current_exception();
     }
     if (failure)
-        ReportFatalError(15, 1, "EXCEPTION in DataPacket handler [" + name + "]" + MessageOf(failure));
+        ReportFatalError(kHandlerFailedCode, kHandlerFailedDetail,
+                         "EXCEPTION in DataPacket handler [" + name + "]" + MessageOf(failure));
 }
 
 void TDataProtocol::DoTimeout()
@@ -120,7 +121,9 @@ void TDataProtocol::DoTimeout()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) ReportFatalError(15, 1, "EXCEPTION in OnTimout handler." + MessageOf(failure));
+    if (failure)
+        ReportFatalError(kHandlerFailedCode, kHandlerFailedDetail,
+                         "EXCEPTION in OnTimout handler." + MessageOf(failure));
 }
 
 void TDataProtocol::ResetPackets()

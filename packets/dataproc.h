@@ -22,13 +22,18 @@
 #include "data_packet.h"
 #include "data_processor_base.h"
 
-using TDataPacketEvent = std::function<void(TObject* Sender, TDataPacket* Packet)>;
+using TDataPacketEvent = std::function<void(TObject* sender, TDataPacket* packet)>;
 
 class TDataProtocol : public TCustomDataProcessor {
 public:
     explicit TDataProtocol(TComponent* owner = nullptr);
     ~TDataProtocol() override;
     const char* ClassName() const override { return "TDataProtocol"; }
+
+    // The code and detail of the fatal-error report for an exception that
+    // left OnDataPacket or OnTimeout.
+    static constexpr uint32_t kHandlerFailedCode = 15;
+    static constexpr uint32_t kHandlerFailedDetail = 1;
 
     // The owned definitions. Writing copies the given list (see
     // TDataPackets::Assign); the new definitions are idle until reset.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "components/hidden_window_win.h"
 #include "components/sysutils.h"
 #include "timer_host.h"
 
@@ -18,10 +19,8 @@ class WinTimerHost final : public TTimerHost {
 public:
     explicit WinTimerHost(std::function<void()> onTick) : onTick_(std::move(onTick))
     {
-        RegisterOnce();
-        wnd_ = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               GetModuleHandleA(nullptr), this);
-        if (!wnd_) {
+        window_ = THiddenWindow(kClassName, WndProc, this);
+        if (!window_.Handle()) {
             // Without its window the timer would never expire: say so now.
             const DWORD error = GetLastError();
             throw Exception("Cannot create the processor timer window (error " +
@@ -32,41 +31,22 @@ public:
     WinTimerHost& operator=(const WinTimerHost&) = delete;
     ~WinTimerHost() override
     {
-        if (wnd_) {
-            KillTimer(wnd_, kTimerId);
-            SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
-            DestroyWindow(wnd_);
-        }
+        if (window_.Handle()) KillTimer(window_.Handle(), kTimerId);
     }
     void Start(uint32_t milliseconds) override
     {
-        if (wnd_) SetTimer(wnd_, kTimerId, milliseconds, nullptr);
+        if (window_.Handle()) SetTimer(window_.Handle(), kTimerId, milliseconds, nullptr);
     }
     void Kill() override
     {
-        if (wnd_) KillTimer(wnd_, kTimerId);
+        if (window_.Handle()) KillTimer(window_.Handle(), kTimerId);
     }
 
 private:
-    static void RegisterOnce()
-    {
-        static const bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = WndProc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = kClassName;
-            return RegisterClassA(&wc) != 0;
-        }();
-        (void)registered;
-    }
-
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
     {
-        if (msg == WM_NCCREATE) {
-            auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-            SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-        } else if (msg == WM_TIMER && wp == kTimerId) {
-            auto* self = reinterpret_cast<WinTimerHost*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+        if (msg == WM_TIMER && wp == kTimerId) {
+            auto* self = WindowOwner<WinTimerHost>(wnd);
             if (self) {
                 // Called from a copy: the callback may free this host.
                 const std::function<void()> tick = self->onTick_;
@@ -81,7 +61,7 @@ private:
         return DefWindowProcA(wnd, msg, wp, lp);
     }
 
-    HWND wnd_ = nullptr;
+    THiddenWindow window_;
     std::function<void()> onTick_;
 };
 

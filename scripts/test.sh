@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds every tree and runs every test: the portable unit tests (native),
+# Checks that includes point down the layers, builds every tree and runs
+# every test: the portable unit tests (native),
 # the Windows tests under Wine (win64), a short run of each fuzz target
 # (clang, ASan + UBSan), the check that the product (win32) imports only
 # system DLLs, and the release archive (scripts/package.sh) with the check of
@@ -8,6 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+./scripts/check-layers.sh
 
 for preset in native win64 win32 fuzz; do
     cmake --preset "$preset" >/dev/null

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -253,6 +255,21 @@ void StoreSettings(const std::string& eopIn, const std::string& eopOut)
     reg.WriteString("EOP_Out", eopOut);
 }
 
+// What the device sends (one write after the other, a second apart), the
+// log lines that follow in this order ("Timeout" lines aside), and the text
+// the focused window receives.
+struct Delivery {
+    std::vector<std::string> writes;
+    std::vector<std::string> logLines;
+    std::wstring typed;
+};
+
+std::vector<std::string> WithoutTimeouts(std::vector<std::string> texts)
+{
+    texts.erase(std::remove(texts.begin(), texts.end(), "Timeout"), texts.end());
+    return texts;
+}
+
 // The log file's place holds a folder while it exists: the file cannot be
 // written.
 struct LogFolder {
@@ -282,6 +299,24 @@ protected:
             << ReadLogFile();
         ASSERT_TRUE(receiver.Sync()) << receiver.Error();
     }
+    // Sends d.writes, waits for the last of d.logLines, then checks the new
+    // log lines and what was typed.
+    void ExpectDelivery(const Delivery& d)
+    {
+        SCOPED_TRACE("sent: " + ::testing::PrintToString(d.writes));
+        receiver.ClearText();
+        const size_t before = LogTexts().size();
+        const int awaited = CountLog(d.logLines.back()) + 1;
+        for (size_t i = 0; i < d.writes.size(); ++i) {
+            if (i > 0) Sleep(1000);
+            ASSERT_TRUE(device.Send(d.writes[i]));
+        }
+        WaitForLog(d.logLines.back(), awaited);
+        const std::vector<std::string> texts = LogTexts();
+        ASSERT_GE(texts.size(), before);
+        EXPECT_EQ(WithoutTimeouts({texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end()}), d.logLines);
+        EXPECT_EQ(receiver.Text(), d.typed);
+    }
     VirtualSerialDevice device{"COM1"};
     TestReceiver receiver;
     Program program;
@@ -309,36 +344,14 @@ TEST_F(ProgramTest, PacketsWithMarkerAreTypedWithTheEndKey)
 {
     StoreSettings("0D0A", "{enter}");
     ASSERT_TRUE(program.Start());
-
-    ASSERT_TRUE(device.Send("12345\r\n"));
-    WaitForLog("Sent: 12345{enter}");
-    EXPECT_EQ(receiver.Text(), L"12345\r\n");
-
-    receiver.ClearText();
-    ASSERT_TRUE(device.Send("111\r\n222\r\n")); // two packets in one write
-    WaitForLog("Sent: 222{enter}");
-    EXPECT_EQ(receiver.Text(), L"111\r\n222\r\n");
-    const std::vector<std::string> texts = LogTexts();
-    const auto first = std::find(texts.begin(), texts.end(), "Sent: 111{enter}");
-    const auto second = std::find(texts.begin(), texts.end(), "Sent: 222{enter}");
-    EXPECT_TRUE(first < second);
-
-    receiver.ClearText();
-    ASSERT_TRUE(device.Send("33")); // one packet over two writes a second apart
-    Sleep(1000);
-    ASSERT_TRUE(device.Send("3\r\n"));
-    WaitForLog("Sent: 333{enter}");
-    EXPECT_EQ(receiver.Text(), L"333\r\n");
-    EXPECT_EQ(CountLog("Sent: 33{enter}"), 0);
-
-    receiver.ClearText();
-    ASSERT_TRUE(device.Send("\r\n")); // nothing but the marker
-    WaitForLog("(empty string not sent)");
-    EXPECT_EQ(receiver.Text(), L"");
-
-    ASSERT_TRUE(device.Send(" \t4\t5 \t\r\n")); // blanks and tabs at the ends
-    WaitForLog("Sent: 4\\09h5{enter}");
-    EXPECT_EQ(receiver.Text(), L"4\t5\r\n");
+    const Delivery deliveries[] = {
+        {{"12345\r\n"}, {"Sent: 12345{enter}"}, L"12345\r\n"},
+        {{"111\r\n222\r\n"}, {"Sent: 111{enter}", "Sent: 222{enter}"}, L"111\r\n222\r\n"}, // one write
+        {{"33", "3\r\n"}, {"Sent: 333{enter}"}, L"333\r\n"}, // two writes a second apart
+        {{"\r\n"}, {"(empty string not sent)"}, L""},          // nothing but the marker
+        {{" \t4\t5 \t\r\n"}, {"Sent: 4\\09h5{enter}"}, L"4\t5\r\n"}, // blanks and tabs at the ends
+    };
+    for (const Delivery& d : deliveries) ExpectDelivery(d);
 
     // The last packet ended with the marker: one "Timeout" about 5 s later.
     const int before = CountLog("Timeout");
@@ -371,14 +384,11 @@ TEST_F(ProgramTest, PrintableMarkerAndKeyStringCharactersAreTypedAsTheyAre)
 {
     StoreSettings("23", "{enter}");
     ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(device.Send("4142#"));
-    WaitForLog("Sent: 4142#{enter}");
-    EXPECT_EQ(receiver.Text(), L"4142#\r\n");
-
-    receiver.ClearText();
-    ASSERT_TRUE(device.Send("a+b^c%d~e(f)g{h}i{TAB}#"));
-    WaitForLog("Sent: a+b^c%d~e(f)g{h}i{TAB}#{enter}");
-    EXPECT_EQ(receiver.Text(), L"a+b^c%d~e(f)g{h}i{TAB}#\r\n");
+    const Delivery deliveries[] = {
+        {{"4142#"}, {"Sent: 4142#{enter}"}, L"4142#\r\n"},
+        {{"a+b^c%d~e(f)g{h}i{TAB}#"}, {"Sent: a+b^c%d~e(f)g{h}i{TAB}#{enter}"}, L"a+b^c%d~e(f)g{h}i{TAB}#\r\n"},
+    };
+    for (const Delivery& d : deliveries) ExpectDelivery(d);
     EXPECT_FALSE(ModifierDown());
     for (const std::string& line : receiver.Log()) {
         EXPECT_EQ(line.find("vk=11"), std::string::npos) << "Ctrl pressed: " << line;

@@ -43,7 +43,7 @@ struct FramingCase {
     std::optional<std::string> atTimeout;
 };
 
-const std::string STX = "\x02", ETX = "\x03";
+const std::string kStx = "\x02", kEtx = "\x03";
 
 // What starts and ends a packet, by setting.
 const std::vector<FramingCase> kFramingCases = {
@@ -66,8 +66,8 @@ const std::vector<FramingCase> kFramingCases = {
     {"nothing_set", "", "", 0, false, "abc\r\n", {}, std::nullopt},
     {"negative_length_is_none", "", "", -5, false, "abc", {}, std::nullopt},
     // begin marker and end marker
-    {"begin_and_end", "\x02", "\x03", 0, false, "zz" + STX + "12" + ETX + "zz" + STX + "3" + ETX,
-     {STX + "12" + ETX, STX + "3" + ETX}, std::nullopt},
+    {"begin_and_end", "\x02", "\x03", 0, false, "zz" + kStx + "12" + kEtx + "zz" + kStx + "3" + kEtx,
+     {kStx + "12" + kEtx, kStx + "3" + kEtx}, std::nullopt},
     {"end_in_begin_marker_does_not_end", "AB", "B", 0, false, "ABxB", {"ABxB"}, std::nullopt},
     {"begin_and_end_not_trimmed_by_length", "<", ">", 2, false, "<abc>", {"<abc>"}, std::nullopt},
     // begin marker and length: the marker counts, at least one byte follows

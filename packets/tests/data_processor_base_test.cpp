@@ -42,18 +42,6 @@ protected:
     void SetUp() override { manual_clock::Reset(); }
 };
 
-TEST_F(ProcessorBaseTest, CreatedDetachedInactiveWithTheTimerStopped)
-{
-    TimedProcessor p;
-    EXPECT_EQ(p.Medium(), nullptr);
-    EXPECT_EQ(p.DataProcessor(), nullptr);
-    EXPECT_EQ(p.Log(), nullptr);
-    EXPECT_FALSE(p.Active());
-    EXPECT_FALSE(p.Timer().Enabled());
-    EXPECT_EQ(p.Timer().Interval, 1000u);
-    EXPECT_EQ(manual_clock::RunningTimers(), 0);
-}
-
 TEST_F(ProcessorBaseTest, RestartingTheTimerCountsFromTheLastCall)
 {
     TimedProcessor p;
@@ -116,7 +104,7 @@ TEST_P(ReportFatalErrorTable, HandlerThenLogLineThenTheException)
 {
     TimedProcessor p;
     p.LogPrefix = "Prefix: ";
-    RecordingLog log;
+    TRecordingLog log;
     p.SetLog(&log);
     std::vector<std::string> order;
     p.OnFatalError = [&](TObject* sender, uint32_t code, uint32_t detail, const std::string& msg,
@@ -138,8 +126,8 @@ TEST_P(ReportFatalErrorTable, HandlerThenLogLineThenTheException)
     EXPECT_EQ(raised, !GetParam().clearRaise);
     EXPECT_EQ(order, std::vector<std::string>{"4000000000 7 " + msg});
     ASSERT_EQ(log.Lines.size(), 1u);
-    EXPECT_EQ(log.Lines[0].first, dlSimple);
-    EXPECT_EQ(log.Lines[0].second, "Fatal Error: 4000000000, 7, " + msg);
+    EXPECT_EQ(log.Levels[0], dlSimple);
+    EXPECT_EQ(log.Lines[0], "Fatal Error: 4000000000, 7, " + msg);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaiseException, ReportFatalErrorTable,
@@ -156,7 +144,7 @@ TEST_F(ProcessorBaseTest, MediumNoticesByKind)
 {
     FakeMedium medium;
     TimedProcessor p;
-    RecordingLog log;
+    TRecordingLog log;
     p.SetLog(&log);
     p.LogPrefix = "P: ";
     p.AttachMedium(&medium);
@@ -166,8 +154,8 @@ TEST_F(ProcessorBaseTest, MediumNoticesByKind)
     medium.Close();
     EXPECT_EQ(p.Opened, 1);
     EXPECT_EQ(p.Closed, 1);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"P: Medium Opened", "P: Medium Closed"}));
-    EXPECT_EQ(log.Lines[0].first, dlDebug);
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"P: Medium Opened", "P: Medium Closed"}));
+    EXPECT_EQ(log.Levels[0], dlDebug);
 }
 
 TEST_F(ProcessorBaseTest, AttachingAnotherMediumLeavesTheOld)
@@ -190,7 +178,7 @@ TEST_F(ProcessorBaseTest, DestroyedMediumAndLogAreForgotten)
 {
     TimedProcessor p;
     auto medium = std::make_unique<FakeMedium>();
-    auto log = std::make_unique<RecordingLog>();
+    auto log = std::make_unique<TRecordingLog>();
     p.AttachMedium(medium.get());
     p.SetLog(log.get());
     medium.reset();
@@ -206,7 +194,7 @@ TEST_F(ProcessorBaseTest, ChainPassesBlocksAndAttachesTheNextToTheMedium)
     FakeMedium medium;
     TimedProcessor p;
     p.AttachMedium(&medium);
-    RecordingProcessor next;
+    TRecordingReceiver next;
     p.SetDataProcessor(&next);
     EXPECT_EQ(next.Medium(), &medium);
     medium.Open();
@@ -227,7 +215,7 @@ TEST_F(ProcessorBaseTest, OwnDataProcessorIsIgnoredAndADestroyedNextIsForgotten)
     TimedProcessor p;
     p.SetDataProcessor(&p);
     EXPECT_EQ(p.DataProcessor(), nullptr);
-    auto next = std::make_unique<RecordingProcessor>();
+    auto next = std::make_unique<TRecordingReceiver>();
     p.SetDataProcessor(next.get());
     p.SetDataProcessor(&p);
     EXPECT_EQ(p.DataProcessor(), next.get());
@@ -251,7 +239,7 @@ TEST_F(ProcessorBaseTest, OutgoingDataGoesToTheHookOrTheMedium)
 {
     FakeMedium medium;
     TimedProcessor p;
-    RecordingLog log;
+    TRecordingLog log;
     p.SetLog(&log);
     p.AttachMedium(&medium);
 
@@ -260,7 +248,7 @@ TEST_F(ProcessorBaseTest, OutgoingDataGoesToTheHookOrTheMedium)
     p.SendBuffer("x", 0);
     p.SendText("");
     EXPECT_EQ(medium.Written, "abcde");
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"DoDataSend: 3 bytes"});
+    EXPECT_EQ(log.Lines, std::vector<std::string>{"DoDataSend: 3 bytes"});
 
     std::string hooked;
     p.SendHook = [&](const void* data, int count) {

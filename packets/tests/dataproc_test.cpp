@@ -127,18 +127,18 @@ TEST_F(DetectorTest, PacketSplitOverBlocksIsReportedInTheBlockThatCompletesIt)
 
 TEST_F(DetectorTest, OrderOfEffectsWhenAByteCompletesAPacket)
 {
-    RecordingLog log;
+    TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
-    log.Lines.clear();
+    log.Clear();
     TDataPacket* withEnd = dp.DataPackets().Items(0);
     TDataPacket* byTimeout = dp.DataPackets().Items(1);
     onPacket = [&](TDataPacket* packet) {
         EXPECT_EQ(packet, withEnd);
         EXPECT_EQ(byTimeout->DataCount(), 0);        // the others started over first
         EXPECT_EQ(packet->PacketData(), "x\r\n");  // still holding its bytes
-        EXPECT_EQ(log.Texts(), std::vector<std::string>{"DataProc: DataPacket is detected: Packet with END"});
-        EXPECT_EQ(log.Lines.at(0).first, dlDebug);
+        EXPECT_EQ(log.Lines, std::vector<std::string>{"DataProc: DataPacket is detected: Packet with END"});
+        EXPECT_EQ(log.Levels.at(0), dlDebug);
     };
     Feed("x\r\ny");
     EXPECT_EQ(Take(), Events{"packet 0 x\r\n"});
@@ -182,7 +182,7 @@ TEST_F(DetectorTest, TimeoutZeroOrNegativeNeverRunsTheTimer)
 
 TEST_F(DetectorTest, NoDefinitionsNoEventsButTheBlockIsPassedOn)
 {
-    RecordingProcessor next;
+    TRecordingReceiver next;
     dp.SetDataProcessor(&next);
     dp.Timeout = 5000;
     Feed("abc\r\n");
@@ -193,7 +193,7 @@ TEST_F(DetectorTest, NoDefinitionsNoEventsButTheBlockIsPassedOn)
 
 TEST_F(DetectorTest, SwitchingActiveOffInAHandlerStopsTheBlockAndTheTimer)
 {
-    RecordingProcessor next;
+    TRecordingReceiver next;
     dp.SetDataProcessor(&next);
     ConfigureLikeMainWindow(kCrLf);
     onPacket = [&](TDataPacket*) { dp.SetActive(false); };
@@ -207,7 +207,7 @@ TEST_F(DetectorTest, SwitchingActiveOffInAHandlerStopsTheBlockAndTheTimer)
 
 TEST_F(DetectorTest, InactiveDetectorPassesBlocksOnAndLeavesARunningTimer)
 {
-    RecordingProcessor next;
+    TRecordingReceiver next;
     dp.SetDataProcessor(&next);
     ConfigureLikeMainWindow(kCrLf);
     Feed("ab");
@@ -225,11 +225,11 @@ TEST_F(DetectorTest, InactiveDetectorPassesBlocksOnAndLeavesARunningTimer)
 
 TEST_F(DetectorTest, TimeoutPacketWithoutHandlerIsDroppedSilently)
 {
-    RecordingLog log;
+    TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
     dp.OnDataPacket = nullptr;
-    log.Lines.clear();
+    log.Clear();
     Feed("lost");
     manual_clock::Advance(5000);
     EXPECT_EQ(Take(), Events{});
@@ -263,7 +263,7 @@ TEST_F(DetectorTest, TimeoutReportsOnlyTheFirstDefinitionHoldingBytes)
 
 TEST_F(DetectorTest, ClosingTheMediumResetsDefinitionsAndTheTimerStillExpires)
 {
-    RecordingLog log;
+    TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
     Feed("4142");
@@ -272,7 +272,7 @@ TEST_F(DetectorTest, ClosingTheMediumResetsDefinitionsAndTheTimerStillExpires)
     EXPECT_EQ(dp.DataPackets().Items(1)->DataCount(), 0);
     manual_clock::Advance(5000);
     EXPECT_EQ(Take(), Events{"timeout"});
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"DataProc: Medium Opened", "DataProc: Medium Closed"}));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"DataProc: Medium Opened", "DataProc: Medium Closed"}));
 }
 
 TEST_F(DetectorTest, OpeningTheMediumResetsAndPortChangeIsIgnored)
@@ -308,7 +308,7 @@ struct FatalCall {
 
 TEST_F(DetectorTest, FailingHandlerIsReportedAndRaisedWithTheMessage)
 {
-    RecordingLog log;
+    TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
     std::vector<FatalCall> fatal;
@@ -319,7 +319,7 @@ TEST_F(DetectorTest, FailingHandlerIsReportedAndRaisedWithTheMessage)
         fatal.push_back({code, detail, msg});
     };
     onPacket = [](TDataPacket*) { throw Exception("boom"); };
-    log.Lines.clear();
+    log.Clear();
     const std::string expected = "EXCEPTION in DataPacket handler [Packet with END]boom";
     try {
         Feed("x\r\n");
@@ -332,31 +332,31 @@ TEST_F(DetectorTest, FailingHandlerIsReportedAndRaisedWithTheMessage)
     EXPECT_EQ(fatal[0].detail, 1u);
     EXPECT_EQ(fatal[0].message, expected);
     ASSERT_EQ(log.Lines.size(), 2u);
-    EXPECT_EQ(log.Lines[1].first, dlSimple);
-    EXPECT_EQ(log.Lines[1].second, "Fatal Error: 15, 1, " + expected); // no prefix
+    EXPECT_EQ(log.Levels[1], dlSimple);
+    EXPECT_EQ(log.Lines[1], "Fatal Error: 15, 1, " + expected); // no prefix
 }
 
 TEST_F(DetectorTest, FatalErrorHandlerMayClearTheException)
 {
-    RecordingLog log;
+    TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
     dp.OnFatalError = [](TObject*, uint32_t, uint32_t, const std::string&, bool& raise) {
         raise = false;
     };
     onPacket = [](TDataPacket* p) { throw Exception("bad " + p->PacketData()); };
-    log.Lines.clear();
+    log.Clear();
     EXPECT_NO_THROW(Feed("x\r\n"));
-    EXPECT_EQ(log.Texts().back(),
+    EXPECT_EQ(log.Lines.back(),
               "Fatal Error: 15, 1, EXCEPTION in DataPacket handler [Packet with END]bad x\r\n");
     EXPECT_EQ(manual_clock::RunningTimers(), 1);
 }
 
 TEST_F(DetectorTest, FailingHandlerLosesNoByteAndRepeatsNone)
 {
-    RecordingProcessor next;
+    TRecordingReceiver next;
     dp.SetDataProcessor(&next);
-    RecordingLog log;
+    TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
     int fatalCalls = 0;
@@ -368,7 +368,7 @@ TEST_F(DetectorTest, FailingHandlerLosesNoByteAndRepeatsNone)
     onPacket = [&](TDataPacket*) {
         if (++packets == 1) throw Exception("first fails");
     };
-    log.Lines.clear();
+    log.Clear();
     try {
         Feed("one\r\ntwo\r\nthr");
         FAIL() << "no exception";
@@ -432,7 +432,7 @@ TEST_F(DetectorTest, ForeignExceptionGetsAGenericMessage)
 
 TEST_F(DetectorTest, FailingLengthCallbackLeavesTheBlockAtOnce)
 {
-    RecordingProcessor next;
+    TRecordingReceiver next;
     dp.SetDataProcessor(&next);
     TDataPacket* byLength = dp.DataPackets().Add();
     byLength->OnPacketLength = [](TDataPacket*, uint8_t ch, bool&) {
@@ -449,7 +449,7 @@ TEST_F(DetectorTest, FailingLengthCallbackLeavesTheBlockAtOnce)
 
 TEST_F(DetectorTest, FailingHandlerOnTheTimerPathStillStartsTheDefinitionOver)
 {
-    RecordingLog log;
+    TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
     std::vector<std::string> fatal;
@@ -537,7 +537,7 @@ TEST(DataProtocol, CreationSettings)
 
 TEST_F(DetectorTest, DestroyedLogIsForgotten)
 {
-    auto log = std::make_unique<RecordingLog>();
+    auto log = std::make_unique<TRecordingLog>();
     dp.SetLog(log.get());
     ConfigureLikeMainWindow(kCrLf);
     log.reset();
@@ -549,7 +549,7 @@ TEST_F(DetectorTest, DestroyedLogIsForgotten)
 
 TEST_F(DetectorTest, EmptyBlockChangesNothing)
 {
-    RecordingProcessor next;
+    TRecordingReceiver next;
     dp.SetDataProcessor(&next);
     ConfigureLikeMainWindow(kCrLf);
     bool handled = false;

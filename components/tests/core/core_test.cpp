@@ -6,6 +6,7 @@
 #include "components/data_medium.h"
 #include "components/exception_handler.h"
 #include "components/sysutils.h"
+#include "tools/testsupport/exception_recorder.h"
 
 namespace {
 
@@ -115,16 +116,15 @@ TEST(DataMedium, EachSinkRegisteredOnceAndMayLeaveDuringNotification)
     m.RegisterMediumEvent(&s1);
     m.RegisterMediumEvent(&s2);
     s1.unregisterFrom = &m;
-    m.Fire(2);
-    m.Fire(1);
-    EXPECT_EQ(s1.kinds, std::vector<int>{2});
-    EXPECT_EQ(s2.kinds, (std::vector<int>{2, 1}));
+    m.Fire(mekOpened);
+    m.Fire(mekClosed);
+    EXPECT_EQ(s1.kinds, std::vector<int>{mekOpened});
+    EXPECT_EQ(s2.kinds, (std::vector<int>{mekOpened, mekClosed}));
 }
 
 TEST(ExceptionHandler, InstalledHandlerReceivesEscapedExceptions)
 {
-    std::vector<std::string> seen;
-    auto previous = SetExceptionHandler([&](const std::exception& e) { seen.push_back(e.what()); });
+    TExceptionRecorder recorder;
     try {
         throw Exception("boom");
     } catch (...) {
@@ -135,8 +135,7 @@ TEST(ExceptionHandler, InstalledHandlerReceivesEscapedExceptions)
     } catch (...) {
         HandleCurrentException();
     }
-    SetExceptionHandler(previous);
-    EXPECT_EQ(seen, (std::vector<std::string>{"boom", "Unknown exception"}));
+    EXPECT_EQ(recorder.Messages, (std::vector<std::string>{"boom", "Unknown exception"}));
 }
 
 } // namespace

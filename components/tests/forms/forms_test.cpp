@@ -1,5 +1,5 @@
-// The form layer on the real window system (under Wine): layout and
-// auto-size with the main window's layout, the edit's key filter and change
+// The form layer on the real window system (under Wine), on a small form
+// built for these tests: layout and auto-size, the edit's key filter and change
 // event, the hand-over of notifications to controls of other code, the way
 // exceptions of handlers reach the installed exception handler while the
 // message loop goes on, closing, the memo's limit, the combo box and the
@@ -17,7 +17,8 @@
 
 #include "components/exception_handler.h"
 #include "components/sysutils.h"
-#include "demo_form.h"
+#include "tools/testsupport/exception_recorder.h"
+#include "stack_form.h"
 
 namespace {
 
@@ -38,20 +39,6 @@ void Pump()
     }
 }
 
-// Records what reaches the exception handler for the life of a test.
-class ExceptionRecorder {
-public:
-    ExceptionRecorder()
-    {
-        previous_ = SetExceptionHandler([this](const std::exception& e) { messages.push_back(e.what()); });
-    }
-    ~ExceptionRecorder() { SetExceptionHandler(std::move(previous_)); }
-    std::vector<std::string> messages;
-
-private:
-    TExceptionHandler previous_;
-};
-
 RECT ChildRect(HWND child)
 {
     RECT rc{};
@@ -65,31 +52,34 @@ void Type(HWND wnd, const std::string& text)
     for (char c : text) SendMessageA(wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
 }
 
-// The filter of the end-of-packet field: hex digits (lower case raised),
-// backspace, '%', apostrophe and '.'; everything else is discarded.
+// A key filter as a field for hex digits would have: digits and backspace
+// pass, letters A-F pass raised to upper case, everything else is discarded.
 void HexKeyFilter(char& key)
 {
-    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'F')) return;
-    if (key == 8 || key == '%' || key == '\'' || key == '.') return;
+    if (key >= 'a' && key <= 'f') key = static_cast<char>(key - 'a' + 'A');
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'F') || key == '\b') return;
     key = 0;
 }
 
-class DemoFormTest : public ::testing::Test {
+constexpr int kWidth = TStackForm::kClientWidth;
+constexpr int kTopHeight = TStackForm::kTopHeight;
+constexpr int kBottomHeight = TStackForm::kBottomHeight;
+
+class StackFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(kCommonControls);
-        form = std::make_unique<TDemoForm>();
+        form = std::make_unique<TStackForm>();
         ASSERT_NE(form->Handle(), nullptr);
     }
     void TearDown() override { form.reset(); }
-    std::unique_ptr<TDemoForm> form;
+    std::unique_ptr<TStackForm> form;
 };
 
 // --- layout ------------------------------------------------------------------------
 
-TEST_F(DemoFormTest, FixedDialogFrameAtTheDesignPosition)
+TEST_F(StackFormTest, FixedDialogFrameWhereItWasPut)
 {
     LONG style = GetWindowLongA(form->Handle(), GWL_STYLE);
     LONG exStyle = GetWindowLongA(form->Handle(), GWL_EXSTYLE);
@@ -102,159 +92,159 @@ TEST_F(DemoFormTest, FixedDialogFrameAtTheDesignPosition)
 
     RECT rc{};
     GetWindowRect(form->Handle(), &rc);
-    EXPECT_EQ(rc.left, 656);
-    EXPECT_EQ(rc.top, 209);
-    EXPECT_EQ(form->Left(), 656);
-    EXPECT_EQ(form->Top(), 209);
-    EXPECT_EQ(form->Caption(), "Rivodu do zidodare");
-    EXPECT_EQ(form->ClientWidth(), 263);
-    EXPECT_EQ(form->ClientHeight(), 343); // design height while auto-size is off
+    EXPECT_EQ(rc.left, TStackForm::kLeft);
+    EXPECT_EQ(rc.top, TStackForm::kTop);
+    EXPECT_EQ(form->Left(), TStackForm::kLeft);
+    EXPECT_EQ(form->Top(), TStackForm::kTop);
+    EXPECT_EQ(form->Caption(), "Stack");
+    EXPECT_EQ(form->ClientWidth(), kWidth);
+    EXPECT_EQ(form->ClientHeight(), TStackForm::kClientHeight); // while auto-size is off
     EXPECT_FALSE(form->Visible());
 }
 
-TEST_F(DemoFormTest, TopAlignedChildrenAreStackedAcrossTheClientWidth)
+TEST_F(StackFormTest, TopAlignedChildrenAreStackedAcrossTheClientWidth)
 {
-    RECT panel = ChildRect(form->Panel1->Handle());
+    RECT panel = ChildRect(form->top->Handle());
     EXPECT_EQ(panel.left, 0);
     EXPECT_EQ(panel.top, 0);
-    EXPECT_EQ(panel.right, 263);
-    EXPECT_EQ(panel.bottom, 83);
+    EXPECT_EQ(panel.right, kWidth);
+    EXPECT_EQ(panel.bottom, kTopHeight);
 
-    RECT bar = ChildRect(form->tbarMain->Handle());
-    EXPECT_EQ(bar.top, 83);
-    EXPECT_EQ(bar.right - bar.left, 263);
-    EXPECT_EQ(bar.bottom - bar.top, form->tbarMain->Height());
+    RECT bar = ChildRect(form->bar->Handle());
+    EXPECT_EQ(bar.top, kTopHeight);
+    EXPECT_EQ(bar.right - bar.left, kWidth);
+    EXPECT_EQ(bar.bottom - bar.top, form->bar->Height());
 
     // Fields placed by position inside the panel stay where they were put.
-    RECT edit = ChildRect(form->edEOP_in->Handle());
-    EXPECT_EQ(edit.left, 186);
-    EXPECT_EQ(edit.top, 31);
-    EXPECT_EQ(edit.right - edit.left, 69);
-    EXPECT_EQ(GetParent(form->edEOP_in->Handle()), form->Panel1->Handle());
-    EXPECT_EQ(GetParent(form->pbIn), form->Panel1->Handle());
+    RECT edit = ChildRect(form->edit->Handle());
+    EXPECT_EQ(edit.left, TStackForm::kFieldLeft);
+    EXPECT_EQ(edit.top, TStackForm::kEditTop);
+    EXPECT_EQ(edit.right - edit.left, TStackForm::kFieldWidth);
+    EXPECT_EQ(GetParent(form->edit->Handle()), form->top->Handle());
+    EXPECT_EQ(GetParent(form->foreignBox), form->top->Handle());
 }
 
-TEST_F(DemoFormTest, ToolbarButtonsAre107By52InOneRow)
+TEST_F(StackFormTest, ToolbarButtonsHaveTheirSizeInOneRow)
 {
-    ASSERT_EQ(form->tbarMain->ButtonCount(), 3);
+    ASSERT_EQ(form->bar->ButtonCount(), 3);
     int left = 0;
     for (int i = 0; i < 3; ++i) {
-        RECT rc = form->tbarMain->ButtonRect(form->tbarMain->Buttons(i));
+        RECT rc = form->bar->ButtonRect(form->bar->Buttons(i));
         SCOPED_TRACE(i);
-        EXPECT_EQ(rc.right - rc.left, 107);
-        EXPECT_EQ(rc.bottom - rc.top, 52);
+        EXPECT_EQ(rc.right - rc.left, TStackForm::kButtonWidth);
+        EXPECT_EQ(rc.bottom - rc.top, TStackForm::kButtonHeight);
         EXPECT_EQ(rc.top, 0);
         EXPECT_EQ(rc.left, left);
         left = rc.right;
     }
     // Auto-size: the toolbar is as high as its row.
-    EXPECT_EQ(form->tbarMain->Height(), 52);
+    EXPECT_EQ(form->bar->Height(), TStackForm::kButtonHeight);
 }
 
-TEST_F(DemoFormTest, AutoSizeMakesTheClientHeightTheSumOfVisibleTopChildren)
+TEST_F(StackFormTest, AutoSizeMakesTheClientHeightTheSumOfVisibleTopChildren)
 {
-    const int toolbar = form->tbarMain->Height();
+    const int toolbar = form->bar->Height();
     form->SetAutoSize(true);
-    EXPECT_EQ(form->ClientHeight(), 83 + toolbar);
+    EXPECT_EQ(form->ClientHeight(), kTopHeight + toolbar);
 
     // The log panel comes and goes, several times without drift.
     for (int round = 0; round < 3; ++round) {
-        form->panLog->Show();
-        EXPECT_EQ(form->ClientHeight(), 83 + toolbar + 158);
-        RECT log = ChildRect(form->panLog->Handle());
-        EXPECT_EQ(log.top, 83 + toolbar);
-        EXPECT_EQ(log.bottom - log.top, 158);
-        EXPECT_EQ(log.right - log.left, 263);
+        form->bottom->Show();
+        EXPECT_EQ(form->ClientHeight(), kTopHeight + toolbar + kBottomHeight);
+        RECT log = ChildRect(form->bottom->Handle());
+        EXPECT_EQ(log.top, kTopHeight + toolbar);
+        EXPECT_EQ(log.bottom - log.top, kBottomHeight);
+        EXPECT_EQ(log.right - log.left, kWidth);
         // The memo fills the log panel.
-        RECT memo = ChildRect(form->memLog->Handle());
+        RECT memo = ChildRect(form->memo->Handle());
         EXPECT_EQ(memo.left, 0);
         EXPECT_EQ(memo.top, 0);
-        EXPECT_EQ(memo.right, 263);
-        EXPECT_EQ(memo.bottom, 158);
+        EXPECT_EQ(memo.right, kWidth);
+        EXPECT_EQ(memo.bottom, kBottomHeight);
 
-        form->panLog->Hide();
-        EXPECT_EQ(form->ClientHeight(), 83 + toolbar);
+        form->bottom->Hide();
+        EXPECT_EQ(form->ClientHeight(), kTopHeight + toolbar);
     }
 
     // Any top-aligned child counts, and a changed height is followed.
-    form->tbarMain->Hide();
-    EXPECT_EQ(form->ClientHeight(), 83);
-    form->tbarMain->Show();
-    form->Panel1->SetHeight(100);
+    form->bar->Hide();
+    EXPECT_EQ(form->ClientHeight(), kTopHeight);
+    form->bar->Show();
+    form->top->SetHeight(100);
     EXPECT_EQ(form->ClientHeight(), 100 + toolbar);
-    EXPECT_EQ(ChildRect(form->tbarMain->Handle()).top, 100);
-    EXPECT_EQ(form->ClientWidth(), 263);
+    EXPECT_EQ(ChildRect(form->bar->Handle()).top, 100);
+    EXPECT_EQ(form->ClientWidth(), kWidth);
 }
 
-TEST_F(DemoFormTest, WithoutAutoSizeTheHeightStaysUntilAutoSizeIsTurnedOn)
+TEST_F(StackFormTest, WithoutAutoSizeTheHeightStaysUntilAutoSizeIsTurnedOn)
 {
-    const int toolbar = form->tbarMain->Height();
-    form->panLog->Show();
-    EXPECT_EQ(form->ClientHeight(), 343);
+    const int toolbar = form->bar->Height();
+    form->bottom->Show();
+    EXPECT_EQ(form->ClientHeight(), TStackForm::kClientHeight);
     form->SetAutoSize(true);
-    EXPECT_EQ(form->ClientHeight(), 83 + toolbar + 158);
-    // What the log button does: auto-size off, panel away, auto-size on.
+    EXPECT_EQ(form->ClientHeight(), kTopHeight + toolbar + kBottomHeight);
+    // A button that hides a panel: auto-size off, panel away, auto-size on.
     form->SetAutoSize(false);
-    form->panLog->Hide();
-    EXPECT_EQ(form->ClientHeight(), 83 + toolbar + 158);
+    form->bottom->Hide();
+    EXPECT_EQ(form->ClientHeight(), kTopHeight + toolbar + kBottomHeight);
     form->SetAutoSize(true);
-    EXPECT_EQ(form->ClientHeight(), 83 + toolbar);
+    EXPECT_EQ(form->ClientHeight(), kTopHeight + toolbar);
 }
 
-TEST_F(DemoFormTest, ScalingForTheScreenResolutionKeepsTheLayoutRules)
+TEST_F(StackFormTest, ScalingForTheScreenResolutionKeepsTheLayoutRules)
 {
     // At 144 pixels per inch: everything one and a half times as large
     // (halves round up).
     form->SetAutoSize(true);
-    form->panLog->Show();
+    form->bottom->Show();
     form->ScaleBy(144, 96);
-    EXPECT_EQ(form->ClientWidth(), 395);
-    EXPECT_EQ(form->Panel1->Height(), 125);
-    EXPECT_EQ(form->panLog->Height(), 237);
-    EXPECT_EQ(form->tbarMain->ButtonWidth(), 161);
-    EXPECT_EQ(form->tbarMain->ButtonHeight(), 78);
-    EXPECT_EQ(form->edEOP_in->Left(), 279);
-    EXPECT_EQ(form->edEOP_in->Width(), 104);
+    EXPECT_EQ(form->ClientWidth(), 300);
+    EXPECT_EQ(form->top->Height(), 135);
+    EXPECT_EQ(form->bottom->Height(), 105);
+    EXPECT_EQ(form->bar->ButtonWidth(), 90);
+    EXPECT_EQ(form->bar->ButtonHeight(), 78);
+    EXPECT_EQ(form->edit->Left(), 150);
+    EXPECT_EQ(form->edit->Width(), 120);
     // Labels keep the size of their text; the font is the system's.
-    EXPECT_EQ(form->Label2->Width(), TextExtent("End-of-packet from COM (hex)").cx);
-    EXPECT_EQ(form->Label2->Left(), 12);
+    EXPECT_EQ(form->label->Width(), TextExtent(TStackForm::kLabelCaption).cx);
+    EXPECT_EQ(form->label->Left(), 12);
     // Child windows of other code too.
-    RECT port = ChildRect(form->pbIn);
-    EXPECT_EQ(port.left, 279);
+    RECT port = ChildRect(form->foreignBox);
+    EXPECT_EQ(port.left, 150);
     EXPECT_EQ(port.top, 6);
-    EXPECT_EQ(port.right - port.left, 104);
+    EXPECT_EQ(port.right - port.left, 120);
     // The layout rules hold at the new size.
-    const int bar = form->tbarMain->Height();
-    EXPECT_EQ(ChildRect(form->Panel1->Handle()).right, 395);
-    EXPECT_EQ(form->ClientHeight(), form->Panel1->Height() + bar + 237);
-    form->panLog->Hide();
-    EXPECT_EQ(form->ClientHeight(), form->Panel1->Height() + bar);
+    const int bar = form->bar->Height();
+    EXPECT_EQ(ChildRect(form->top->Handle()).right, 300);
+    EXPECT_EQ(form->ClientHeight(), form->top->Height() + bar + 105);
+    form->bottom->Hide();
+    EXPECT_EQ(form->ClientHeight(), form->top->Height() + bar);
 
     // At 96 pixels per inch DoCreate changes nothing.
-    TDemoForm plain;
+    TStackForm plain;
     if (ScreenPixelsPerInch() == 96) {
         plain.DoCreate();
-        EXPECT_EQ(plain.ClientWidth(), 263);
-        EXPECT_EQ(plain.Panel1->Height(), 83);
+        EXPECT_EQ(plain.ClientWidth(), kWidth);
+        EXPECT_EQ(plain.top->Height(), kTopHeight);
     }
 }
 
-TEST_F(DemoFormTest, EveryControlUsesTheDefaultFont)
+TEST_F(StackFormTest, EveryControlUsesTheDefaultFont)
 {
-    HWND controls[] = {form->Label1->Handle(), form->Label2->Handle(), form->edEOP_in->Handle(),
-                       form->cbxEOP_out->Handle(), form->memLog->Handle(), form->tbarMain->Handle()};
+    HWND controls[] = {form->label->Handle(), form->edit->Handle(),
+                       form->combo->Handle(), form->memo->Handle(), form->bar->Handle()};
     for (HWND wnd : controls) {
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0)), DefaultFont());
     }
     // A label is as large as its caption.
-    SIZE extent = TextExtent("End-of-packet from COM (hex)");
-    EXPECT_EQ(form->Label2->Width(), extent.cx);
-    EXPECT_LT(form->Label2->Left() + form->Label2->Width(), form->edEOP_in->Left());
+    SIZE extent = TextExtent(TStackForm::kLabelCaption);
+    EXPECT_EQ(form->label->Width(), extent.cx);
+    EXPECT_EQ(form->label->Height(), extent.cy);
 }
 
 // --- the edit ------------------------------------------------------------------------
 
-TEST_F(DemoFormTest, KeyPressSeesEveryTypedCharacterAndMayReplaceOrDiscardIt)
+TEST_F(StackFormTest, KeyPressSeesEveryTypedCharacterAndMayReplaceOrDiscardIt)
 {
     struct Case {
         char typed;
@@ -263,48 +253,48 @@ TEST_F(DemoFormTest, KeyPressSeesEveryTypedCharacterAndMayReplaceOrDiscardIt)
     };
     const Case cases[] = {
         {'0', '0', '0'}, {'d', 'd', 'D'}, {'A', 'A', 'A'}, {'f', 'f', 'F'}, {'9', '9', '9'},
-        {'G', 'G', 0},   {' ', ' ', 0},   {'-', '-', 0},   {'.', '.', '.'}, {'%', '%', '%'},
-        {'\'', '\'', '\''}, {'z', 'z', 0}, {3, 3, 0} /* Ctrl+C */, {22, 22, 0} /* Ctrl+V */,
+        {'G', 'G', 0},   {' ', ' ', 0},   {'-', '-', 0},   {'.', '.', 0},   {'%', '%', 0},
+        {'\'', '\'', 0}, {'z', 'z', 0}, {3, 3, 0} /* Ctrl+C */, {22, 22, 0} /* Ctrl+V */,
     };
     std::vector<char> seen;
-    form->edEOP_in->OnKeyPress = [&](TObject* sender, char& key) {
-        EXPECT_EQ(sender, form->edEOP_in);
+    form->edit->OnKeyPress = [&](TObject* sender, char& key) {
+        EXPECT_EQ(sender, form->edit);
         seen.push_back(key);
         HexKeyFilter(key);
     };
     std::string expected;
     std::vector<char> expectedSeen;
     for (const Case& c : cases) {
-        Type(form->edEOP_in->Handle(), std::string(1, c.typed));
+        Type(form->edit->Handle(), std::string(1, c.typed));
         expectedSeen.push_back(c.seen);
         if (c.passed) expected += c.passed;
     }
     EXPECT_EQ(seen, expectedSeen);
-    EXPECT_EQ(form->edEOP_in->Text(), expected);
-    EXPECT_EQ(expected, "0DAF9.%'");
+    EXPECT_EQ(form->edit->Text(), expected);
+    EXPECT_EQ(expected, "0DAF9");
 
     // Backspace passes the filter and deletes as usual.
-    Type(form->edEOP_in->Handle(), "\b\b");
-    EXPECT_EQ(form->edEOP_in->Text(), "0DAF9.");
+    Type(form->edit->Handle(), "\b\b");
+    EXPECT_EQ(form->edit->Text(), "0DA");
 }
 
-TEST_F(DemoFormTest, DiscardedKeysChangeNothing)
+TEST_F(StackFormTest, DiscardedKeysChangeNothing)
 {
     int changes = 0;
-    form->edEOP_in->SetText("0D");
-    form->edEOP_in->OnChange = [&](TObject*) { ++changes; };
-    form->edEOP_in->OnKeyPress = [](TObject*, char& key) { key = 0; };
-    Type(form->edEOP_in->Handle(), "AB12g-");
-    EXPECT_EQ(form->edEOP_in->Text(), "0D");
+    form->edit->SetText("0D");
+    form->edit->OnChange = [&](TObject*) { ++changes; };
+    form->edit->OnKeyPress = [](TObject*, char& key) { key = 0; };
+    Type(form->edit->Handle(), "AB12g-");
+    EXPECT_EQ(form->edit->Text(), "0D");
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(DemoFormTest, SetTextRaisesOnChangeAtOnceAndOnlyForADifferentText)
+TEST_F(StackFormTest, SetTextRaisesOnChangeAtOnceAndOnlyForADifferentText)
 {
     std::vector<std::string> changes;
-    form->edEOP_in->OnChange = [&](TObject* sender) {
-        EXPECT_EQ(sender, form->edEOP_in);
-        changes.push_back(form->edEOP_in->Text());
+    form->edit->OnChange = [&](TObject* sender) {
+        EXPECT_EQ(sender, form->edit);
+        changes.push_back(form->edit->Text());
     };
     const struct {
         const char* text;
@@ -312,100 +302,100 @@ TEST_F(DemoFormTest, SetTextRaisesOnChangeAtOnceAndOnlyForADifferentText)
     } steps[] = {{"0D0A", true}, {"0D0A", false}, {"0d0a", true}, {"", true}, {"", false}, {"D", true}};
     std::vector<std::string> expected;
     for (const auto& step : steps) {
-        form->edEOP_in->SetText(step.text);
+        form->edit->SetText(step.text);
         if (step.raises) expected.push_back(step.text);
         EXPECT_EQ(changes, expected) << "after SetText(\"" << step.text << "\")";
     }
 
     // Typing raises it once per change, with the new text.
     changes.clear();
-    SendMessageA(form->edEOP_in->Handle(), EM_SETSEL, 1, 1);
-    Type(form->edEOP_in->Handle(), "0");
+    SendMessageA(form->edit->Handle(), EM_SETSEL, 1, 1);
+    Type(form->edit->Handle(), "0");
     Pump();
     EXPECT_EQ(changes, std::vector<std::string>{"D0"});
 }
 
-TEST_F(DemoFormTest, OnChangeExceptionsReachTheCallerOfSetTextButTheHandlerWhenTyped)
+TEST_F(StackFormTest, OnChangeExceptionsReachTheCallerOfSetTextButTheHandlerWhenTyped)
 {
-    ExceptionRecorder recorder;
-    form->edEOP_in->OnChange = [&](TObject*) {
-        std::string text = form->edEOP_in->Text();
+    TExceptionRecorder recorder;
+    form->edit->OnChange = [&](TObject*) {
+        std::string text = form->edit->Text();
         if (text.find('.') != std::string::npos) throw EConvertError("'$" + text + "' is not a valid integer value");
     };
     // From code: the caller sees it (and the text is set all the same).
-    EXPECT_THROW(form->edEOP_in->SetText("0."), EConvertError);
-    EXPECT_EQ(form->edEOP_in->Text(), "0.");
-    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_THROW(form->edit->SetText("0."), EConvertError);
+    EXPECT_EQ(form->edit->Text(), "0.");
+    EXPECT_TRUE(recorder.Messages.empty());
 
     // Typed: the exception handler gets it, and typing goes on.
-    form->edEOP_in->SetText("");
-    PostMessageA(form->edEOP_in->Handle(), WM_CHAR, '.', 1);
-    PostMessageA(form->edEOP_in->Handle(), WM_CHAR, '1', 1);
+    form->edit->SetText("");
+    PostMessageA(form->edit->Handle(), WM_CHAR, '.', 1);
+    PostMessageA(form->edit->Handle(), WM_CHAR, '1', 1);
     Pump();
-    EXPECT_EQ(form->edEOP_in->Text(), ".1");
-    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"'$.' is not a valid integer value",
+    EXPECT_EQ(form->edit->Text(), ".1");
+    EXPECT_EQ(recorder.Messages, (std::vector<std::string>{"'$.' is not a valid integer value",
                                                            "'$.1' is not a valid integer value"}));
 }
 
-TEST_F(DemoFormTest, KeyPressExceptionGoesToTheHandlerDiscardsTheKeyAndTheLoopGoesOn)
+TEST_F(StackFormTest, KeyPressExceptionGoesToTheHandlerDiscardsTheKeyAndTheLoopGoesOn)
 {
-    ExceptionRecorder recorder;
-    form->edEOP_in->OnKeyPress = [](TObject*, char& key) {
+    TExceptionRecorder recorder;
+    form->edit->OnKeyPress = [](TObject*, char& key) {
         if (key == 'X') throw Exception("bad key");
     };
-    for (char c : std::string("AXB")) PostMessageA(form->edEOP_in->Handle(), WM_CHAR, c, 1);
+    for (char c : std::string("AXB")) PostMessageA(form->edit->Handle(), WM_CHAR, c, 1);
     Pump();
-    EXPECT_EQ(form->edEOP_in->Text(), "AB");
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"bad key"});
+    EXPECT_EQ(form->edit->Text(), "AB");
+    EXPECT_EQ(recorder.Messages, std::vector<std::string>{"bad key"});
 }
 
-TEST_F(DemoFormTest, TypingThroughTheKeyboardReachesTheFilter)
+TEST_F(StackFormTest, TypingThroughTheKeyboardReachesTheFilter)
 {
     // The real path: a key press, translated to WM_CHAR by the loop.
     form->Show();
     Pump();
-    form->edEOP_in->SetFocus();
+    form->edit->SetFocus();
     Pump();
-    if (GetFocus() != form->edEOP_in->Handle()) GTEST_SKIP() << "the edit cannot take the focus here";
+    if (GetFocus() != form->edit->Handle()) GTEST_SKIP() << "the edit cannot take the focus here";
     std::vector<char> seen;
-    form->edEOP_in->OnKeyPress = [&](TObject*, char& key) {
+    form->edit->OnKeyPress = [&](TObject*, char& key) {
         seen.push_back(key);
         HexKeyFilter(key);
     };
     for (BYTE vk : {BYTE('D'), BYTE('G'), BYTE('1')}) {
-        PostMessageA(form->edEOP_in->Handle(), WM_KEYDOWN, vk, 1);
-        PostMessageA(form->edEOP_in->Handle(), WM_KEYUP, vk, 0xC0000001);
+        PostMessageA(form->edit->Handle(), WM_KEYDOWN, vk, 1);
+        PostMessageA(form->edit->Handle(), WM_KEYUP, vk, 0xC0000001);
     }
     Pump();
     EXPECT_EQ(seen, (std::vector<char>{'d', 'g', '1'}));
-    EXPECT_EQ(form->edEOP_in->Text(), "D1");
+    EXPECT_EQ(form->edit->Text(), "D1");
 }
 
 // --- notifications ----------------------------------------------------------------
 
-TEST_F(DemoFormTest, NotificationsOfAForeignChildReachItsRegisteredHandler)
+TEST_F(StackFormTest, NotificationsOfAForeignChildReachItsRegisteredHandler)
 {
     // The combo box itself sends CBN_SELCHANGE to its parent (the panel)
     // when the selection moves with the keyboard.
-    SendMessageA(form->pbIn, CB_SETCURSEL, 0, 0);
-    form->portBoxNotifications.clear();
-    SendMessageA(form->pbIn, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(form->foreignBox, CB_SETCURSEL, 0, 0);
+    form->foreignNotifications.clear();
+    SendMessageA(form->foreignBox, WM_KEYDOWN, VK_DOWN, 0);
     Pump();
-    EXPECT_EQ(SendMessageA(form->pbIn, CB_GETCURSEL, 0, 0), 1);
-    ASSERT_FALSE(form->portBoxNotifications.empty());
-    EXPECT_NE(std::find(form->portBoxNotifications.begin(), form->portBoxNotifications.end(),
+    EXPECT_EQ(SendMessageA(form->foreignBox, CB_GETCURSEL, 0, 0), 1);
+    ASSERT_FALSE(form->foreignNotifications.empty());
+    EXPECT_NE(std::find(form->foreignNotifications.begin(), form->foreignNotifications.end(),
                         static_cast<WORD>(CBN_SELCHANGE)),
-              form->portBoxNotifications.end());
+              form->foreignNotifications.end());
 
     // Unregistered, it gets nothing.
-    UnregisterChildHandlers(form->pbIn);
-    form->portBoxNotifications.clear();
-    SendMessageA(form->pbIn, WM_KEYDOWN, VK_DOWN, 0);
+    UnregisterChildHandlers(form->foreignBox);
+    form->foreignNotifications.clear();
+    SendMessageA(form->foreignBox, WM_KEYDOWN, VK_DOWN, 0);
     Pump();
-    EXPECT_TRUE(form->portBoxNotifications.empty());
+    EXPECT_TRUE(form->foreignNotifications.empty());
 }
 
-TEST_F(DemoFormTest, ChildrenOfTheFormItselfAndNotifyMessagesAreHandedOverToo)
+TEST_F(StackFormTest, ChildrenOfTheFormItselfAndNotifyMessagesAreHandedOverToo)
 {
     HWND child = CreateWindowExA(0, "BUTTON", "x", WS_CHILD | BS_PUSHBUTTON, 0, 0, 10, 10, form->Handle(),
                                  reinterpret_cast<HMENU>(77), GetModuleHandleA(nullptr), nullptr);
@@ -428,7 +418,7 @@ TEST_F(DemoFormTest, ChildrenOfTheFormItselfAndNotifyMessagesAreHandedOverToo)
 
     // A handler's exception reaches the exception handler; the next
     // notification is delivered as usual.
-    ExceptionRecorder recorder;
+    TExceptionRecorder recorder;
     RegisterCommandHandler(child, [&](WORD code) {
         codes.push_back(code);
         if (codes.size() == 2) throw std::runtime_error("handler failed");
@@ -437,7 +427,7 @@ TEST_F(DemoFormTest, ChildrenOfTheFormItselfAndNotifyMessagesAreHandedOverToo)
     PostMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(77, BN_CLICKED), reinterpret_cast<LPARAM>(child));
     Pump();
     EXPECT_EQ(codes.size(), 3u);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"handler failed"});
+    EXPECT_EQ(recorder.Messages, std::vector<std::string>{"handler failed"});
 
     UnregisterChildHandlers(child);
     DestroyWindow(child);
@@ -467,7 +457,7 @@ TEST(Form, HandlersOfChildWindowsGoWithTheirContainer)
 
 TEST(Form, OnCreateExceptionGoesToTheHandlerAndEndsOnCreate)
 {
-    ExceptionRecorder recorder;
+    TExceptionRecorder recorder;
     TForm form;
     std::vector<int> steps;
     form.OnCreate = [&](TObject*) {
@@ -477,7 +467,7 @@ TEST(Form, OnCreateExceptionGoesToTheHandlerAndEndsOnCreate)
     };
     form.DoCreate();
     EXPECT_EQ(steps, std::vector<int>{1});
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"'$0.' is not a valid integer value"});
+    EXPECT_EQ(recorder.Messages, std::vector<std::string>{"'$0.' is not a valid integer value"});
     EXPECT_FALSE(form.Visible());
 }
 
@@ -547,25 +537,25 @@ TEST(Form, MainFormCloseEndsTheMessageLoopByDefault)
 
 TEST(Form, OnCloseExceptionFromTheTitleBarGoesToTheHandlerAndTheWindowStays)
 {
-    ExceptionRecorder recorder;
+    TExceptionRecorder recorder;
     TForm form;
     form.Show();
     form.OnClose = [](TObject*, TCloseAction&) { throw Exception("cannot close"); };
     PostMessageA(form.Handle(), WM_CLOSE, 0, 0);
     Pump();
     EXPECT_TRUE(form.Visible());
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"cannot close"});
+    EXPECT_EQ(recorder.Messages, std::vector<std::string>{"cannot close"});
     EXPECT_THROW(form.Close(), Exception);
 }
 
 // --- memo ------------------------------------------------------------------------------
 
-TEST_F(DemoFormTest, MemoAppendsLinesAndScrollsToTheEnd)
+TEST_F(StackFormTest, MemoAppendsLinesAndScrollsToTheEnd)
 {
     form->SetAutoSize(true);
-    form->panLog->Show();
+    form->bottom->Show();
     form->Show();
-    TMemo* memo = form->memLog;
+    TMemo* memo = form->memo;
     memo->Lines().Add("first");
     memo->Lines().Add("second");
     EXPECT_EQ(memo->Text(), "first\r\nsecond");
@@ -582,9 +572,9 @@ TEST_F(DemoFormTest, MemoAppendsLinesAndScrollsToTheEnd)
     EXPECT_EQ(memo->Lines().Strings(memo->Lines().Count() - 1), "line 99");
 }
 
-TEST_F(DemoFormTest, MemoKeepsItsTextWithinTheLimitDroppingWholeOldestLines)
+TEST_F(StackFormTest, MemoKeepsItsTextWithinTheLimitDroppingWholeOldestLines)
 {
-    TMemo* memo = form->memLog;
+    TMemo* memo = form->memo;
     EXPECT_EQ(memo->MaxTextLength(), 64 * 1024);
     memo->SetMaxTextLength(1000);
     std::vector<std::string> added;
@@ -615,9 +605,9 @@ TEST_F(DemoFormTest, MemoKeepsItsTextWithinTheLimitDroppingWholeOldestLines)
     EXPECT_EQ(memo->Lines().Count(), 1);
 }
 
-TEST_F(DemoFormTest, MemoTextWithLineBreaksAddsOneLinePerPiece)
+TEST_F(StackFormTest, MemoTextWithLineBreaksAddsOneLinePerPiece)
 {
-    TMemo* memo = form->memLog;
+    TMemo* memo = form->memo;
     EXPECT_EQ(memo->Lines().Add("a\r\nb\nc\rd"), 3);
     memo->Lines().Add("");
     memo->Lines().Add(std::string("e\0f", 3));
@@ -630,17 +620,17 @@ TEST_F(DemoFormTest, MemoTextWithLineBreaksAddsOneLinePerPiece)
 
 // --- combo box -----------------------------------------------------------------------
 
-TEST_F(DemoFormTest, ComboBoxOffersItsItemsAndTakesFreeText)
+TEST_F(StackFormTest, ComboBoxOffersItsItemsAndTakesFreeText)
 {
-    TComboBox* box = form->cbxEOP_out;
+    TComboBox* box = form->combo;
     EXPECT_EQ(box->Items().ToVector(),
-              (std::vector<std::string>{"", "{enter}", "{tab}", "{down}", "{end}", "{escape}"}));
+              (std::vector<std::string>{"", "one", "two", "three"}));
     EXPECT_EQ(box->Text(), "");
 
     const struct {
         const char* text;
         int index;
-    } cases[] = {{"{tab}", 2}, {"{TAB}", -1}, {"{enter}{tab}", -1}, {"", 0}, {"{escape}", 5}};
+    } cases[] = {{"two", 2}, {"TWO", -1}, {"onetwo", -1}, {"", 0}, {"three", 3}};
     for (const auto& c : cases) {
         box->SetText(c.text);
         EXPECT_EQ(box->Text(), c.text);
@@ -662,8 +652,8 @@ TEST_F(DemoFormTest, ComboBoxOffersItsItemsAndTakesFreeText)
     box->OnChange = [&](TObject*) { seen = box->Text(); };
     box->SetItemIndex(0);
     SendMessageA(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
-    EXPECT_EQ(seen, "{enter}");
-    EXPECT_EQ(box->Text(), "{enter}");
+    EXPECT_EQ(seen, "one");
+    EXPECT_EQ(box->Text(), "one");
 }
 
 // --- toolbar and actions -------------------------------------------------------------
@@ -716,27 +706,27 @@ bool IsEnabled(TToolBar* bar, TToolButton* button)
     return SendMessageA(bar->Handle(), TB_ISBUTTONENABLED, static_cast<WPARAM>(CommandOf(bar, button)), 0) != 0;
 }
 
-TEST_F(DemoFormTest, ToolButtonsShowTheirActionsAndFollowThem)
+TEST_F(StackFormTest, ToolButtonsShowTheirActionsAndFollowThem)
 {
-    TToolBar* bar = form->tbarMain;
-    EXPECT_EQ(ButtonText(bar, form->ToolButton1), "COM parameters");
-    EXPECT_EQ(ButtonText(bar, form->ToolButton2), "Save current settings");
-    EXPECT_EQ(ButtonText(bar, form->ToolButton3), "View log");
+    TToolBar* bar = form->bar;
+    EXPECT_EQ(ButtonText(bar, form->btnFirst), "First");
+    EXPECT_EQ(ButtonText(bar, form->btnSecond), "Second action");
+    EXPECT_EQ(ButtonText(bar, form->btnToggle), "Toggle");
 
-    form->acSaveConfig->SetCaption("Save");
-    EXPECT_EQ(ButtonText(bar, form->ToolButton2), "Save");
-    EXPECT_EQ(form->ToolButton2->Caption(), "Save");
+    form->acSecond->SetCaption("Save");
+    EXPECT_EQ(ButtonText(bar, form->btnSecond), "Save");
+    EXPECT_EQ(form->btnSecond->Caption(), "Save");
 
-    form->acConfig->SetEnabled(false);
-    EXPECT_FALSE(IsEnabled(bar, form->ToolButton1));
-    EXPECT_TRUE(IsEnabled(bar, form->ToolButton2));
-    form->acConfig->SetEnabled(true);
-    EXPECT_TRUE(IsEnabled(bar, form->ToolButton1));
+    form->acFirst->SetEnabled(false);
+    EXPECT_FALSE(IsEnabled(bar, form->btnFirst));
+    EXPECT_TRUE(IsEnabled(bar, form->btnSecond));
+    form->acFirst->SetEnabled(true);
+    EXPECT_TRUE(IsEnabled(bar, form->btnFirst));
 
-    form->acLog->SetChecked(true);
-    EXPECT_TRUE(IsChecked(bar, form->ToolButton3));
-    form->acLog->SetChecked(false);
-    EXPECT_FALSE(IsChecked(bar, form->ToolButton3));
+    form->acToggle->SetChecked(true);
+    EXPECT_TRUE(IsChecked(bar, form->btnToggle));
+    form->acToggle->SetChecked(false);
+    EXPECT_FALSE(IsChecked(bar, form->btnToggle));
 
     // The pictures are those of the list, in order.
     for (int i = 0; i < 3; ++i) {
@@ -744,159 +734,159 @@ TEST_F(DemoFormTest, ToolButtonsShowTheirActionsAndFollowThem)
         SendMessageA(bar->Handle(), TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tb));
         EXPECT_EQ(tb.iBitmap, i);
     }
-    EXPECT_EQ(form->tbarMain->Images(), form->illMain->Handle());
-    EXPECT_EQ(ImageList_GetImageCount(form->illMain->Handle()), 3);
+    EXPECT_EQ(form->bar->Images(), form->images->Handle());
+    EXPECT_EQ(ImageList_GetImageCount(form->images->Handle()), 3);
     int cx = 0, cy = 0;
-    ImageList_GetIconSize(form->tbarMain->Images(), &cx, &cy);
+    ImageList_GetIconSize(form->bar->Images(), &cx, &cy);
     EXPECT_EQ(cx, 32);
     EXPECT_EQ(cy, 32);
 
     // The toolbar lets go of a list that is destroyed before it.
-    delete form->illMain;
-    form->illMain = nullptr;
-    EXPECT_EQ(form->tbarMain->Images(), nullptr);
+    delete form->images;
+    form->images = nullptr;
+    EXPECT_EQ(form->bar->Images(), nullptr);
     EXPECT_EQ(SendMessageA(bar->Handle(), TB_GETIMAGELIST, 0, 0), 0);
 }
 
-TEST_F(DemoFormTest, ClickingAButtonExecutesItsActionAfterItsUpdate)
+TEST_F(StackFormTest, ClickingAButtonExecutesItsActionAfterItsUpdate)
 {
     form->Show();
     Pump();
     std::vector<std::string> events;
     bool portSelected = false;
-    form->acConfig->OnUpdate = [&](TObject*) {
+    form->acFirst->OnUpdate = [&](TObject*) {
         events.push_back("update");
-        form->acConfig->SetEnabled(portSelected);
+        form->acFirst->SetEnabled(portSelected);
     };
-    form->acConfig->OnExecute = [&](TObject* sender) {
-        EXPECT_EQ(sender, form->acConfig);
+    form->acFirst->OnExecute = [&](TObject* sender) {
+        EXPECT_EQ(sender, form->acFirst);
         events.push_back("execute");
     };
 
     // Disabled by its update: nothing runs.
-    ClickButton(form->tbarMain, form->ToolButton1);
+    ClickButton(form->bar, form->btnFirst);
     EXPECT_EQ(events, std::vector<std::string>{"update"});
-    EXPECT_FALSE(IsEnabled(form->tbarMain, form->ToolButton1));
-    ClickButton(form->tbarMain, form->ToolButton1); // a disabled button sends nothing
+    EXPECT_FALSE(IsEnabled(form->bar, form->btnFirst));
+    ClickButton(form->bar, form->btnFirst); // a disabled button sends nothing
     EXPECT_EQ(events, std::vector<std::string>{"update"});
 
     portSelected = true;
-    form->acConfig->Update();
+    form->acFirst->Update();
     events.clear();
-    ClickButton(form->tbarMain, form->ToolButton1);
+    ClickButton(form->bar, form->btnFirst);
     EXPECT_EQ(events, (std::vector<std::string>{"update", "execute"}));
 }
 
-TEST_F(DemoFormTest, ToggleButtonShowsCheckedAndCanBeRaisedAgain)
+TEST_F(StackFormTest, ToggleButtonShowsCheckedAndCanBeRaisedAgain)
 {
     form->Show();
     form->SetAutoSize(true);
     Pump();
     const int base = form->ClientHeight();
     std::vector<bool> checkedInHandler;
-    // What the main window's log button does with the panel.
-    form->acLog->OnExecute = [&](TObject*) {
-        checkedInHandler.push_back(form->acLog->Checked());
+    // A check button that shows and hides a panel.
+    form->acToggle->OnExecute = [&](TObject*) {
+        checkedInHandler.push_back(form->acToggle->Checked());
         form->SetAutoSize(false);
-        form->panLog->SetVisible(form->acLog->Checked());
+        form->bottom->SetVisible(form->acToggle->Checked());
         form->SetAutoSize(true);
     };
-    ClickButton(form->tbarMain, form->ToolButton3);
-    EXPECT_TRUE(form->acLog->Checked());
-    EXPECT_TRUE(IsChecked(form->tbarMain, form->ToolButton3));
-    EXPECT_TRUE(form->ToolButton3->Down());
-    EXPECT_EQ(form->ClientHeight(), base + 158);
+    ClickButton(form->bar, form->btnToggle);
+    EXPECT_TRUE(form->acToggle->Checked());
+    EXPECT_TRUE(IsChecked(form->bar, form->btnToggle));
+    EXPECT_TRUE(form->btnToggle->Down());
+    EXPECT_EQ(form->ClientHeight(), base + kBottomHeight);
 
-    ClickButton(form->tbarMain, form->ToolButton3);
-    EXPECT_FALSE(form->acLog->Checked());
-    EXPECT_FALSE(IsChecked(form->tbarMain, form->ToolButton3));
+    ClickButton(form->bar, form->btnToggle);
+    EXPECT_FALSE(form->acToggle->Checked());
+    EXPECT_FALSE(IsChecked(form->bar, form->btnToggle));
     EXPECT_EQ(form->ClientHeight(), base);
     EXPECT_EQ(checkedInHandler, (std::vector<bool>{true, false}));
 
     // An action that refuses (disabled by its update) leaves the button as
     // the action is, although the control toggles itself on the click.
-    form->acLog->OnUpdate = [&](TObject*) { form->acLog->SetEnabled(false); };
-    form->acLog->SetEnabled(true);
-    form->ToolButton3->SetEnabled(true);
-    form->acLog->SetChecked(false);
-    ClickButton(form->tbarMain, form->ToolButton3);
-    EXPECT_FALSE(IsChecked(form->tbarMain, form->ToolButton3));
-    EXPECT_FALSE(form->acLog->Checked());
+    form->acToggle->OnUpdate = [&](TObject*) { form->acToggle->SetEnabled(false); };
+    form->acToggle->SetEnabled(true);
+    form->btnToggle->SetEnabled(true);
+    form->acToggle->SetChecked(false);
+    ClickButton(form->bar, form->btnToggle);
+    EXPECT_FALSE(IsChecked(form->bar, form->btnToggle));
+    EXPECT_FALSE(form->acToggle->Checked());
 }
 
-TEST_F(DemoFormTest, ActionExceptionFromAClickGoesToTheHandlerAndButtonsStillWork)
+TEST_F(StackFormTest, ActionExceptionFromAClickGoesToTheHandlerAndButtonsStillWork)
 {
-    ExceptionRecorder recorder;
+    TExceptionRecorder recorder;
     form->Show();
     Pump();
     int saves = 0;
-    form->acSaveConfig->OnExecute = [&](TObject*) {
+    form->acSecond->OnExecute = [&](TObject*) {
         if (++saves == 1) throw Exception("Failed to set data for 'EOP_In'");
     };
-    ClickButton(form->tbarMain, form->ToolButton2);
-    ClickButton(form->tbarMain, form->ToolButton2);
+    ClickButton(form->bar, form->btnSecond);
+    ClickButton(form->bar, form->btnSecond);
     EXPECT_EQ(saves, 2);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Failed to set data for 'EOP_In'"});
+    EXPECT_EQ(recorder.Messages, std::vector<std::string>{"Failed to set data for 'EOP_In'"});
 }
 
-TEST_F(DemoFormTest, ButtonsWithoutActionRunOnClickAndDropADestroyedAction)
+TEST_F(StackFormTest, ButtonsWithoutActionRunOnClickAndDropADestroyedAction)
 {
     int clicks = 0;
-    auto* extra = new TToolButton(form.get(), form->tbarMain);
+    auto* extra = new TToolButton(form.get(), form->bar);
     extra->SetCaption("Extra");
     extra->OnClick = [&](TObject*) { ++clicks; };
-    EXPECT_EQ(form->tbarMain->ButtonCount(), 4);
+    EXPECT_EQ(form->bar->ButtonCount(), 4);
     form->Show();
     Pump();
     // The fourth button lies beyond the client width; click it directly.
-    SendMessageA(form->tbarMain->Handle(), TB_PRESSBUTTON, CommandOf(form->tbarMain, extra), TRUE);
-    SendMessageA(form->tbarMain->Parent()->Handle(), WM_COMMAND,
-                 MAKEWPARAM(CommandOf(form->tbarMain, extra), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(form->tbarMain->Handle()));
+    SendMessageA(form->bar->Handle(), TB_PRESSBUTTON, CommandOf(form->bar, extra), TRUE);
+    SendMessageA(form->bar->Parent()->Handle(), WM_COMMAND,
+                 MAKEWPARAM(CommandOf(form->bar, extra), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(form->bar->Handle()));
     EXPECT_EQ(clicks, 1);
     delete extra;
-    EXPECT_EQ(form->tbarMain->ButtonCount(), 3);
+    EXPECT_EQ(form->bar->ButtonCount(), 3);
 
-    delete form->acSaveConfig;
-    form->acSaveConfig = nullptr;
-    EXPECT_EQ(form->ToolButton2->Action(), nullptr);
-    ClickButton(form->tbarMain, form->ToolButton2); // nothing left to run, nothing breaks
-    EXPECT_EQ(ButtonText(form->tbarMain, form->ToolButton2), "Save current settings");
+    delete form->acSecond;
+    form->acSecond = nullptr;
+    EXPECT_EQ(form->btnSecond->Action(), nullptr);
+    ClickButton(form->bar, form->btnSecond); // nothing left to run, nothing breaks
+    EXPECT_EQ(ButtonText(form->bar, form->btnSecond), "Second action");
 }
 
-TEST_F(DemoFormTest, ButtonTooltipsShowTheWholeCaption)
+TEST_F(StackFormTest, ButtonTooltipsShowTheWholeCaption)
 {
-    HWND tips = reinterpret_cast<HWND>(SendMessageA(form->tbarMain->Handle(), TB_GETTOOLTIPS, 0, 0));
+    HWND tips = reinterpret_cast<HWND>(SendMessageA(form->bar->Handle(), TB_GETTOOLTIPS, 0, 0));
     ASSERT_NE(tips, nullptr);
     NMTTDISPINFOA info{};
     info.hdr.hwndFrom = tips;
-    info.hdr.idFrom = static_cast<UINT_PTR>(CommandOf(form->tbarMain, form->ToolButton2));
+    info.hdr.idFrom = static_cast<UINT_PTR>(CommandOf(form->bar, form->btnSecond));
     info.hdr.code = TTN_GETDISPINFOA;
     SendMessageA(form->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
     ASSERT_NE(info.lpszText, nullptr);
-    EXPECT_STREQ(info.lpszText, "Save current settings");
+    EXPECT_STREQ(info.lpszText, "Second action");
 
     NMTTDISPINFOW wide{};
     wide.hdr = info.hdr;
     wide.hdr.code = TTN_GETDISPINFOW;
     SendMessageA(form->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&wide));
     ASSERT_NE(wide.lpszText, nullptr);
-    EXPECT_EQ(std::wstring(wide.lpszText), L"Save current settings");
+    EXPECT_EQ(std::wstring(wide.lpszText), L"Second action");
 }
 
 // --- keyboard navigation ---------------------------------------------------------------
 
-TEST_F(DemoFormTest, TabMovesTheFocusThroughTheFields)
+TEST_F(StackFormTest, TabMovesTheFocusThroughTheFields)
 {
     form->Show();
     Pump();
-    form->edEOP_in->SetFocus();
+    form->edit->SetFocus();
     Pump();
-    if (GetFocus() != form->edEOP_in->Handle()) GTEST_SKIP() << "the edit cannot take the focus here";
-    PostMessageA(form->edEOP_in->Handle(), WM_KEYDOWN, VK_TAB, 1);
+    if (GetFocus() != form->edit->Handle()) GTEST_SKIP() << "the edit cannot take the focus here";
+    PostMessageA(form->edit->Handle(), WM_KEYDOWN, VK_TAB, 1);
     Pump();
     HWND focus = GetFocus();
-    EXPECT_TRUE(focus == form->cbxEOP_out->Handle() || IsChild(form->cbxEOP_out->Handle(), focus));
+    EXPECT_TRUE(focus == form->combo->Handle() || IsChild(form->combo->Handle(), focus));
 }
 
 } // namespace

@@ -13,7 +13,11 @@
 #include "components/port_box_win.h"
 #include "components/serial_port_names.h"
 #include "components/serial_port_win.h"
-#include "serial_test_fixtures.h"
+#include "tools/testsupport/exception_recorder.h"
+#include "tools/testsupport/journal.h"
+#include "tools/testsupport/message_pump_win.h"
+#include "tools/testsupport/recording_log.h"
+#include "tools/testsupport/recording_receiver.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
@@ -128,26 +132,20 @@ protected:
         port.SetLog(&log);
         port.SetDataProcessor(&processor);
         port.OnClose = [this](TObject*) { journal.push_back("OnClose"); };
-        previousHandler = SetExceptionHandler([this](const std::exception& e) {
-            journal.push_back(std::string("HandleException: ") + e.what());
-        });
         box.SetSerialPort(&port);
     }
-    void TearDown() override
-    {
-        SetExceptionHandler(previousHandler);
-        port.OnClose = nullptr;
-    }
+    void TearDown() override { port.OnClose = nullptr; }
 
     VirtualSerialDevice com1{"COM1"};
     VirtualSerialDevice com2{"COM2"};
     FakeSource source{{"COM2", "COM1", "COM9"}};
     TJournal journal;
     TRecordingLog log{&journal};
-    TRecordingProcessor processor{&journal};
+    TRecordingReceiver processor{&journal};
+    TExceptionRecorder exceptions{
+        [this](const std::exception& e) { journal.push_back(std::string("HandleException: ") + e.what()); }};
     TSerialPort port;
     TPortBox box{nullptr, source.Source()};
-    TExceptionHandler previousHandler;
 };
 
 TEST_F(PortBoxSwitchTest, ChoosingAnotherPortWhileOpenReopensOnIt)
@@ -156,8 +154,8 @@ TEST_F(PortBoxSwitchTest, ChoosingAnotherPortWhileOpenReopensOnIt)
     journal.clear();
     box.Choose(1); // COM2
     const TJournal expected = {
-        "log 0: Comm: The port is closed succesfully", "OnClose", "Kind 1", "Kind 3",
-        "log 0: Comm: The port COM2 is opened succesfully", "Kind 2",
+        "log 0: Comm: The port is closed succesfully", "OnClose", "mekClosed", "mekPortChanged",
+        "log 0: Comm: The port COM2 is opened succesfully", "mekOpened",
     };
     EXPECT_EQ(journal, expected);
     EXPECT_TRUE(port.Active());
@@ -172,7 +170,7 @@ TEST_F(PortBoxSwitchTest, ChoosingAnotherPortWhileOpenReopensOnIt)
 TEST_F(PortBoxSwitchTest, ChoosingWhileClosedOnlySetsThePort)
 {
     box.Choose(1);
-    EXPECT_EQ(journal, (TJournal{"Kind 3"}));
+    EXPECT_EQ(journal, (TJournal{"mekPortChanged"}));
     EXPECT_FALSE(port.Active());
     EXPECT_EQ(port.PortNumber(), 2);
 }
@@ -200,8 +198,8 @@ TEST_F(PortBoxSwitchTest, UserChoiceInTheWindowAndAFailedReopen)
     ASSERT_EQ(journal.size(), 6u) << ::testing::PrintToString(journal);
     EXPECT_EQ(journal[0], "log 0: Comm: The port is closed succesfully");
     EXPECT_EQ(journal[1], "OnClose");
-    EXPECT_EQ(journal[2], "Kind 1");
-    EXPECT_EQ(journal[3], "Kind 3");
+    EXPECT_EQ(journal[2], "mekClosed");
+    EXPECT_EQ(journal[3], "mekPortChanged");
     EXPECT_EQ(journal[4].rfind("log 0: Comm: Fatal Error: 2, 1, Device \"COM9\" Open Error !!!\r", 0), 0u)
         << journal[4];
     EXPECT_EQ(journal[5].rfind("HandleException: Device \"COM9\" Open Error !!!\r", 0), 0u) << journal[5];
@@ -211,7 +209,7 @@ TEST_F(PortBoxSwitchTest, UserChoiceInTheWindowAndAFailedReopen)
     journal.clear();
     SendMessageA(box.Handle(), CB_SETCURSEL, 0, 0);
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box.Handle()));
-    EXPECT_EQ(journal, (TJournal{"Kind 3"}));
+    EXPECT_EQ(journal, (TJournal{"mekPortChanged"}));
     EXPECT_EQ(port.PortNumber(), 1);
 
     DestroyWindow(parent);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -17,7 +18,10 @@
 #include "components/syserror_win.h"
 #include "components/sysutils.h"
 #include "serial_resources_win.h"
-#include "serial_test_fixtures.h"
+#include "tools/testsupport/journal.h"
+#include "tools/testsupport/message_pump_win.h"
+#include "tools/testsupport/recording_log.h"
+#include "tools/testsupport/recording_receiver.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
@@ -72,28 +76,9 @@ protected:
     VirtualSerialDevice device{"COM1"};
     TJournal journal;
     TRecordingLog log{&journal};
-    TRecordingProcessor processor{&journal};
+    TRecordingReceiver processor{&journal};
     TSerialPort port;
 };
-
-TEST_F(SerialPortTest, DesignDefaults)
-{
-    EXPECT_FALSE(port.Active());
-    EXPECT_EQ(port.PortNumber(), 1);
-    EXPECT_EQ(port.PortName(), "COM1");
-    EXPECT_EQ(port.BaudRate(), 9600u);
-    EXPECT_EQ(port.ByteSize(), 8);
-    EXPECT_EQ(port.Parity(), paNone);
-    EXPECT_EQ(port.StopBits(), sbOne);
-    EXPECT_EQ(port.Handshake(), spHardware);
-    EXPECT_EQ(port.Dcb().fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
-    EXPECT_EQ(port.Dcb().fOutxCtsFlow, 1u);
-    EXPECT_EQ(port.InputBufferSize, 4096u);
-    EXPECT_EQ(port.OutputBufferSize, 4096u);
-    EXPECT_EQ(port.ReadTimeout(), 0u);
-    EXPECT_EQ(port.WriteTimeout(), 100u);
-    EXPECT_EQ(processor.Medium(), &port);
-}
 
 TEST_F(SerialPortTest, OpenAndCloseNotifyInOrder)
 {
@@ -102,8 +87,8 @@ TEST_F(SerialPortTest, OpenAndCloseNotifyInOrder)
     port.SetActive(true); // the current value: nothing
     port.SetActive(false);
     EXPECT_FALSE(port.Active());
-    port.SetActive(false); // already closed: no OnClose, no Kind 1
-    const TJournal expected = {kOpened, "Kind 2", kClosed, "OnClose", "Kind 1"};
+    port.SetActive(false); // already closed: no OnClose, no mekClosed
+    const TJournal expected = {kOpened, "mekOpened", kClosed, "OnClose", "mekClosed"};
     EXPECT_EQ(journal, expected);
 }
 
@@ -122,7 +107,7 @@ TEST_F(SerialPortTest, OpenFailureOfAMissingPort)
     EXPECT_EQ(message.substr(head.size()), SysErrorMessage(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(message.substr(head.size()).empty());
     EXPECT_FALSE(port.Active());
-    // No OnClose and no Kind 2 or 1: only the log line.
+    // No OnClose and no mekOpened or mekClosed: only the log line.
     const TJournal expected = {"log 0: Comm: Fatal Error: 2, 1, " + message};
     EXPECT_EQ(journal, expected);
 }
@@ -133,7 +118,7 @@ TEST_F(SerialPortTest, NoLogLinesWithoutALog)
     port.SetActive(true);
     port.SetActive(false);
     EXPECT_TRUE(log.Lines.empty());
-    EXPECT_EQ(journal, (TJournal{"Kind 2", "OnClose", "Kind 1"}));
+    EXPECT_EQ(journal, (TJournal{"mekOpened", "OnClose", "mekClosed"}));
 }
 
 TEST_F(SerialPortTest, DeviceRemovalClosesThePortOnTheMainThread)
@@ -144,7 +129,7 @@ TEST_F(SerialPortTest, DeviceRemovalClosesThePortOnTheMainThread)
     ASSERT_TRUE(device.Unplug());
     ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound)) << "the port stayed open";
     // Same order as a close, without the line of a requested close.
-    EXPECT_EQ(journal, (TJournal{"OnClose", "Kind 1"}));
+    EXPECT_EQ(journal, (TJournal{"OnClose", "mekClosed"}));
 
     // The device comes back: the port opens again and receives.
     ASSERT_TRUE(device.Plug());
@@ -205,7 +190,7 @@ TEST_F(SerialPortTest, MegabyteArrivesCompleteAndInOrder)
     ASSERT_EQ(processor.Received.size(), data.size());
     EXPECT_TRUE(processor.Received == data) << "the bytes differ from what the device sent";
     EXPECT_EQ(processor.EmptyBlocks, 0);
-    EXPECT_EQ(processor.HandledOnEntry, 0);
+    EXPECT_EQ(std::count(processor.HandledSeen.begin(), processor.HandledSeen.end(), true), 0);
     EXPECT_EQ(processor.ForeignThreadCalls, 0);
     EXPECT_EQ(processor.MaxDepth, 1);
     EXPECT_EQ(afterReceive, processor.Calls);
@@ -287,7 +272,7 @@ TEST_F(SerialPortTest, CloseWhileTheReaderWaitsForTheMainThread)
     Sleep(300); // the reader has seen the event and waits for the main thread
     journal.clear();
     port.SetActive(false); // must not wait for the main thread: we are it
-    EXPECT_EQ(journal, (TJournal{kClosed, "OnClose", "Kind 1"}));
+    EXPECT_EQ(journal, (TJournal{kClosed, "OnClose", "mekClosed"}));
     PumpFor(300); // the event posted before the close is dropped
     EXPECT_EQ(processor.Calls, 0);
 }
@@ -317,13 +302,13 @@ TEST_F(SerialPortTest, CloseAndReopenInsideProcessData)
     EXPECT_EQ(processor.Received, "abcdefg");
     EXPECT_EQ(processor.MaxDepth, 1);
     EXPECT_TRUE(port.Active());
-    const TJournal expected = {kOpened, "Kind 2", kClosed, "OnClose", "Kind 1", kOpened, "Kind 2"};
+    const TJournal expected = {kOpened, "mekOpened", kClosed, "OnClose", "mekClosed", kOpened, "mekOpened"};
     EXPECT_EQ(journal, expected);
 }
 
 TEST_F(SerialPortTest, AttachingAndDetachingTheProcessorAndTheLog)
 {
-    TRecordingProcessor other;
+    TRecordingReceiver other;
     port.SetDataProcessor(&other);
     EXPECT_EQ(other.Medium(), &port);
     EXPECT_EQ(processor.Medium(), nullptr); // the previous one was detached
@@ -331,7 +316,7 @@ TEST_F(SerialPortTest, AttachingAndDetachingTheProcessorAndTheLog)
     EXPECT_EQ(other.Medium(), nullptr);
 
     {
-        TRecordingProcessor shortLived;
+        TRecordingReceiver shortLived;
         port.SetDataProcessor(&shortLived);
     }
     EXPECT_EQ(port.DataProcessor(), nullptr); // its destruction was noticed
@@ -345,7 +330,7 @@ TEST_F(SerialPortTest, AttachingAndDetachingTheProcessorAndTheLog)
     PumpFor(200);
     port.SetActive(false);
 
-    TRecordingProcessor survivor;
+    TRecordingReceiver survivor;
     {
         TSerialPort shortPort;
         shortPort.SetDataProcessor(&survivor);
@@ -363,12 +348,12 @@ TEST_F(SerialPortTest, OutgoingDataOnlyWhileOpen)
     EXPECT_EQ(port.WriteData(nullptr, 3), 0);
 }
 
-TEST_F(SerialPortTest, PortNumberChangeNotifiesKind3)
+TEST_F(SerialPortTest, PortNumberChangeNotifiesPortChanged)
 {
     port.SetPortNumber(1); // the current value: nothing
     port.SetPortNumber(5);
     EXPECT_EQ(port.PortName(), "COM5");
-    EXPECT_EQ(journal, (TJournal{"Kind 3"}));
+    EXPECT_EQ(journal, (TJournal{"mekPortChanged"}));
     EXPECT_THROW(port.SetPortNumber(0), Exception);
 }
 

@@ -10,7 +10,9 @@
 
 #include "components/registry_win.h"
 #include "components/serial_port_win.h"
-#include "serial_test_fixtures.h"
+#include "tools/testsupport/journal.h"
+#include "tools/testsupport/recording_log.h"
+#include "tools/testsupport/recording_receiver.h"
 
 namespace {
 
@@ -213,6 +215,8 @@ TEST_F(RegistryTest, DefaultsAreStoredAsTheDesignSettings)
     EXPECT_EQ(dcb.ByteSize, 8);
     EXPECT_EQ(dcb.Parity, NOPARITY);
     EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+    EXPECT_EQ(dcb.fOutxCtsFlow, 1u);
     COMMTIMEOUTS to;
     std::memcpy(&to, bytes.data() + 29, 20);
     EXPECT_EQ(to.ReadIntervalTimeout, 0u);
@@ -234,7 +238,7 @@ TEST_F(RegistryTest, LoadRestoresPortLineSettingsAndTimeouts)
 
     TJournal journal;
     TRecordingLog log;
-    TRecordingProcessor processor(&journal);
+    TRecordingReceiver processor(&journal);
     TSerialPort port;
     port.SetLog(&log);
     port.SetDataProcessor(&processor);
@@ -248,7 +252,7 @@ TEST_F(RegistryTest, LoadRestoresPortLineSettingsAndTimeouts)
     EXPECT_EQ(port.Handshake(), spXonXoff);
     EXPECT_EQ(port.Timeouts().ReadIntervalTimeout, 10u);
     EXPECT_EQ(port.Timeouts().WriteTotalTimeoutConstant, 50u);
-    EXPECT_EQ(journal, (TJournal{"Kind 3"}));
+    EXPECT_EQ(journal, (TJournal{"mekPortChanged"}));
     EXPECT_TRUE(log.Has("Comm: Configuration was loaded"));
     EXPECT_EQ(std::memcmp(&port.Dcb(), &saved.Dcb(), sizeof(DCB)), 0);
 }

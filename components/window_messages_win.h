@@ -1,0 +1,11 @@
+#pragma once
+// The program's private window messages, all here so that no two share a
+// value. Each goes to a window of its own component only.
+
+#include <windows.h>
+
+// To the serial port's message window, from its reader thread.
+constexpr UINT kSerialEventMessage = WM_APP + 0x51; // WPARAM generation, LPARAM event mask
+constexpr UINT kSerialFailMessage = WM_APP + 0x52;  // WPARAM generation, LPARAM Win32 error
+// To the tray icon's window, from the shell: mouse messages on the icon.
+constexpr UINT kTrayIconMessage = WM_APP + 0x53;

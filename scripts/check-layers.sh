@@ -1,0 +1,41 @@
+#!/bin/sh
+# Checks that includes point down the layers:
+#   - nothing under components/ (the component layer, at any depth) includes
+#     a header of packets/, keys/ or app/, nor does its CMake code reach
+#     into those folders;
+#   - the portable files of packets/ and keys/ include no Windows header of
+#     ours (*_win.h). Windows files themselves (named *_win.*,
+#     *_win_test.* or *_wine_test.*) may.
+# Prints each offending line and fails when there is one.
+set -eu
+cd "${1:-$(dirname "$0")/..}"
+
+sources() {
+    find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \
+        -o -name '*.rc' -o -name '*.rc.in' \)
+}
+
+status=0
+# $1: what is wrong; $2: grep -n output (file:line:text), one hit a line.
+report() {
+    [ -n "$2" ] || return 0
+    printf '%s\n' "$2" | while IFS= read -r hit; do
+        echo "check-layers: $hit: $1" >&2
+    done
+    status=1
+}
+
+upward='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?(packets|keys|app)/'
+report "the component layer includes a header of a layer above it" \
+    "$(sources components | xargs -r grep -HnE "$upward" || true)"
+
+report "the component layer's build reaches into a layer above it" \
+    "$(find components -type f \( -name 'CMakeLists.txt' -o -name '*.cmake' \) \
+        | xargs -r grep -HnE '(CMAKE_SOURCE_DIR|PROJECT_SOURCE_DIR)\}?/(packets|keys|app)/' || true)"
+
+win_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]*_win\.(h|hpp)[">]'
+report "a portable file includes a Windows header" \
+    "$(sources packets keys | grep -vE '_win(e?_test)?\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
+
+[ $status = 0 ] && echo "check-layers: includes point down the layers"
+exit $status
