@@ -76,6 +76,9 @@ TEST(TypeLiteralText, EveryPrintableAsciiCharacterByItsKey)
     TFakeKeyboard kb;
     TypeLiteralText(kb, text, true);
     EXPECT_EQ(Describe(kb.Events()), Describe(expected));
+    // All of them in one SendInput call, none through keybd_event.
+    EXPECT_EQ(kb.SendInputCalls(), std::vector<size_t>{expected.size()});
+    EXPECT_EQ(kb.KeybdEventCalls(), 0u);
     // What the window received, through TranslateMessage: the text itself.
     std::string typed;
     for (const TKeyMessage& m : kb.Dispatched())
