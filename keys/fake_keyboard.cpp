@@ -1,5 +1,6 @@
 #include "keys/fake_keyboard.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -281,9 +282,12 @@ void TFakeKeyboard::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintpt
 
 uint32_t TFakeKeyboard::SendInput(const std::vector<TKeyInput>& inputs)
 {
-    if (recording_) sendInputCalls_.push_back(inputs.size());
-    if (recording_) Record("sendinput " + std::to_string(inputs.size()));
-    for (const TKeyInput& in : inputs) {
+    const size_t inserted = std::min(inputs.size(), sendInputLimit_);
+    sendInputLimit_ = SIZE_MAX;
+    if (recording_) sendInputCalls_.push_back(inserted);
+    if (recording_) Record("sendinput " + std::to_string(inserted));
+    for (size_t i = 0; i < inserted; ++i) {
+        const TKeyInput& in = inputs[i];
         if (in.Flags & kKeyEventUnicode) {
             const uint32_t flags = in.Flags & ~kKeyEventUnicode;
             if (recording_) Record("char " + Hex(in.Scan, 4) + " " + Hex(flags, 1));
@@ -293,7 +297,7 @@ uint32_t TFakeKeyboard::SendInput(const std::vector<TKeyInput>& inputs)
             InjectKey(in.Vk, static_cast<uint8_t>(in.Scan), in.Flags);
         }
     }
-    return static_cast<uint32_t>(inputs.size());
+    return static_cast<uint32_t>(inserted);
 }
 
 void TFakeKeyboard::InjectKey(uint8_t vk, uint8_t scan, uint32_t flags)
