@@ -11,14 +11,34 @@ void TBoxRedirectKeyboard::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags,
     keyboard_.keybd_event(vk, scan, flags, extraInfo);
 }
 
-uint32_t TBoxRedirectKeyboard::MapVirtualKeyA(uint32_t code, uint32_t mapType)
+uint32_t TBoxRedirectKeyboard::SendInput(const std::vector<TKeyInput>& inputs)
 {
-    return keyboard_.MapVirtualKeyA(code, mapType);
+    return keyboard_.SendInput(inputs);
 }
 
-int16_t TBoxRedirectKeyboard::VkKeyScanA(char ch)
+void* TBoxRedirectKeyboard::GetForegroundWindow()
 {
-    return keyboard_.VkKeyScanA(ch);
+    return keyboard_.GetForegroundWindow();
+}
+
+uint32_t TBoxRedirectKeyboard::GetWindowThreadProcessId(void* window)
+{
+    return keyboard_.GetWindowThreadProcessId(window);
+}
+
+TKeyboardLayout TBoxRedirectKeyboard::GetKeyboardLayout(uint32_t threadId)
+{
+    return keyboard_.GetKeyboardLayout(threadId);
+}
+
+uint32_t TBoxRedirectKeyboard::MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout)
+{
+    return keyboard_.MapVirtualKeyExA(code, mapType, layout);
+}
+
+int16_t TBoxRedirectKeyboard::VkKeyScanExA(char ch, TKeyboardLayout layout)
+{
+    return keyboard_.VkKeyScanExA(ch, layout);
 }
 
 int16_t TBoxRedirectKeyboard::GetKeyState(int vk)
@@ -51,15 +71,15 @@ intptr_t TBoxRedirectKeyboard::DispatchMessageA(const TKeyMessage& msg)
     return keyboard_.DispatchMessageA(msg);
 }
 
+void TBoxRedirectKeyboard::WaitHandlingMessages(uint32_t milliseconds)
+{
+    keyboard_.WaitHandlingMessages(milliseconds);
+}
+
 int TBoxRedirectKeyboard::MessageBoxA(const std::string& text, const std::string& caption)
 {
     if (boxes_) boxes_(text, caption);
     return kIdOk;
-}
-
-void TBoxRedirectKeyboard::SendUnicodeInput(uint16_t ch, uint32_t flags)
-{
-    keyboard_.SendUnicodeInput(ch, flags);
 }
 
 uint16_t TBoxRedirectKeyboard::AnsiCharToUnicode(char ch)

@@ -21,17 +21,21 @@ public:
     }
 
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
-    uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) override;
-    int16_t VkKeyScanA(char ch) override;
+    uint32_t SendInput(const std::vector<TKeyInput>& inputs) override;
+    void* GetForegroundWindow() override;
+    uint32_t GetWindowThreadProcessId(void* window) override;
+    TKeyboardLayout GetKeyboardLayout(uint32_t threadId) override;
+    uint32_t MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout) override;
+    int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) override;
     int16_t GetKeyState(int vk) override;
     bool GetKeyboardState(uint8_t (&state)[256]) override;
     bool SetKeyboardState(const uint8_t (&state)[256]) override;
     bool PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove) override;
     bool TranslateMessage(const TKeyMessage& msg) override;
     intptr_t DispatchMessageA(const TKeyMessage& msg) override;
+    void WaitHandlingMessages(uint32_t milliseconds) override;
     // Hands the box over and answers as a closed OK box would (IDOK).
     int MessageBoxA(const std::string& text, const std::string& caption) override;
-    void SendUnicodeInput(uint16_t ch, uint32_t flags) override;
     uint16_t AnsiCharToUnicode(char ch) override;
 
 private:

@@ -14,7 +14,8 @@ namespace {
 
 // Key strings and literal texts that use every call of the keyboard: named
 // keys, a bad name (a box), NumLock (the key-state array), modifiers and
-// groups, a missing '}' (a box), and characters without a key (Unicode).
+// groups, a missing '}' (a box), characters without a key (Unicode), the
+// receiving window's layout and the pauses of a key delay.
 const char* const kKeyStrings[] = {"+(ab){FOO}{NUMLOCK}~x%{TAB 2}", "1{BAR}2{ENTER", "{!}^c"};
 const std::string kLiteral = std::string("a+^{}\t\r\n") + "\xE9" + "z";
 
@@ -22,6 +23,9 @@ void TypeAll(TKeyboardPlatform& keyboard)
 {
     for (const char* keys : kKeyStrings) SendKeys(keyboard, keys, true);
     TypeLiteralText(keyboard, kLiteral, true);
+    // With a key delay: the pauses between characters.
+    SendKeys(keyboard, "ab", true, 10);
+    TypeLiteralText(keyboard, "cd", true, 10);
 }
 
 TEST(BoxRedirectKeyboard, ForwardsEveryCallAndHandsTheBoxesOver)
