@@ -59,13 +59,16 @@ std::vector<std::string> LogLines()
     return lines;
 }
 
-// The texts of the lines after their time stamps.
+// The texts of the lines after their time stamps, less the header line
+// that the log writes before its first line.
 std::vector<std::string> LogTexts()
 {
     std::vector<std::string> texts;
     for (const std::string& line : LogLines()) {
         const size_t end = line.find("] ");
-        if (line.rfind("[", 0) == 0 && end != std::string::npos) texts.push_back(line.substr(end + 2));
+        if (line.rfind("[", 0) != 0 || end == std::string::npos) continue;
+        if (line.compare(end + 2, 10, "TLogFile, ") == 0) continue;
+        texts.push_back(line.substr(end + 2));
     }
     return texts;
 }
