@@ -11,6 +11,7 @@ constexpr uint32_t WmSysKeyDown = 0x0104;
 constexpr uint32_t WmSysKeyUp = 0x0105;
 constexpr uint32_t WmSysChar = 0x0106;
 constexpr uint8_t VkPacket = 0xE7;
+constexpr uint32_t DeadKeyBit = 0x80000000u;
 
 std::string Hex(uint32_t value, int digits)
 {
@@ -137,6 +138,98 @@ uint16_t UsVkKeyScan(unsigned char ch)
     return 0xFFFF;
 }
 
+namespace {
+
+// One layout: what VkKeyScanExA gives for each ANSI character, and what
+// MapVirtualKeyExA gives for each virtual key (scan code; character, with
+// the dead-key bit).
+struct TFakeLayoutTable {
+    uint16_t KeyOfChar[256];
+    uint8_t ScanOfVk[256];
+    uint32_t CharOfVk[256];
+    bool DeadChar[256]; // the character's key is a dead key in its shift state
+};
+
+TFakeLayoutTable MakeUsTable()
+{
+    TFakeLayoutTable t{};
+    for (int c = 0; c < 256; ++c) t.KeyOfChar[c] = UsVkKeyScan(static_cast<unsigned char>(c));
+    for (int vk = 0; vk < 256; ++vk) {
+        t.ScanOfVk[vk] = UsScanCode(static_cast<uint8_t>(vk));
+        t.CharOfVk[vk] = UsKeyChar(static_cast<uint8_t>(vk));
+    }
+    return t;
+}
+
+// German (Germany), QWERTZ: the letters, digits and most control
+// characters sit where the US layout has them, apart from these.
+TFakeLayoutTable MakeGermanTable()
+{
+    TFakeLayoutTable t = MakeUsTable();
+    // Y and Z change places; the virtual keys stay with their letters.
+    t.ScanOfVk['Y'] = 0x2C;
+    t.ScanOfVk['Z'] = 0x15;
+    // Every character of the US punctuation keys moves; the control
+    // characters that Ctrl made with them have no key here.
+    for (int c = 0; c < 256; ++c) {
+        const uint8_t vk = static_cast<uint8_t>(t.KeyOfChar[c]);
+        const bool letterOrDigit = (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z');
+        if (t.KeyOfChar[c] != 0xFFFF && !letterOrDigit && vk >= 0x30) t.KeyOfChar[c] = 0xFFFF;
+    }
+    for (int d = 0; d <= 9; ++d) t.KeyOfChar[static_cast<unsigned char>(")!@#$%^&*("[d])] = 0xFFFF;
+    t.KeyOfChar[0x00] = 0xFFFF;
+    struct Key {
+        unsigned char Char;
+        uint16_t Code; // shift state and virtual key
+    };
+    static const Key keys[] = {
+        // Shift with the digits.
+        {'!', 0x0131}, {'"', 0x0132}, {0xA7, 0x0133}, {'$', 0x0134}, {'%', 0x0135},
+        {'&', 0x0136}, {'/', 0x0137}, {'(', 0x0138}, {')', 0x0139}, {'=', 0x0130},
+        // AltGr (Ctrl+Alt).
+        {'@', 0x0651}, {0x80, 0x0645}, {0xB5, 0x064D}, {0xB2, 0x0632}, {0xB3, 0x0633},
+        {'{', 0x0637}, {'[', 0x0638}, {']', 0x0639}, {'}', 0x0630}, {'\\', 0x06DB},
+        {'~', 0x06BB}, {'|', 0x06E2},
+        // The keys right of the digits and of the letters.
+        {0xDF, 0x00DB}, {'?', 0x01DB}, {'^', 0x00DC}, {0xB0, 0x01DC}, {0xB4, 0x00DD}, {'`', 0x01DD},
+        {0xFC, 0x00BA}, {0xDC, 0x01BA}, {'+', 0x00BB}, {'*', 0x01BB}, {0xF6, 0x00C0}, {0xD6, 0x01C0},
+        {0xE4, 0x00DE}, {0xC4, 0x01DE}, {'#', 0x00BF}, {'\'', 0x01BF}, {'<', 0x00E2}, {'>', 0x01E2},
+        {',', 0x00BC}, {';', 0x01BC}, {'.', 0x00BE}, {':', 0x01BE}, {'-', 0x00BD}, {'_', 0x01BD},
+    };
+    for (const Key& k : keys) t.KeyOfChar[k.Char] = k.Code;
+    struct Oem {
+        uint8_t Vk;
+        uint8_t Scan;
+        uint32_t Char; // unshifted, with the dead-key bit
+    };
+    static const Oem oem[] = {
+        {0xDC, 0x29, DeadKeyBit | '^'}, {0xDB, 0x0C, 0xDF}, {0xDD, 0x0D, DeadKeyBit | 0xB4},
+        {0xBA, 0x1A, 0xFC},             {0xBB, 0x1B, '+'},  {0xC0, 0x27, 0xF6},
+        {0xDE, 0x28, 0xE4},             {0xBF, 0x2B, '#'},  {0xE2, 0x56, '<'},
+        {0xBC, 0x33, ','},              {0xBE, 0x34, '.'},  {0xBD, 0x35, '-'},
+    };
+    for (const Oem& o : oem) {
+        t.ScanOfVk[o.Vk] = o.Scan;
+        t.CharOfVk[o.Vk] = o.Char;
+    }
+    // Shift+^ makes a degree sign, Shift+acute a grave accent (dead).
+    t.DeadChar[static_cast<unsigned char>('^')] = true;
+    t.DeadChar[0xB4] = true;
+    t.DeadChar[static_cast<unsigned char>('`')] = true;
+    return t;
+}
+
+const TFakeLayoutTable* FindLayoutTable(TKeyboardLayout layout)
+{
+    static const TFakeLayoutTable us = MakeUsTable();
+    static const TFakeLayoutTable german = MakeGermanTable();
+    if (layout == kFakeUsLayout) return &us;
+    if (layout == kFakeGermanLayout) return &german;
+    return nullptr;
+}
+
+} // namespace
+
 TFakeKeyboard::TFakeKeyboard() = default;
 
 void TFakeKeyboard::Record(const std::string& line)
@@ -144,11 +237,51 @@ void TFakeKeyboard::Record(const std::string& line)
     if (recording_) trace_.push_back(line);
 }
 
+void TFakeKeyboard::EnqueueInput(const TKeyMessage& msg)
+{
+    if (recording_ || input_.size() < 64) input_.push_back(msg);
+}
+
+void TFakeKeyboard::EnqueuePosted(const TKeyMessage& msg)
+{
+    if (recording_ || posted_.size() < 64) posted_.push_back(msg);
+}
+
+std::deque<TKeyMessage> TFakeKeyboard::Queue() const
+{
+    std::deque<TKeyMessage> all = posted_;
+    all.insert(all.end(), input_.begin(), input_.end());
+    return all;
+}
+
 void TFakeKeyboard::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo)
+{
+    ++keybdEventCalls_;
+    if (recording_) Record("key " + Hex(vk, 2) + " " + Hex(scan, 2) + " " + Hex(flags, 1) + (extraInfo ? " extra" : ""));
+    InjectKey(vk, scan, flags);
+}
+
+uint32_t TFakeKeyboard::SendInput(const std::vector<TKeyInput>& inputs)
+{
+    if (recording_) sendInputCalls_.push_back(inputs.size());
+    Record("sendinput " + std::to_string(inputs.size()));
+    for (const TKeyInput& in : inputs) {
+        if (in.Flags & kKeyEventUnicode) {
+            const uint32_t flags = in.Flags & ~kKeyEventUnicode;
+            if (recording_) Record("char " + Hex(in.Scan, 4) + " " + Hex(flags, 1));
+            InjectChar(in.Scan, flags);
+        } else {
+            if (recording_) Record("key " + Hex(in.Vk, 2) + " " + Hex(in.Scan & 0xFF, 2) + " " + Hex(in.Flags, 1));
+            InjectKey(in.Vk, static_cast<uint8_t>(in.Scan), in.Flags);
+        }
+    }
+    return static_cast<uint32_t>(inputs.size());
+}
+
+void TFakeKeyboard::InjectKey(uint8_t vk, uint8_t scan, uint32_t flags)
 {
     ++eventCount_;
     if (recording_) events_.push_back(KeyEvent(vk, scan, flags));
-    if (recording_) Record("key " + Hex(vk, 2) + " " + Hex(scan, 2) + " " + Hex(flags, 1) + (extraInfo ? " extra" : ""));
     const bool up = flags & kKeyEventKeyUp;
     down_[vk] = !up;
     if (up)
@@ -161,19 +294,36 @@ void TFakeKeyboard::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintpt
     msg.Message = up ? (sys ? WmSysKeyUp : WmKeyUp) : (sys ? WmSysKeyDown : WmKeyDown);
     msg.WParam = vk;
     msg.LParam = static_cast<intptr_t>((uint32_t(scan) << 16) | ((flags & kKeyEventExtendedKey) ? 1u << 24 : 0));
-    if (recording_ || queue_.size() < 64) queue_.push_back(msg);
+    EnqueueInput(msg);
 }
 
-void TFakeKeyboard::SendUnicodeInput(uint16_t ch, uint32_t flags)
+void TFakeKeyboard::InjectChar(uint16_t ch, uint32_t flags)
 {
     ++eventCount_;
     if (recording_) events_.push_back(CharEvent(ch, flags));
-    if (recording_) Record("char " + Hex(ch, 4) + " " + Hex(flags, 1));
     TKeyMessage msg;
     msg.Message = (flags & kKeyEventKeyUp) ? WmKeyUp : WmKeyDown;
     msg.WParam = VkPacket;
     msg.LParam = static_cast<intptr_t>(uint32_t(ch) << 16);
-    if (recording_ || queue_.size() < 64) queue_.push_back(msg);
+    EnqueueInput(msg);
+}
+
+uint32_t TFakeKeyboard::GetWindowThreadProcessId(void* window)
+{
+    const auto it = windowThreads_.find(window);
+    return it != windowThreads_.end() ? it->second : 0;
+}
+
+TKeyboardLayout TFakeKeyboard::GetKeyboardLayout(uint32_t threadId)
+{
+    if (threadId == 0 || threadId == kFakeOwnThread) return ownLayout_;
+    const auto it = threadLayouts_.find(threadId);
+    return it != threadLayouts_.end() ? it->second : 0;
+}
+
+TKeyboardLayout TFakeKeyboard::TargetLayout()
+{
+    return TargetKeyboardLayout(*this);
 }
 
 uint16_t TFakeKeyboard::AnsiCharToUnicode(char ch)
@@ -187,23 +337,27 @@ uint16_t TFakeKeyboard::AnsiCharToUnicode(char ch)
     return (c >= 0x80 && c < 0xA0) ? high[c - 0x80] : c;
 }
 
-uint32_t TFakeKeyboard::MapVirtualKeyA(uint32_t code, uint32_t mapType)
+uint32_t TFakeKeyboard::MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout)
 {
-    if (code > 0xFF) return 0;
+    const TFakeLayoutTable* table = FindLayoutTable(layout);
+    if (!table || code > 0xFF) return 0;
     const uint8_t vk = static_cast<uint8_t>(code);
-    if (mapType == 0) return UsScanCode(vk);
-    if (mapType == 2) {
-        const uint32_t ch = UsKeyChar(vk);
-        return deadKeys_.count(vk) ? (ch | 0x80000000u) : ch;
-    }
+    if (mapType == 0) return table->ScanOfVk[vk];
+    if (mapType == 2) return deadKeys_.count(vk) ? (table->CharOfVk[vk] | DeadKeyBit) : table->CharOfVk[vk];
     return 0;
 }
 
-int16_t TFakeKeyboard::VkKeyScanA(char ch)
+uint16_t TFakeKeyboard::LayoutKeyForChar(unsigned char c, TKeyboardLayout layout) const
 {
-    const unsigned char c = static_cast<unsigned char>(ch);
     const auto it = layoutOverride_.find(c);
-    return static_cast<int16_t>(it != layoutOverride_.end() ? it->second : UsVkKeyScan(c));
+    if (it != layoutOverride_.end()) return it->second;
+    const TFakeLayoutTable* table = FindLayoutTable(layout);
+    return table ? table->KeyOfChar[c] : 0xFFFF;
+}
+
+int16_t TFakeKeyboard::VkKeyScanExA(char ch, TKeyboardLayout layout)
+{
+    return static_cast<int16_t>(LayoutKeyForChar(static_cast<unsigned char>(ch), layout));
 }
 
 int16_t TFakeKeyboard::GetKeyState(int vk)
@@ -228,12 +382,20 @@ bool TFakeKeyboard::SetKeyboardState(const uint8_t (&state)[256])
 
 bool TFakeKeyboard::PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove)
 {
-    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (it->Message < first || it->Message > last) continue;
-        msg = *it;
-        if (remove) queue_.erase(it);
-        if (recording_) Record("peek " + Hex(msg.Message, 4));
-        return true;
+    const bool all = first == 0 && last == 0;
+    for (std::deque<TKeyMessage>* queue : {&posted_, &input_}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (!all && (it->Message < first || it->Message > last)) continue;
+            msg = *it;
+            if (remove) {
+                queue->erase(it);
+                const uint8_t vk = static_cast<uint8_t>(msg.WParam);
+                if (msg.Message == WmKeyDown || msg.Message == WmSysKeyDown) messageDown_[vk] = true;
+                if (msg.Message == WmKeyUp || msg.Message == WmSysKeyUp) messageDown_[vk] = false;
+            }
+            if (recording_) Record("peek " + Hex(msg.Message, 4));
+            return true;
+        }
     }
     Record("peek none");
     return false;
@@ -248,18 +410,30 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
     if (vk == VkPacket) {
         ch = static_cast<uint32_t>(msg.LParam) >> 16;
     } else {
-        // The character that this key makes with the shift state now down.
-        const uint16_t wanted = static_cast<uint16_t>(((down_[0x10] ? 1 : 0) | (down_[0x11] ? 2 : 0) |
-                                                       (down_[0x12] ? 4 : 0)) << 8 | vk);
-        for (int c = 0; c < 0x80; ++c)
-            if (UsVkKeyScan(static_cast<unsigned char>(c)) == wanted) { ch = static_cast<uint32_t>(c); break; }
-        if (!ch && !(wanted & 0xFF00) && UsKeyChar(vk)) ch = UsKeyChar(vk);
+        // The character that this key makes on the receiving window's
+        // layout with the shift state of the messages taken so far. A dead
+        // key makes none by itself.
+        const TKeyboardLayout layout = TargetLayout();
+        const uint16_t wanted = static_cast<uint16_t>(
+            ((messageDown_[0x10] ? 1 : 0) | (messageDown_[0x11] ? 2 : 0) | (messageDown_[0x12] ? 4 : 0)) << 8 | vk);
+        const TFakeLayoutTable* table = FindLayoutTable(layout);
+        bool found = false;
+        for (int c = 0; c < 0x100 && !found; ++c) {
+            if (LayoutKeyForChar(static_cast<unsigned char>(c), layout) != wanted) continue;
+            if ((table && table->DeadChar[c]) || deadKeys_.count(vk)) return false;
+            found = true;
+            ch = AnsiCharToUnicode(static_cast<char>(c));
+        }
+        if (!found) {
+            const uint32_t plain = MapVirtualKeyExA(vk, 2, layout);
+            if ((wanted & 0xFF00) || !plain || (plain & DeadKeyBit)) return false;
+            ch = plain;
+        }
     }
-    if (!ch && vk != VkPacket) return false;
     TKeyMessage charMsg = msg;
     charMsg.Message = msg.Message == WmSysKeyDown ? WmSysChar : WmChar;
     charMsg.WParam = ch;
-    if (recording_ || queue_.size() < 64) queue_.push_back(charMsg);
+    EnqueuePosted(charMsg);
     return true;
 }
 
@@ -270,6 +444,18 @@ intptr_t TFakeKeyboard::DispatchMessageA(const TKeyMessage& msg)
     return 0;
 }
 
+void TFakeKeyboard::WaitHandlingMessages(uint32_t milliseconds)
+{
+    if (recording_) events_.push_back(PauseEvent(milliseconds));
+    Record("wait " + std::to_string(milliseconds));
+    if (DuringWait) DuringWait(milliseconds);
+    TKeyMessage msg;
+    while (PeekMessageA(msg, 0, 0, true)) {
+        TranslateMessage(msg);
+        DispatchMessageA(msg);
+    }
+}
+
 int TFakeKeyboard::MessageBoxA(const std::string& text, const std::string& caption)
 {
     if (recording_) boxes_.push_back({text, caption});
@@ -277,12 +463,20 @@ int TFakeKeyboard::MessageBoxA(const std::string& text, const std::string& capti
     return 1; // IDOK
 }
 
-void TFakeKeyboard::PostMessage(uint32_t message, uintptr_t wParam)
+void TFakeKeyboard::QueueMessage(uint32_t message, uintptr_t wParam)
 {
     TKeyMessage msg;
     msg.Message = message;
     msg.WParam = wParam;
-    queue_.push_back(msg);
+    posted_.push_back(msg);
+}
+
+std::u16string TFakeKeyboard::TypedText() const
+{
+    std::u16string text;
+    for (const TKeyMessage& m : dispatched_)
+        if (m.Message == WmChar) text += static_cast<char16_t>(m.WParam);
+    return text;
 }
 
 std::vector<uint8_t> TFakeKeyboard::KeysDown() const
@@ -301,9 +495,12 @@ void TFakeKeyboard::SetToggled(uint8_t vk, bool on)
 void TFakeKeyboard::Clear()
 {
     events_.clear();
+    sendInputCalls_.clear();
+    keybdEventCalls_ = 0;
     boxes_.clear();
     trace_.clear();
-    queue_.clear();
+    posted_.clear();
+    input_.clear();
     dispatched_.clear();
     eventCount_ = 0;
 }

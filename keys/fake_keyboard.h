@@ -1,17 +1,23 @@
 #pragma once
-// A recording keyboard platform for tests and fuzzing: a US layout
-// (VkKeyScanA and MapVirtualKeyA as a US keyboard gives them), a thread
-// message queue into which every injected event puts its key message, and
-// a record of every call. Message boxes are recorded and return at once.
+// A recording keyboard platform for tests and fuzzing: two layouts (US,
+// and a German QWERTZ one) with VkKeyScanExA and MapVirtualKeyExA as such
+// keyboards give them, windows on threads with a layout each and one of
+// them in the foreground, a thread message queue into which every injected
+// event puts its key message, and a record of every call. Message boxes are
+// recorded and return at once; a key delay is recorded and handles the
+// queued messages at once.
 //
-// The queue stands for the calling thread owning the focused window: an
-// event adds WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* while Alt is down and Ctrl is
-// not), TranslateMessage adds the WM_CHAR of a key-down that makes a
-// character. Key state is tracked from the events, so a test can ask which
-// keys are left down.
+// The queue stands for the thread owning the focused window: an event adds
+// WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* while Alt is down and Ctrl is not), and
+// TranslateMessage adds the WM_CHAR (UTF-16) that a key-down makes on the
+// layout of the window receiving the keys, with the shift state that the
+// key messages taken from the queue so far leave down, as Windows does.
+// Key state is tracked from the events, so a test can ask which keys are
+// left down.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,13 +25,22 @@
 
 #include "keys/keyboard_platform.h"
 
+// The fake's layouts: US English and German (QWERTZ: Y and Z swapped, '@'
+// on AltGr+Q, '^' and the accents as dead keys, keys for the umlauts and
+// 'ß', none for characters such as 'é').
+inline constexpr TKeyboardLayout kFakeUsLayout = 0x04090409;
+inline constexpr TKeyboardLayout kFakeGermanLayout = 0x04070407;
+// The thread that types (GetKeyboardLayout(0) is its layout).
+inline constexpr uint32_t kFakeOwnThread = 1;
+
 struct TKeyRecord {
-    enum TKind { Key, Unicode };
+    enum TKind { Key, Unicode, Pause };
     TKind Kind;
-    uint8_t Vk;     // Key
-    uint8_t Scan;   // Key
-    uint16_t Char;  // Unicode
-    uint32_t Flags; // keybd_event flags, or 0 / kKeyEventKeyUp for Unicode
+    uint8_t Vk;                // Key
+    uint8_t Scan;              // Key
+    uint16_t Char;             // Unicode
+    uint32_t Flags;            // keybd_event flags, or 0 / kKeyEventKeyUp for Unicode
+    uint32_t Milliseconds = 0; // Pause: a key delay
 
     bool operator==(const TKeyRecord&) const = default;
 };
@@ -38,6 +53,10 @@ inline TKeyRecord KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags)
 inline TKeyRecord CharEvent(uint16_t ch, uint32_t flags)
 {
     return {TKeyRecord::Unicode, 0, 0, ch, flags};
+}
+inline TKeyRecord PauseEvent(uint32_t milliseconds)
+{
+    return {TKeyRecord::Pause, 0, 0, 0, 0, milliseconds};
 }
 
 struct TMessageBoxRecord {
@@ -52,35 +71,64 @@ public:
 
     // TKeyboardPlatform
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
-    uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) override;
-    int16_t VkKeyScanA(char ch) override;
+    uint32_t SendInput(const std::vector<TKeyInput>& inputs) override;
+    void* GetForegroundWindow() override { return foreground_; }
+    uint32_t GetWindowThreadProcessId(void* window) override;
+    TKeyboardLayout GetKeyboardLayout(uint32_t threadId) override;
+    uint32_t MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout) override;
+    int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) override;
     int16_t GetKeyState(int vk) override;
     bool GetKeyboardState(uint8_t (&state)[256]) override;
     bool SetKeyboardState(const uint8_t (&state)[256]) override;
     bool PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove) override;
     bool TranslateMessage(const TKeyMessage& msg) override;
     intptr_t DispatchMessageA(const TKeyMessage& msg) override;
+    void WaitHandlingMessages(uint32_t milliseconds) override;
     int MessageBoxA(const std::string& text, const std::string& caption) override;
-    void SendUnicodeInput(uint16_t ch, uint32_t flags) override;
     uint16_t AnsiCharToUnicode(char ch) override;
 
-    // Layout changes for a test: a character's key, a dead key.
+    // Windows and layouts: the typing thread's own layout (US unless set),
+    // another thread's layout, the thread of a window, the foreground
+    // window (none unless set). A window without a thread is one that is
+    // gone; a thread without a layout has none (0).
+    void SetOwnLayout(TKeyboardLayout layout) { ownLayout_ = layout; }
+    void SetThreadLayout(uint32_t thread, TKeyboardLayout layout) { threadLayouts_[thread] = layout; }
+    void SetWindowThread(void* window, uint32_t thread) { windowThreads_[window] = thread; }
+    void SetForeground(void* window) { foreground_ = window; }
+    // The layout of the window that receives the keys now.
+    TKeyboardLayout TargetLayout();
+
+    // Layout changes for a test, on every layout: a character's key, a dead
+    // key.
     void SetKeyForChar(char ch, uint16_t shiftedKey) { layoutOverride_[static_cast<unsigned char>(ch)] = shiftedKey; }
     void SetDeadKey(uint8_t vk) { deadKeys_.insert(vk); }
     // Puts a message of any number into the thread's queue.
-    void PostMessage(uint32_t message, uintptr_t wParam = 0);
+    void QueueMessage(uint32_t message, uintptr_t wParam = 0);
+    // Runs at every key delay, before the queued messages are handled.
+    std::function<void(uint32_t milliseconds)> DuringWait;
     // Keeps key state and counts but no records (for long fuzz runs).
     void SetRecording(bool on) { recording_ = on; }
 
+    // Key, Unicode and Pause records in the order they happened, whether
+    // they came through keybd_event or SendInput.
     const std::vector<TKeyRecord>& Events() const { return events_; }
+    // The number of inputs of each SendInput call, and the number of
+    // keybd_event calls.
+    const std::vector<size_t>& SendInputCalls() const { return sendInputCalls_; }
+    uint64_t KeybdEventCalls() const { return keybdEventCalls_; }
     const std::vector<TMessageBoxRecord>& MessageBoxes() const { return boxes_; }
     // Every call in order, one short line each: "key 41 1E 0", "char 0041 2",
-    // "peek 0100" / "peek none", "translate 0100", "dispatch 0102",
-    // "msgbox Text", "getkeyboardstate", "setkeyboardstate".
+    // "sendinput 4" (followed by a key or char line per input),
+    // "wait 50", "peek 0100" / "peek none", "translate 0100",
+    // "dispatch 0102", "msgbox Text", "getkeyboardstate", "setkeyboardstate".
     const std::vector<std::string>& Trace() const { return trace_; }
-    const std::deque<TKeyMessage>& Queue() const { return queue_; }
+    // The thread's queue in the order PeekMessage takes it: posted messages
+    // (those of TranslateMessage and QueueMessage) before input ones.
+    std::deque<TKeyMessage> Queue() const;
     // The messages dispatched, in order.
     const std::vector<TKeyMessage>& Dispatched() const { return dispatched_; }
+    // The characters (WM_CHAR) dispatched, in order.
+    std::u16string TypedText() const;
     uint64_t EventCount() const { return eventCount_; }
 
     bool IsDown(uint8_t vk) const { return down_[vk]; }
@@ -94,17 +142,32 @@ public:
 
 private:
     void Record(const std::string& line);
+    void InjectKey(uint8_t vk, uint8_t scan, uint32_t flags);
+    void InjectChar(uint16_t ch, uint32_t flags);
+    void EnqueueInput(const TKeyMessage& msg);
+    void EnqueuePosted(const TKeyMessage& msg);
+    uint16_t LayoutKeyForChar(unsigned char ch, TKeyboardLayout layout) const;
 
+    TKeyboardLayout ownLayout_ = kFakeUsLayout;
+    std::map<uint32_t, TKeyboardLayout> threadLayouts_;
+    std::map<void*, uint32_t> windowThreads_;
+    void* foreground_ = nullptr;
     std::map<unsigned char, uint16_t> layoutOverride_;
     std::set<uint8_t> deadKeys_;
     bool recording_ = true;
     std::vector<TKeyRecord> events_;
+    std::vector<size_t> sendInputCalls_;
+    uint64_t keybdEventCalls_ = 0;
     std::vector<TMessageBoxRecord> boxes_;
     std::vector<std::string> trace_;
-    std::deque<TKeyMessage> queue_;
+    std::deque<TKeyMessage> posted_;
+    std::deque<TKeyMessage> input_;
     std::vector<TKeyMessage> dispatched_;
     uint64_t eventCount_ = 0;
     bool down_[256] = {};
+    // The key state as the receiving thread sees it: that of the key
+    // messages taken from the queue so far.
+    bool messageDown_[256] = {};
     uint8_t keyState_[256] = {};
 };
 

@@ -1,5 +1,28 @@
 #include "keys/key_injector.h"
 
+namespace {
+
+constexpr uint32_t MapVkToScanCode = 0;
+constexpr uint32_t MapVkToChar = 2;
+constexpr uint32_t DeadKeyBit = 0x80000000u;
+
+} // namespace
+
+TKeyInjector::TKeyInjector(TKeyboardPlatform& platform, bool wait, uint32_t keyDelayMs)
+    : platform_(platform), wait_(wait), keyDelayMs_(keyDelayMs), layout_(TargetKeyboardLayout(platform))
+{
+}
+
+ShiftedKey TKeyInjector::KeyForChar(char ch)
+{
+    return static_cast<ShiftedKey>(platform_.VkKeyScanExA(ch, layout_));
+}
+
+bool TKeyInjector::IsDeadKey(uint8_t vk)
+{
+    return platform_.MapVirtualKeyExA(vk, MapVkToChar, layout_) & DeadKeyBit;
+}
+
 void TKeyInjector::HandleKeyboardMessages()
 {
     if (!wait_) return;
@@ -10,21 +33,71 @@ void TKeyInjector::HandleKeyboardMessages()
     }
 }
 
+void TKeyInjector::Send(const TKeyInput& input)
+{
+    if (batching_) {
+        batch_.push_back(input);
+        return;
+    }
+    if (input.Flags & kKeyEventUnicode)
+        platform_.SendInput({input});
+    else
+        platform_.keybd_event(input.Vk, static_cast<uint8_t>(input.Scan), input.Flags, 0);
+    HandleKeyboardMessages();
+}
+
+void TKeyInjector::Flush()
+{
+    if (batch_.empty()) return;
+    platform_.SendInput(batch_);
+    batch_.clear();
+    HandleKeyboardMessages();
+}
+
+void TKeyInjector::BeginBatch()
+{
+    batching_ = true;
+}
+
+void TKeyInjector::EndBatch()
+{
+    Flush();
+    batching_ = false;
+}
+
+void TKeyInjector::StrokeBegins()
+{
+    if (strokeTyped_ && keyDelayMs_ > 0) {
+        // What was typed so far reaches the target before the pause.
+        Flush();
+        platform_.WaitHandlingMessages(keyDelayMs_);
+    }
+    strokeTyped_ = false;
+}
+
 void TKeyInjector::SendKeyEvent(uint8_t vk, uint8_t scan, uint32_t flags)
 {
-    platform_.keybd_event(vk, scan, flags, 0);
-    HandleKeyboardMessages();
+    Send({vk, scan, flags});
 }
 
 void TKeyInjector::SendCharEvent(uint16_t ch, bool keyUp)
 {
-    platform_.SendUnicodeInput(ch, keyUp ? kKeyEventKeyUp : 0);
-    HandleKeyboardMessages();
+    Send({0, ch, kKeyEventUnicode | (keyUp ? kKeyEventKeyUp : 0)});
+}
+
+void TKeyInjector::TypeCharacter(uint16_t ch)
+{
+    StrokeBegins();
+    SendCharEvent(ch, false);
+    SendCharEvent(ch, true);
+    StrokeEnds();
 }
 
 void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)
 {
     if (vk == VkNumLock) {
+        // The state change must come after the events sent before it.
+        Flush();
         const bool on = platform_.GetKeyState(VkNumLock) & 1;
         uint8_t state[256] = {};
         platform_.GetKeyboardState(state);
@@ -35,22 +108,28 @@ void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)
         platform_.SetKeyboardState(state);
         return;
     }
-    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyA(vk, 0));
+    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, MapVkToScanCode, layout_));
     const uint32_t down = ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0;
     for (uint32_t i = 0; i < count; ++i) {
+        if (keyUp) StrokeBegins();
         SendKeyEvent(vk, scan, down);
-        if (keyUp) SendKeyEvent(vk, scan, down | kKeyEventKeyUp);
+        if (keyUp) {
+            SendKeyEvent(vk, scan, down | kKeyEventKeyUp);
+            StrokeEnds();
+        }
     }
 }
 
 void TKeyInjector::ReleaseKey(uint8_t vk)
 {
-    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyA(vk, 0));
+    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, MapVkToScanCode, layout_));
     SendKeyEvent(vk, scan, kKeyEventKeyUp);
 }
 
 void TKeyInjector::TypeKeyCode(ShiftedKey key, uint16_t count, bool keyUp)
 {
+    // The delay before this stroke comes before its modifiers go down.
+    if (keyUp) StrokeBegins();
     const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
     if (shiftState & 0x01) PressKey(VkShift, 1, false);
     if (shiftState & 0x02) PressKey(VkControl, 1, false);

@@ -1,12 +1,20 @@
 #pragma once
-// Keyboard event injection for one call of the interpreter: every event
-// goes through keybd_event (or SendInput for a Unicode character) and, with
-// Wait on, is followed by handling the calling thread's keyboard messages,
-// so that a window of this thread sees each key before the next one.
+// Keyboard event injection for one call of the interpreter or of literal
+// typing. Every event goes through keybd_event, or, between BeginBatch and
+// EndBatch, into a batch that one SendInput call hands over whole. With
+// Wait on, each keybd_event and each batch is followed by handling the
+// calling thread's keyboard messages, so that a window of this thread sees
+// each key before the next one.
+//
+// The characters of one call are looked up on one layout, that of the
+// window receiving the keys when the call began (TargetKeyboardLayout).
+// With a key delay, the thread waits that long between two typed strokes
+// (a character, or one press of a key), handling its messages meanwhile.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keys/key_table.h"
 #include "keys/keyboard_platform.h"
@@ -23,10 +31,16 @@ inline constexpr const char* KeyErrorCaption = "SendKeys";
 
 class TKeyInjector {
 public:
-    TKeyInjector(TKeyboardPlatform& platform, bool wait) : platform_(platform), wait_(wait) {}
+    TKeyInjector(TKeyboardPlatform& platform, bool wait, uint32_t keyDelayMs = 0);
 
     TKeyboardPlatform& Platform() const { return platform_; }
     bool Wait() const { return wait_; }
+    TKeyboardLayout Layout() const { return layout_; }
+
+    // The key and shift state of a character on the call's layout (NoKey
+    // when it has none), and what the layout's key makes (map type 2).
+    ShiftedKey KeyForChar(char ch);
+    bool IsDeadKey(uint8_t vk);
 
     // One keyboard event, then (with Wait) the keyboard messages drained.
     void SendKeyEvent(uint8_t vk, uint8_t scan, uint32_t flags);
@@ -43,6 +57,14 @@ public:
     // One Unicode character event (down, or up with keyUp), then the same
     // message handling as SendKeyEvent.
     void SendCharEvent(uint16_t ch, bool keyUp);
+    // A character without a key: its down and up as Unicode events, one
+    // typed stroke.
+    void TypeCharacter(uint16_t ch);
+
+    // From BeginBatch to EndBatch, events are collected and handed to the
+    // system by one SendInput call: at EndBatch, or before each key delay.
+    void BeginBatch();
+    void EndBatch();
 
     // The row's code for the name; NoKey after "Invalid Key Name" is shown.
     ShiftedKey FindNamedKey(std::string_view name);
@@ -50,8 +72,19 @@ public:
     void ShowKeyError(const std::string& text);
 
 private:
+    void Send(const TKeyInput& input);
+    void Flush();
     void HandleKeyboardMessages();
+    // Around each typed stroke: the key delay falls between the end of one
+    // and the start of the next, never inside one.
+    void StrokeBegins();
+    void StrokeEnds() { strokeTyped_ = true; }
 
     TKeyboardPlatform& platform_;
     const bool wait_;
+    const uint32_t keyDelayMs_;
+    const TKeyboardLayout layout_;
+    bool batching_ = false;
+    std::vector<TKeyInput> batch_;
+    bool strokeTyped_ = false;
 };

@@ -1,7 +1,9 @@
 // The keyboard platform of Windows builds: each operation is the user32
-// (or kernel32) call of the same name.
+// (or kernel32) call of the same name, or a short loop of such calls.
 
 #include <windows.h>
+
+#include <vector>
 
 #include "keys/keyboard_platform.h"
 
@@ -26,8 +28,35 @@ public:
     {
         ::keybd_event(vk, scan, flags, extraInfo);
     }
-    uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) override { return ::MapVirtualKeyA(code, mapType); }
-    int16_t VkKeyScanA(char ch) override { return ::VkKeyScanA(ch); }
+    uint32_t SendInput(const std::vector<TKeyInput>& inputs) override
+    {
+        if (inputs.empty()) return 0;
+        std::vector<INPUT> batch(inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            batch[i].type = INPUT_KEYBOARD;
+            batch[i].ki.wVk = inputs[i].Vk;
+            batch[i].ki.wScan = inputs[i].Scan;
+            batch[i].ki.dwFlags = inputs[i].Flags;
+        }
+        return ::SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT));
+    }
+    void* GetForegroundWindow() override { return ::GetForegroundWindow(); }
+    uint32_t GetWindowThreadProcessId(void* window) override
+    {
+        return ::GetWindowThreadProcessId(static_cast<HWND>(window), nullptr);
+    }
+    TKeyboardLayout GetKeyboardLayout(uint32_t threadId) override
+    {
+        return reinterpret_cast<TKeyboardLayout>(::GetKeyboardLayout(threadId));
+    }
+    uint32_t MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout) override
+    {
+        return ::MapVirtualKeyExA(code, mapType, reinterpret_cast<HKL>(layout));
+    }
+    int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) override
+    {
+        return ::VkKeyScanExA(ch, reinterpret_cast<HKL>(layout));
+    }
     int16_t GetKeyState(int vk) override { return ::GetKeyState(vk); }
     bool GetKeyboardState(uint8_t (&state)[256]) override { return ::GetKeyboardState(state) != FALSE; }
     bool SetKeyboardState(const uint8_t (&state)[256]) override
@@ -59,18 +88,28 @@ public:
         const MSG msg = ToMsg(m);
         return ::DispatchMessageA(&msg);
     }
+    void WaitHandlingMessages(uint32_t milliseconds) override
+    {
+        const DWORD start = ::GetTickCount();
+        for (;;) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    // The thread's own loop must still see it.
+                    ::PostQuitMessage(static_cast<int>(msg.wParam));
+                    return;
+                }
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+            const DWORD elapsed = ::GetTickCount() - start;
+            if (elapsed >= milliseconds) return;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+        }
+    }
     int MessageBoxA(const std::string& text, const std::string& caption) override
     {
         return ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
-    }
-    void SendUnicodeInput(uint16_t ch, uint32_t flags) override
-    {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = 0;
-        input.ki.wScan = ch;
-        input.ki.dwFlags = KEYEVENTF_UNICODE | flags;
-        ::SendInput(1, &input, sizeof input);
     }
     uint16_t AnsiCharToUnicode(char ch) override
     {

@@ -1,17 +1,17 @@
-// Literal typing: each character by the key that the current layout gives
-// it, or as a Unicode character when no plain key (with at most Shift and
-// AltGr) produces it. Nothing in the text has a meaning of its own.
+// Literal typing: each character by the key that the receiving window's
+// layout gives it, or as a Unicode character when no plain key (with at
+// most Shift and AltGr) produces it. Nothing in the text has a meaning of
+// its own. Control characters other than tab, CR and LF are not typed: as
+// characters, edit controls and many programs act on them (0x03 copies,
+// 0x16 pastes, 0x18 cuts, 0x1A undoes, 0x08 deletes).
 
 #include "keys/sendkeys.h"
 
 namespace {
 
-constexpr uint32_t MapVkToChar = 2;
-constexpr uint32_t DeadKeyBit = 0x80000000u;
-
-bool IsControlCharacter(unsigned char c)
+bool IsUntypedControlCharacter(unsigned char c)
 {
-    return c < 0x20 || c == 0x7F;
+    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
 }
 
 // Shift states that type a printable character without a shortcut: none,
@@ -21,31 +21,25 @@ bool IsTypingShiftState(uint8_t state)
     return state == 0x00 || state == 0x01 || state == 0x06 || state == 0x07;
 }
 
-void TypeAsUnicode(TKeyInjector& keys, char c)
-{
-    const uint16_t ch = keys.Platform().AnsiCharToUnicode(c);
-    keys.SendCharEvent(ch, false);
-    keys.SendCharEvent(ch, true);
-}
-
 void TypePrintable(TKeyInjector& keys, char c)
 {
-    TKeyboardPlatform& platform = keys.Platform();
-    const ShiftedKey key = static_cast<ShiftedKey>(platform.VkKeyScanA(c));
+    const ShiftedKey key = keys.KeyForChar(c);
     const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
     const bool usable = key != NoKey && vk != 0xFF && IsTypingShiftState(static_cast<uint8_t>(key >> 8)) &&
-                        !(platform.MapVirtualKeyA(vk, MapVkToChar) & DeadKeyBit);
+                        !keys.IsDeadKey(vk);
     if (usable)
         keys.TypeKeyCode(key, 1, true);
     else
-        TypeAsUnicode(keys, c);
+        keys.TypeCharacter(keys.Platform().AnsiCharToUnicode(c));
 }
 
 } // namespace
 
-void TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait)
+size_t TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
 {
-    TKeyInjector keys(platform, wait);
+    TKeyInjector keys(platform, wait, keyDelayMs);
+    size_t skipped = 0;
+    keys.BeginBatch();
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\t') {
@@ -53,10 +47,12 @@ void TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wa
         } else if (c == '\r' || c == '\n') {
             keys.PressKey(VkReturn, 1, true);
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (IsControlCharacter(static_cast<unsigned char>(c))) {
-            TypeAsUnicode(keys, c);
+        } else if (IsUntypedControlCharacter(static_cast<unsigned char>(c))) {
+            ++skipped;
         } else {
             TypePrintable(keys, c);
         }
     }
+    keys.EndBatch();
+    return skipped;
 }

@@ -21,8 +21,8 @@ char UpperAscii(char c)
 // The state of one SendKeys call.
 class TKeyStringReader {
 public:
-    TKeyStringReader(TKeyboardPlatform& platform, std::string_view text, bool wait)
-        : keys_(platform, wait), text_(text)
+    TKeyStringReader(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+        : keys_(platform, wait, keyDelayMs), text_(text)
     {
     }
 
@@ -81,7 +81,7 @@ private:
 
     void TypeCharacter(char c)
     {
-        const ShiftedKey key = static_cast<ShiftedKey>(keys_.Platform().VkKeyScanA(c));
+        const ShiftedKey key = keys_.KeyForChar(c);
         if (key == NoKey) {
             keys_.ShowKeyError("Invalid KeyName");
             return;
@@ -126,9 +126,7 @@ private:
             name.resize(space);
         }
 
-        const ShiftedKey key = name.size() == 1
-                                   ? static_cast<ShiftedKey>(keys_.Platform().VkKeyScanA(name[0]))
-                                   : keys_.FindNamedKey(name);
+        const ShiftedKey key = name.size() == 1 ? keys_.KeyForChar(name[0]) : keys_.FindNamedKey(name);
         if (key == NoKey) return true;
         keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();
@@ -171,22 +169,22 @@ TKeyboardPlatform& InstalledPlatform()
 
 } // namespace
 
-bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait)
+bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
 {
     // The key string ends at its first zero byte.
     const size_t end = text.find('\0');
     if (end != std::string_view::npos) text = text.substr(0, end);
-    return TKeyStringReader(platform, text, wait).Run();
+    return TKeyStringReader(platform, text, wait, keyDelayMs).Run();
 }
 
-bool SendKeys(const std::string& text, bool wait)
+bool SendKeys(const std::string& text, bool wait, uint32_t keyDelayMs)
 {
-    return SendKeys(InstalledPlatform(), text, wait);
+    return SendKeys(InstalledPlatform(), text, wait, keyDelayMs);
 }
 
-void TypeLiteralText(const std::string& text, bool wait)
+size_t TypeLiteralText(const std::string& text, bool wait, uint32_t keyDelayMs)
 {
-    TypeLiteralText(InstalledPlatform(), text, wait);
+    return TypeLiteralText(InstalledPlatform(), text, wait, keyDelayMs);
 }
 
 TKeyboardPlatform* InstallKeyboardPlatform(TKeyboardPlatform* platform)

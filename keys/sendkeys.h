@@ -14,6 +14,8 @@
 // modifiers that a prefix pressed and nothing released yet (an unclosed
 // group, a missing '}', a bad repeat count) are released on the way out.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,25 +23,35 @@
 #include "keys/key_table.h"
 #include "keys/keyboard_platform.h"
 
-// Types the key string (up to its first zero byte) through the platform.
-// False when the text is empty (nothing happens) or a brace item has no '}'
-// ("No Close"); true when it was read to its end, even if some items were
-// skipped with a message. A repeat count that is not a number raises
-// EConvertError "'<count>' is not a valid integer value".
-bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait);
+// Both type into the window that has the keyboard focus, with the keys of
+// the layout of the thread that owns the foreground window (the program's
+// own layout when there is none), looked up once per call. A key delay
+// (milliseconds, 0 for none) spaces two typed characters; meanwhile the
+// calling thread handles all of its messages.
 
-// Types every byte of the text, zero bytes included, with the key that the
-// current layout gives it; + ^ % ~ ( ) { } are plain characters. A
-// printable character without a key (or only behind a dead key or an odd
-// shift state) is typed as a Unicode character; tab types Tab, CR, LF and
-// CR LF type one Enter, and any other control character is typed as that
-// Unicode character, never as a Ctrl combination.
-void TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait);
+// Types the key string (up to its first zero byte) through the platform,
+// event by event. False when the text is empty (nothing happens) or a brace
+// item has no '}' ("No Close"); true when it was read to its end, even if
+// some items were skipped with a message. A repeat count that is not a
+// number raises EConvertError "'<count>' is not a valid integer value".
+bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs = 0);
+
+// Types the text as it stands, every byte of it (a zero byte does not end
+// it), with the key that the layout gives each character; + ^ % ~ ( ) { }
+// are plain characters. A printable
+// character without a key (or only behind a dead key or an odd shift state)
+// is typed as a Unicode character; tab types Tab, CR, LF and CR LF type one
+// Enter. Any other control character (below 0x20, and DEL) is not typed.
+// Returns how many characters were left untyped so. Without a key delay,
+// all the events of the text go to the system in one call, so that no
+// other key press can fall between them; with one, each character's
+// events go in one call.
+size_t TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs = 0);
 
 // The same through the installed platform (the build's default unless
 // InstallKeyboardPlatform chose another). Raise Exception when there is none.
-bool SendKeys(const std::string& text, bool wait);
-void TypeLiteralText(const std::string& text, bool wait);
+bool SendKeys(const std::string& text, bool wait, uint32_t keyDelayMs = 0);
+size_t TypeLiteralText(const std::string& text, bool wait, uint32_t keyDelayMs = 0);
 
 // Installs the platform that the two calls above use and returns the one
 // installed before; nullptr goes back to the build's default.

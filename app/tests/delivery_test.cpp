@@ -133,15 +133,22 @@ public:
     {
         inner_.keybd_event(vk, scan, flags, extra);
     }
-    uint32_t MapVirtualKeyA(uint32_t code, uint32_t type) override { return inner_.MapVirtualKeyA(code, type); }
-    int16_t VkKeyScanA(char ch) override { return inner_.VkKeyScanA(ch); }
+    uint32_t SendInput(const std::vector<TKeyInput>& inputs) override { return inner_.SendInput(inputs); }
+    void* GetForegroundWindow() override { return inner_.GetForegroundWindow(); }
+    uint32_t GetWindowThreadProcessId(void* w) override { return inner_.GetWindowThreadProcessId(w); }
+    TKeyboardLayout GetKeyboardLayout(uint32_t thread) override { return inner_.GetKeyboardLayout(thread); }
+    uint32_t MapVirtualKeyExA(uint32_t code, uint32_t type, TKeyboardLayout layout) override
+    {
+        return inner_.MapVirtualKeyExA(code, type, layout);
+    }
+    int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) override { return inner_.VkKeyScanExA(ch, layout); }
     int16_t GetKeyState(int vk) override { return inner_.GetKeyState(vk); }
     bool GetKeyboardState(uint8_t (&s)[256]) override { return inner_.GetKeyboardState(s); }
     bool SetKeyboardState(const uint8_t (&s)[256]) override { return inner_.SetKeyboardState(s); }
     bool PeekMessageA(TKeyMessage& m, uint32_t a, uint32_t b, bool r) override { return inner_.PeekMessageA(m, a, b, r); }
     bool TranslateMessage(const TKeyMessage& m) override { return inner_.TranslateMessage(m); }
     intptr_t DispatchMessageA(const TKeyMessage& m) override { return inner_.DispatchMessageA(m); }
-    void SendUnicodeInput(uint16_t ch, uint32_t flags) override { inner_.SendUnicodeInput(ch, flags); }
+    void WaitHandlingMessages(uint32_t ms) override { inner_.WaitHandlingMessages(ms); }
     uint16_t AnsiCharToUnicode(char ch) override { return inner_.AnsiCharToUnicode(ch); }
     int MessageBoxA(const std::string& text, const std::string& caption) override
     {

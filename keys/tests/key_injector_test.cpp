@@ -138,7 +138,7 @@ TEST(TypeKeyCode, ModifiersFromTheHighByte)
 TEST(SendKeyEvent, WaitDrainsTheKeyboardMessagesAfterEveryEvent)
 {
     TFakeKeyboard kb;
-    kb.PostMessage(0x0113); // WM_TIMER: not a keyboard message, stays queued
+    kb.QueueMessage(0x0113); // WM_TIMER: not a keyboard message, stays queued
     TKeyInjector(kb, true).PressKey(0x41, 1, true);
     const std::vector<std::string> expected = {
         "key 41 1E 0", "peek 0100", "translate 0100", "dispatch 0100",
@@ -159,7 +159,8 @@ TEST(SendKeyEvent, WithoutWaitNoMessageIsTaken)
     keys.TypeKeyCode(0x0141, 2, true);
     keys.SendCharEvent(0x20AC, false);
     keys.SendCharEvent(0x20AC, true);
-    for (const std::string& line : kb.Trace()) EXPECT_TRUE(line.rfind("key ", 0) == 0 || line.rfind("char ", 0) == 0) << line;
+    for (const std::string& line : kb.Trace())
+        EXPECT_TRUE(line.rfind("key ", 0) == 0 || line.rfind("char ", 0) == 0 || line == "sendinput 1") << line;
     EXPECT_EQ(kb.Queue().size(), 8u);
     EXPECT_TRUE(kb.Dispatched().empty());
 }
@@ -170,9 +171,11 @@ TEST(SendKeyEvent, WaitDrainsAfterUnicodeCharacters)
     TKeyInjector keys(kb, true);
     keys.SendCharEvent(0x20AC, false);
     keys.SendCharEvent(0x20AC, true);
+    // A character without a key goes through SendInput, one input a call.
     const std::vector<std::string> expected = {
-        "char 20AC 0", "peek 0100", "translate 0100", "dispatch 0100", "peek 0102", "translate 0102", "dispatch 0102",
-        "peek none",   "char 20AC 2", "peek 0101", "translate 0101", "dispatch 0101", "peek none",
+        "sendinput 1", "char 20AC 0",    "peek 0100",     "translate 0100", "dispatch 0100",
+        "peek 0102",   "translate 0102", "dispatch 0102", "peek none",      "sendinput 1",
+        "char 20AC 2", "peek 0101",      "translate 0101", "dispatch 0101", "peek none",
     };
     EXPECT_EQ(kb.Trace(), expected);
     EXPECT_EQ(kb.Dispatched()[1].WParam, 0x20ACu);

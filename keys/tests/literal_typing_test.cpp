@@ -21,6 +21,7 @@ TEST(TypeLiteralText, Classes)
     const struct {
         std::string Text;
         Events Expected;
+        size_t Skipped = 0; // control characters not typed
     } cases[] = {
         {"aZ5", Seq({Stroke('A'), Shifted('Z'), Stroke('5')})},
         // The key string's special characters are ordinary characters.
@@ -37,10 +38,13 @@ TEST(TypeLiteralText, Classes)
         {"\n\r", Stroke(0x0D, 2)},
         {"\r\r\n", Stroke(0x0D, 2)},
         {"\r\n\r\n", Stroke(0x0D, 2)},
-        // Other control characters are characters, never Ctrl combinations.
-        {"\x1D", Chars(0x1D)},
-        {std::string("\0", 1), Chars(0x00)},
-        {"\x1B\x08\x03\x7F", Seq({Chars(0x1B), Chars(0x08), Chars(0x03), Chars(0x7F)})},
+        // Other control characters and DEL are not typed at all: neither as
+        // characters (which edit controls act on) nor as Ctrl combinations.
+        {"\x1D", {}, 1},
+        {std::string("\0", 1), {}, 1},
+        {"\x1B\x08\x03\x7F", {}, 4},
+        {"1\x16" "2\x18" "3\x1A\x01", Seq({Stroke('1'), Stroke('2'), Stroke('3')}), 4},
+        {std::string("a\0\tb\x1F\r\n", 7), Seq({Stroke('A'), Stroke(0x09), Stroke('B'), Stroke(0x0D)}), 2},
         // Characters without a key on the layout.
         {"\xE9", Chars(0x00E9)},
         {"\x80", Chars(0x20AC)},
@@ -51,7 +55,7 @@ TEST(TypeLiteralText, Classes)
         for (bool wait : {false, true}) {
             SCOPED_TRACE("text \"" + c.Text + "\" wait " + std::to_string(wait));
             TFakeKeyboard kb;
-            TypeLiteralText(kb, c.Text, wait);
+            EXPECT_EQ(TypeLiteralText(kb, c.Text, wait), c.Skipped);
             EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
             EXPECT_TRUE(kb.MessageBoxes().empty());
             EXPECT_TRUE(kb.KeysDown().empty());
@@ -115,13 +119,16 @@ TEST(TypeLiteralText, DeadKeysAreTypedAsCharacters)
     EXPECT_EQ(Describe(kb.Events()), Describe(Seq({Chars('\''), Stroke('A'), Chars('"')})));
 }
 
-TEST(TypeLiteralText, WaitDrainsAfterEveryEvent)
+TEST(TypeLiteralText, WaitDrainsAfterTheOneCall)
 {
     TFakeKeyboard kb;
-    TypeLiteralText(kb, "\x1D", true);
+    TypeLiteralText(kb, "a\xE9", true);
     const std::vector<std::string> expected = {
-        "char 001D 0", "peek 0100", "translate 0100", "dispatch 0100", "peek 0102", "translate 0102", "dispatch 0102",
-        "peek none",   "char 001D 2", "peek 0101", "translate 0101", "dispatch 0101", "peek none",
+        "sendinput 4",   "key 41 1E 0",    "key 41 1E 2",   "char 00E9 0",    "char 00E9 2",
+        "peek 0100",     "translate 0100", "dispatch 0100", "peek 0102",      "translate 0102",
+        "dispatch 0102", "peek 0101",      "translate 0101", "dispatch 0101", "peek 0100",
+        "translate 0100", "dispatch 0100", "peek 0102",     "translate 0102", "dispatch 0102",
+        "peek 0101",     "translate 0101", "dispatch 0101", "peek none",
     };
     EXPECT_EQ(kb.Trace(), expected);
 }
