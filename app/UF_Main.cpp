@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include "app/elevated_target.h"
 #include "app/end_marker.h"
 #include "app/packet_text.h"
+#include "app/typing_settings.h"
+#include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
 #include "base/file_version.h"
 #include "base/temp_path.h"
@@ -45,6 +48,17 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext)
     return name.substr(0, dot) + ext;
 }
 
+// The keyboard that SendKeys and TypeLiteralText type on: the one a test
+// installed, else the system's.
+TKeyboardPlatform& CurrentKeyboardPlatform()
+{
+    TKeyboardPlatform* installed = InstallKeyboardPlatform(nullptr);
+    InstallKeyboardPlatform(installed);
+    TKeyboardPlatform* platform = installed ? installed : DefaultKeyboardPlatform();
+    if (!platform) throw Exception("No keyboard to type on");
+    return *platform;
+}
+
 // Placement of the three labelled fields in Panel1.
 constexpr int kRowTop[3] = {5, 31, 57};
 constexpr int kLabelLeft = 6;
@@ -65,6 +79,8 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.TickCount) env_.TickCount = [] { return static_cast<uint32_t>(GetTickCount()); };
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
+    if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
+    elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
     CreateComponents();
     WireEvents();
@@ -420,6 +436,11 @@ void TF_Main::LoadConfig()
     } catch (const std::exception&) {
         DeviceKeyStrings = false; // not ours to complain about: typed literally
     }
+    try {
+        KeyDelay = KeyDelayFromSetting(reg.ReadInteger("KeyDelay", kDefaultKeyDelayMs));
+    } catch (const std::exception&) {
+        KeyDelay = kDefaultKeyDelayMs; // a value of another type: no delay
+    }
     reg.CloseKey();
 
     try {
@@ -457,21 +478,39 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         return;
     }
     const std::string endKeys = cbxEOP_out->Text();
-    TypePacket(text, endKeys);
-    logMain->LogMessage(dlDebug, "Sent: " + text + endKeys);
+    // Asked before typing, about the window that gets the keys; told after,
+    // so that a log that cannot be written costs no keys.
+    const bool elevated = elevatedCheck_->ReportDue();
+    const size_t controlsNotTyped = TypePacket(text, endKeys);
+    if (elevated) ReportElevatedTarget();
+    logMain->LogMessage(dlDebug, SentLogLine(text + endKeys, controlsNotTyped));
 }
 
-void TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
+size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
 {
     // Received data waits while we type: a message box of the key string
-    // interpreter runs a message loop, and no packet may start inside it.
+    // interpreter and the pauses of KeyDelay handle messages, and no packet
+    // may start inside them.
     TSerialPort::ReceiveHold hold(*comIn);
     if (DeviceKeyStrings) {
-        SendKeys(text + endKeys, true);
-    } else {
-        TypeLiteralText(text, true);
-        if (!endKeys.empty()) SendKeys(endKeys, true);
+        SendKeys(text + endKeys, true, KeyDelay);
+        return 0;
     }
+    const size_t controlsNotTyped = TypeLiteralText(text, true, KeyDelay);
+    if (!endKeys.empty()) {
+        // The two calls space their own characters; the pause between the
+        // packet's last character and the end key is ours, or a slow target
+        // would drop the very key that submits the data.
+        if (KeyDelay > 0) CurrentKeyboardPlatform().WaitHandlingMessages(KeyDelay);
+        SendKeys(endKeys, true, KeyDelay);
+    }
+    return controlsNotTyped;
+}
+
+void TF_Main::ReportElevatedTarget()
+{
+    trayComm->ShowBalloon("SerWedge", kElevatedTargetMessage);
+    logMain->LogMessage(dlDebug, kElevatedTargetMessage);
 }
 
 void TF_Main::dpPacketTimeout(TObject*)

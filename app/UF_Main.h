@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "components/action.h"
@@ -27,6 +28,9 @@
 #include "components/tray_icon_win.h"
 #include "packets/dataproc.h"
 
+class TWindowIntegrity;
+class TElevatedTargetCheck;
+
 // Where the program keeps its settings, under HKEY_CURRENT_USER.
 inline constexpr char kSettingsKey[] = "Software\\Tevrin\\SerWedge";
 
@@ -36,6 +40,7 @@ struct TF_MainEnvironment {
     TPortNameSource PortNames;             // the system's serial ports
     TShellNotifyFunction ShellNotify;      // Shell_NotifyIconA
     std::string ProgramFile;               // the program's own file
+    std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
 };
 
 class TF_Main : public TForm {
@@ -81,6 +86,8 @@ public:
     uint32_t LastTryTick = 0;
     // The device's text is read as key strings ("DeviceKeyStrings" = 1).
     bool DeviceKeyStrings = false;
+    // Milliseconds between two typed characters ("KeyDelay").
+    uint32_t KeyDelay = 0;
 
     // --- operations ---------------------------------------------------------
     bool Connect();
@@ -115,9 +122,11 @@ public:
 private:
     void CreateComponents();
     void WireEvents();
-    void TypePacket(const std::string& text, const std::string& endKeys);
+    size_t TypePacket(const std::string& text, const std::string& endKeys);
+    void ReportElevatedTarget();
 
     TF_MainEnvironment env_;
+    std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
 };
 
 // The program's main window.

@@ -36,10 +36,12 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
     TF_MainEnvironment env;
     env.TickCount = [this] { return tick; };
     env.PortNames = [systemPorts] { return systemPorts; };
-    env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA*) {
+    env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA* data) {
         shellCalls.push_back(message);
+        if (data && (data->uFlags & NIF_INFO)) balloons.push_back(std::string(data->szInfoTitle) + "|" + data->szInfo);
         return TRUE;
     };
+    env.Integrity = integrity;
     form = new TF_Main(nullptr, env);
     form->comIn->ErrorBox = [this](const std::string& text, const std::string& caption) {
         serialBoxes.push_back(caption + "|" + text);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/UF_Main.h"
+#include "app/elevated_target.h"
 #include "keys/fake_keyboard.h"
 #include "keys/sendkeys.h"
 #include "tools/testsupport/virtual_device.h"
@@ -45,6 +46,9 @@ protected:
     std::vector<std::string> boxes;       // "caption|text" of the error boxes
     std::vector<std::string> serialBoxes; // of the serial component's box
     std::vector<DWORD> shellCalls;
+    std::vector<std::string> balloons; // "title|text" of the tray's balloons
+    // The integrity levels the window sees; the system's when not set.
+    std::shared_ptr<TWindowIntegrity> integrity;
     int terminations = 0;
     TFakeKeyboard keyboard;
     TF_Main* form = nullptr;

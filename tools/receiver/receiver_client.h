@@ -25,6 +25,12 @@ public:
     // the one this build made.
     static std::string DefaultProgram();
 
+    // Key log lines end with the tick count of their message (" t=123456")
+    // when this is set before Start.
+    void RecordTimes(bool on) { times_ = on; }
+    // The tick count at the end of a key log line, or -1 when it has none.
+    static long long TimeOf(const std::string& line);
+
     // Starts the program and waits until its window exists.
     bool Start(const std::string& program = DefaultProgram(), unsigned timeoutMs = 15000);
     // Waits until the receiver's window is the foreground window and its
@@ -59,5 +65,6 @@ private:
     void* edit_ = nullptr;
     std::wstring logPath_;
     unsigned syncCount_ = 0;
+    bool times_ = false;
     std::string error_;
 };
