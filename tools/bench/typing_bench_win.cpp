@@ -218,6 +218,7 @@ int main(int argc, char** argv)
     }
     StoreSerWedgeSettings();
     TestReceiver receiver;
+    receiver.KeepKeyLog(false); // a log line per key message would be what is measured
     if (!receiver.Start() || !receiver.WaitForFocus()) {
         std::printf("receiver: %s\n", receiver.Error().c_str());
         return 2;

@@ -28,6 +28,9 @@ public:
     // Key log lines end with the tick count of their message (" t=123456")
     // when this is set before Start.
     void RecordTimes(bool on) { times_ = on; }
+    // Without a key log (set before Start) the receiver handles keys as
+    // fast as an ordinary program does; Sync and Log then have nothing.
+    void KeepKeyLog(bool on) { keyLog_ = on; }
     // The tick count at the end of a key log line, or -1 when it has none.
     static long long TimeOf(const std::string& line);
 
@@ -66,5 +69,6 @@ private:
     std::wstring logPath_;
     unsigned syncCount_ = 0;
     bool times_ = false;
+    bool keyLog_ = true;
     std::string error_;
 };

@@ -70,7 +70,8 @@ bool TestReceiver::Start(const std::string& program, unsigned timeoutMs)
     DeleteFileW(logPath_.c_str());
 
     const std::wstring exe = Widen(program);
-    std::wstring cmd = L"\"" + exe + L"\" --log \"" + logPath_ + L"\"";
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (keyLog_) cmd += L" --log \"" + logPath_ + L"\"";
     if (times_) cmd += L" --times";
     STARTUPINFOW si{};
     si.cb = sizeof si;
