@@ -1,5 +1,6 @@
 #include "keys/fake_keyboard.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -148,7 +149,17 @@ struct TFakeLayoutTable {
     uint8_t ScanOfVk[256];
     uint32_t CharOfVk[256];
     bool DeadChar[256]; // the character's key is a dead key in its shift state
+    // The lowest character that a key makes with Shift, Ctrl and Alt (bits
+    // 8 to 10) as TranslateMessage finds it; -1 for none.
+    int16_t CharOfKey[0x800];
 };
+
+void IndexCharsByKey(TFakeLayoutTable& t)
+{
+    for (int16_t& c : t.CharOfKey) c = -1;
+    for (int c = 255; c >= 0; --c)
+        if (t.KeyOfChar[c] < 0x800) t.CharOfKey[t.KeyOfChar[c]] = static_cast<int16_t>(c);
+}
 
 TFakeLayoutTable MakeUsTable()
 {
@@ -167,8 +178,8 @@ TFakeLayoutTable MakeGermanTable()
 {
     TFakeLayoutTable t = MakeUsTable();
     // Y and Z change places; the virtual keys stay with their letters.
-    t.ScanOfVk['Y'] = 0x2C;
-    t.ScanOfVk['Z'] = 0x15;
+    t.ScanOfVk[0x59] = 0x2C; // Y
+    t.ScanOfVk[0x5A] = 0x15; // Z
     // Every character of the US punctuation keys moves; the control
     // characters that Ctrl made with them have no key here.
     for (int c = 0; c < 256; ++c) {
@@ -221,8 +232,16 @@ TFakeLayoutTable MakeGermanTable()
 
 const TFakeLayoutTable* FindLayoutTable(TKeyboardLayout layout)
 {
-    static const TFakeLayoutTable us = MakeUsTable();
-    static const TFakeLayoutTable german = MakeGermanTable();
+    static const TFakeLayoutTable us = [] {
+        TFakeLayoutTable t = MakeUsTable();
+        IndexCharsByKey(t);
+        return t;
+    }();
+    static const TFakeLayoutTable german = [] {
+        TFakeLayoutTable t = MakeGermanTable();
+        IndexCharsByKey(t);
+        return t;
+    }();
     if (layout == kFakeUsLayout) return &us;
     if (layout == kFakeGermanLayout) return &german;
     return nullptr;
@@ -263,9 +282,12 @@ void TFakeKeyboard::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintpt
 
 uint32_t TFakeKeyboard::SendInput(const std::vector<TKeyInput>& inputs)
 {
-    if (recording_) sendInputCalls_.push_back(inputs.size());
-    Record("sendinput " + std::to_string(inputs.size()));
-    for (const TKeyInput& in : inputs) {
+    const size_t inserted = std::min(inputs.size(), sendInputLimit_);
+    sendInputLimit_ = SIZE_MAX;
+    if (recording_) sendInputCalls_.push_back(inserted);
+    if (recording_) Record("sendinput " + std::to_string(inserted));
+    for (size_t i = 0; i < inserted; ++i) {
+        const TKeyInput& in = inputs[i];
         if (in.Flags & kKeyEventUnicode) {
             const uint32_t flags = in.Flags & ~kKeyEventUnicode;
             if (recording_) Record("char " + Hex(in.Scan, 4) + " " + Hex(flags, 1));
@@ -275,7 +297,7 @@ uint32_t TFakeKeyboard::SendInput(const std::vector<TKeyInput>& inputs)
             InjectKey(in.Vk, static_cast<uint8_t>(in.Scan), in.Flags);
         }
     }
-    return static_cast<uint32_t>(inputs.size());
+    return static_cast<uint32_t>(inserted);
 }
 
 void TFakeKeyboard::InjectKey(uint8_t vk, uint8_t scan, uint32_t flags)
@@ -417,14 +439,18 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
         const uint16_t wanted = static_cast<uint16_t>(
             ((messageDown_[0x10] ? 1 : 0) | (messageDown_[0x11] ? 2 : 0) | (messageDown_[0x12] ? 4 : 0)) << 8 | vk);
         const TFakeLayoutTable* table = FindLayoutTable(layout);
-        bool found = false;
-        for (int c = 0; c < 0x100 && !found; ++c) {
-            if (LayoutKeyForChar(static_cast<unsigned char>(c), layout) != wanted) continue;
-            if ((table && table->DeadChar[c]) || deadKeys_.count(vk)) return false;
-            found = true;
-            ch = AnsiCharToUnicode(static_cast<char>(c));
+        int found = -1;
+        if (layoutOverride_.empty()) {
+            if (table) found = table->CharOfKey[wanted];
+        } else {
+            for (int c = 0; c < 0x100 && found < 0; ++c)
+                if (LayoutKeyForChar(static_cast<unsigned char>(c), layout) == wanted) found = c;
         }
-        if (!found) {
+        if (found >= 0) {
+            if ((table && table->DeadChar[found]) || deadKeys_.count(vk)) return false;
+            ch = AnsiCharToUnicode(static_cast<char>(found));
+        }
+        if (found < 0) {
             const uint32_t plain = MapVirtualKeyExA(vk, 2, layout);
             if ((wanted & 0xFF00) || !plain || (plain & DeadKeyBit)) return false;
             ch = plain;
@@ -447,7 +473,7 @@ intptr_t TFakeKeyboard::DispatchMessageA(const TKeyMessage& msg)
 void TFakeKeyboard::WaitHandlingMessages(uint32_t milliseconds)
 {
     if (recording_) events_.push_back(PauseEvent(milliseconds));
-    Record("wait " + std::to_string(milliseconds));
+    if (recording_) Record("wait " + std::to_string(milliseconds));
     if (DuringWait) DuringWait(milliseconds);
     TKeyMessage msg;
     while (PeekMessageA(msg, 0, 0, true)) {

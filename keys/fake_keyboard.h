@@ -15,6 +15,7 @@
 // Key state is tracked from the events, so a test can ask which keys are
 // left down.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -106,14 +107,17 @@ public:
     void QueueMessage(uint32_t message, uintptr_t wParam = 0);
     // Runs at every key delay, before the queued messages are handled.
     std::function<void(uint32_t milliseconds)> DuringWait;
+    // Lets the next SendInput call insert only its first inputs, as when
+    // Windows refuses the rest.
+    void LimitNextSendInput(size_t inputs) { sendInputLimit_ = inputs; }
     // Keeps key state and counts but no records (for long fuzz runs).
     void SetRecording(bool on) { recording_ = on; }
 
     // Key, Unicode and Pause records in the order they happened, whether
     // they came through keybd_event or SendInput.
     const std::vector<TKeyRecord>& Events() const { return events_; }
-    // The number of inputs of each SendInput call, and the number of
-    // keybd_event calls.
+    // The number of inputs that each SendInput call inserted, and the
+    // number of keybd_event calls.
     const std::vector<size_t>& SendInputCalls() const { return sendInputCalls_; }
     uint64_t KeybdEventCalls() const { return keybdEventCalls_; }
     const std::vector<TMessageBoxRecord>& MessageBoxes() const { return boxes_; }
@@ -158,6 +162,7 @@ private:
     std::vector<TKeyRecord> events_;
     std::vector<size_t> sendInputCalls_;
     uint64_t keybdEventCalls_ = 0;
+    size_t sendInputLimit_ = SIZE_MAX;
     std::vector<TMessageBoxRecord> boxes_;
     std::vector<std::string> trace_;
     std::deque<TKeyMessage> posted_;

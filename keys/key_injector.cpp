@@ -49,9 +49,30 @@ void TKeyInjector::Send(const TKeyInput& input)
 void TKeyInjector::Flush()
 {
     if (batch_.empty()) return;
-    platform_.SendInput(batch_);
+    const uint32_t inserted = platform_.SendInput(batch_);
+    if (inserted < batch_.size()) ReleaseInsertedKeys(inserted);
     batch_.clear();
     HandleKeyboardMessages();
+}
+
+void TKeyInjector::ReleaseInsertedKeys(size_t inserted)
+{
+    // Only the first part of the batch went in: the keys it pressed and the
+    // rest would have released must not stay down.
+    bool down[256] = {};
+    for (size_t i = 0; i < inserted; ++i) {
+        const TKeyInput& in = batch_[i];
+        if (!(in.Flags & kKeyEventUnicode)) down[in.Vk] = !(in.Flags & kKeyEventKeyUp);
+    }
+    std::vector<TKeyInput> release;
+    for (size_t i = inserted; i < batch_.size(); ++i) {
+        const TKeyInput& in = batch_[i];
+        if (!(in.Flags & kKeyEventUnicode) && (in.Flags & kKeyEventKeyUp) && down[in.Vk]) {
+            release.push_back(in);
+            down[in.Vk] = false;
+        }
+    }
+    if (!release.empty()) platform_.SendInput(release);
 }
 
 void TKeyInjector::BeginBatch()

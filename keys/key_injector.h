@@ -74,6 +74,7 @@ public:
 private:
     void Send(const TKeyInput& input);
     void Flush();
+    void ReleaseInsertedKeys(size_t inserted);
     void HandleKeyboardMessages();
     // Around each typed stroke: the key delay falls between the end of one
     // and the start of the next, never inside one.

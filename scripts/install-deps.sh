@@ -8,7 +8,7 @@ PACKAGES="
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  wine64 xvfb xauth x11-utils imagemagick
+  wine64 xvfb xauth x11-utils x11-xkb-utils imagemagick
   socat python3
 "
 

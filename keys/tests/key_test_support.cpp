@@ -7,6 +7,8 @@ std::string Describe(const TKeyRecord& e)
     char buf[48];
     if (e.Kind == TKeyRecord::Key)
         std::snprintf(buf, sizeof buf, "key(%02X,%02X,%X)", e.Vk, e.Scan, e.Flags);
+    else if (e.Kind == TKeyRecord::Pause)
+        std::snprintf(buf, sizeof buf, "pause(%u)", static_cast<unsigned>(e.Milliseconds));
     else
         std::snprintf(buf, sizeof buf, "char(%04X,%X)", e.Char, e.Flags);
     return buf;

@@ -76,6 +76,9 @@ TEST(TypeLiteralText, EveryPrintableAsciiCharacterByItsKey)
     TFakeKeyboard kb;
     TypeLiteralText(kb, text, true);
     EXPECT_EQ(Describe(kb.Events()), Describe(expected));
+    // All of them in one SendInput call, none through keybd_event.
+    EXPECT_EQ(kb.SendInputCalls(), std::vector<size_t>{expected.size()});
+    EXPECT_EQ(kb.KeybdEventCalls(), 0u);
     // What the window received, through TranslateMessage: the text itself.
     std::string typed;
     for (const TKeyMessage& m : kb.Dispatched())
@@ -131,6 +134,33 @@ TEST(TypeLiteralText, WaitDrainsAfterTheOneCall)
         "peek 0101",     "translate 0101", "dispatch 0101", "peek none",
     };
     EXPECT_EQ(kb.Trace(), expected);
+}
+
+TEST(TypeLiteralText, KeysOfAPartlyRefusedCallAreReleased)
+{
+    // Windows may insert only the first inputs of a call: whatever those
+    // pressed is released, nothing else is sent.
+    const struct {
+        size_t Inserted;
+        Events Expected;
+        std::vector<size_t> Calls;
+    } cases[] = {
+        {0, {}, {0}},
+        {1, {Down(0x10), Up(0x10)}, {1, 1}},
+        {2, {Down(0x10), Down('A'), Up('A'), Up(0x10)}, {2, 2}},
+        {3, {Down(0x10), Down('A'), Up('A'), Up(0x10)}, {3, 1}},
+        {5, Seq({Shifted('A'), {Down('B'), Up('B')}}), {5, 1}},
+        {6, Seq({Shifted('A'), Stroke('B')}), {6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Inserted);
+        TFakeKeyboard kb;
+        kb.LimitNextSendInput(c.Inserted);
+        TypeLiteralText(kb, "Ab", true);
+        EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
+        EXPECT_EQ(kb.SendInputCalls(), c.Calls);
+        EXPECT_TRUE(kb.KeysDown().empty());
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "components/sysutils.h"
@@ -132,14 +133,15 @@ TEST_F(SendKeysWine, LiteralText)
         expected += static_cast<wchar_t>(c);
     }
     text += "\t\r\n\x1D" "end";
-    expected += L"\t\r\nend"; // the edit control does not insert the GS character
-    TypeLiteralText(text, true);
+    expected += L"\t\r\nend";
+    EXPECT_EQ(TypeLiteralText(text, true), 1u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), expected);
     const std::vector<std::string> log = NewLog();
     ExpectNoModifierDown(log);
-    // GS arrives as a character, not as Ctrl+]; no Ctrl or Alt at all.
-    EXPECT_NE(std::find(log.begin(), log.end(), Char(0x1D)), log.end());
+    // GS is not typed: neither as a character nor as Ctrl+]; no Ctrl or
+    // Alt at all.
+    EXPECT_EQ(std::find(log.begin(), log.end(), Char(0x1D)), log.end());
     for (const std::string& line : log) {
         EXPECT_EQ(line.find("vk=11 "), std::string::npos) << line;
         EXPECT_EQ(line.find("vk=12 "), std::string::npos) << line;
@@ -164,6 +166,115 @@ TEST_F(SendKeysWine, NoModifierStaysDown)
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), L"ABCd") << LogText();
     ExpectNoModifierDown(NewLog());
+}
+
+// The clipboard's text, or "(none)".
+std::wstring ClipboardText()
+{
+    std::wstring text = L"(none)";
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+bool SetClipboardText(const std::wstring& text)
+{
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool ok = false;
+    if (data) {
+        std::memcpy(GlobalLock(data), text.c_str(), bytes);
+        GlobalUnlock(data);
+        ok = SetClipboardData(CF_UNICODETEXT, data) != nullptr;
+        if (!ok) GlobalFree(data);
+    }
+    CloseClipboard();
+    return ok;
+}
+
+TEST_F(SendKeysWine, ControlBytesInsideAPacketNeitherCutNorPaste)
+{
+    // The edit holds a selected text: as characters, 0x18 would cut it to
+    // the clipboard and 0x16 paste it back, 0x03 copy it, 0x1A undo.
+    ASSERT_TRUE(SetClipboardText(L"CLIP"));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(static_cast<HWND>(receiver_->Edit()), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"XYZ"),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutW(static_cast<HWND>(receiver_->Edit()), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, &result);
+    EXPECT_EQ(TypeLiteralText("\x03\x18" "12\x16" "34\x1A\x16" "5\x7F", true), 6u);
+    ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
+    EXPECT_EQ(receiver_->Text(), L"12345") << LogText();
+    EXPECT_EQ(ClipboardText(), L"CLIP");
+    const std::vector<std::string> log = NewLog();
+    for (unsigned ch : {0x03u, 0x16u, 0x18u, 0x1Au, 0x7Fu}) EXPECT_EQ(std::find(log.begin(), log.end(), Char(ch)), log.end());
+    ExpectNoModifierDown(log);
+}
+
+// A window of the typing thread that counts its timer ticks and the
+// messages posted to it: it must stay responsive while a key delay runs.
+class CountingWindow {
+public:
+    CountingWindow()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"SerWedgeKeyDelayProbe";
+        RegisterClassW(&wc);
+        window_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~CountingWindow() { DestroyWindow(window_); }
+    HWND Handle() const { return window_; }
+    int Ticks = 0;
+    int Posted = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+    {
+        auto* self = reinterpret_cast<CountingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && msg == WM_TIMER) ++self->Ticks;
+        if (self && msg == WM_APP) ++self->Posted;
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    HWND window_ = nullptr;
+};
+
+TEST_F(SendKeysWine, KeyDelaySpacesTheCharactersAndTheThreadStaysResponsive)
+{
+    constexpr uint32_t kDelayMs = 80;
+    for (bool literal : {true, false}) {
+        SCOPED_TRACE(literal ? "literal" : "key string");
+        receiver_->ClearText();
+        CountingWindow probe;
+        ASSERT_NE(probe.Handle(), nullptr);
+        SetTimer(probe.Handle(), 1, 10, nullptr);
+        PostMessageW(probe.Handle(), WM_APP, 0, 0);
+        const DWORD start = GetTickCount();
+        if (literal)
+            TypeLiteralText("a+c{", false, kDelayMs);
+        else
+            EXPECT_TRUE(SendKeys("a{+}c{{}", false, kDelayMs));
+        const DWORD elapsed = GetTickCount() - start;
+        KillTimer(probe.Handle(), 1);
+        ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
+        EXPECT_EQ(receiver_->Text(), L"a+c{") << LogText();
+        // Three pauses between four characters; loosely, as the clock is
+        // coarse. The window's messages were handled meanwhile, without
+        // any loop of this test running.
+        EXPECT_GE(elapsed, 3 * kDelayMs / 2);
+        EXPECT_EQ(probe.Posted, 1);
+        EXPECT_GE(probe.Ticks, 1);
+        ExpectNoModifierDown(NewLog());
+    }
 }
 
 } // namespace

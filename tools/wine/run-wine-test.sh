@@ -1,10 +1,13 @@
 #!/bin/bash
 # Runs a Windows program of the test suite under Wine.
 #
-#   run-wine-test.sh --prefix DIR [--serial COMn]... [--keep-server] -- program.exe [args]
+#   run-wine-test.sh --prefix DIR [--serial COMn]... [--xkb-layout L] -- program.exe [args]
 #
 # - a private Wine prefix (created on first use), WINEDEBUG=-all;
-# - Xvfb on a free display when there is no DISPLAY;
+# - Xvfb on a free display when there is no DISPLAY; with --xkb-layout, that
+#   display gets the X keyboard layout L (setxkbmap, e.g. "de") before Wine
+#   starts, and keeps it (no server reset when the last client leaves). An
+#   existing display is never changed: its tests see its own layout;
 # - the pseudo-terminal fix (ptyfix.so) preloaded into every Wine process;
 # - for each --serial COMn, a virtual serial device (vserial.py) whose slave
 #   side the prefix maps to COMn; the program finds the device's control port
@@ -17,10 +20,12 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 PREFIX=""
 PORTS=()
+XKB_LAYOUT=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --prefix) PREFIX="$2"; shift 2 ;;
         --serial) PORTS+=("$2"); shift 2 ;;
+        --xkb-layout) XKB_LAYOUT="$2"; shift 2 ;;
         --) shift; break ;;
         *) echo "run-wine-test: unknown option $1" >&2; exit 2 ;;
     esac
@@ -57,13 +62,19 @@ fi
 PTYFIX="$(cd "$(dirname "$PTYFIX")" && pwd)/ptyfix.so"
 
 if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$RUNDIR/displayfd" >/dev/null 2>&1 &
+    XVFB_OPTS=()
+    [ -n "$XKB_LAYOUT" ] && XVFB_OPTS+=(-noreset)
+    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp "${XVFB_OPTS[@]}" 7>"$RUNDIR/displayfd" >/dev/null 2>&1 &
     PIDS+=($!)
     for _ in $(seq 100); do
         [ -s "$RUNDIR/displayfd" ] && break
         sleep 0.1
     done
     export DISPLAY=":$(head -n1 "$RUNDIR/displayfd" | tr -d '[:space:]')"
+    if [ -n "$XKB_LAYOUT" ]; then
+        setxkbmap -display "$DISPLAY" "$XKB_LAYOUT" ||
+            { echo "run-wine-test: cannot set the X keyboard layout $XKB_LAYOUT" >&2; exit 1; }
+    fi
 fi
 
 "$WINESERVER" -k >/dev/null 2>&1 || true
