@@ -8,10 +8,13 @@
 
 #include "app/auto_start_win.h"
 #include "app/box_redirect_keyboard.h"
+#include "app/elevated_target.h"
 #include "app/end_marker.h"
 #include "app/packet_text.h"
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
+#include "app/typing_settings.h"
+#include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
 #include "base/file_version.h"
 #include "base/temp_path.h"
@@ -70,6 +73,8 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
+    if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
+    elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
     CreateComponents();
     WireEvents();
@@ -509,6 +514,11 @@ void TF_Main::LoadConfig()
     } catch (const std::exception&) {
         DeviceKeyStrings = false; // not ours to complain about: typed literally
     }
+    try {
+        KeyDelay = KeyDelayFromSetting(reg.ReadInteger("KeyDelay", kDefaultKeyDelayMs));
+    } catch (const std::exception&) {
+        KeyDelay = kDefaultKeyDelayMs; // a value of another type: no delay
+    }
     reg.CloseKey();
 
     try {
@@ -546,14 +556,19 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         return;
     }
     const std::string endKeys = cbxEOP_out->Text();
-    TypePacket(text, endKeys);
-    logMain->LogMessage(dlDebug, "Sent: " + text + endKeys);
+    // Asked before typing, about the window that gets the keys; told after,
+    // so that a log that cannot be written costs no keys.
+    const bool elevated = elevatedCheck_->ReportDue();
+    const size_t controlsNotTyped = TypePacket(text, endKeys);
+    if (elevated) ReportElevatedTarget();
+    logMain->LogMessage(dlDebug, SentLogLine(text + endKeys, controlsNotTyped));
 }
 
-void TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
+size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
 {
-    // Received data waits while we type: no packet may start inside the
-    // typing of another.
+    // Received data waits while we type: a message box of the key string
+    // interpreter and the pauses of KeyDelay handle messages, and no packet
+    // may start inside them.
     TSerialPort::ReceiveHold hold(*comIn);
     // A box opened now would take the foreground while the keys already
     // sent are still on their way, and catch them: the interpreter's boxes
@@ -570,11 +585,24 @@ void TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
         ~KeysSent() { boxes.KeysInjected(); }
     } keysSent{*pendingBoxes_};
     if (DeviceKeyStrings) {
-        SendKeys(keyboard, text + endKeys, true);
-    } else {
-        TypeLiteralText(keyboard, text, true);
-        if (!endKeys.empty()) SendKeys(keyboard, endKeys, true);
+        SendKeys(keyboard, text + endKeys, true, KeyDelay);
+        return 0;
     }
+    const size_t controlsNotTyped = TypeLiteralText(keyboard, text, true, KeyDelay);
+    if (!endKeys.empty()) {
+        // The two calls space their own characters; the pause between the
+        // packet's last character and the end key is ours, or a slow target
+        // would drop the very key that submits the data.
+        if (KeyDelay > 0) keyboard.WaitHandlingMessages(KeyDelay);
+        SendKeys(keyboard, endKeys, true, KeyDelay);
+    }
+    return controlsNotTyped;
+}
+
+void TF_Main::ReportElevatedTarget()
+{
+    trayComm->ShowBalloon("SerWedge", kElevatedTargetMessage);
+    logMain->LogMessage(dlDebug, kElevatedTargetMessage);
 }
 
 void TF_Main::dpPacketTimeout(TObject*)

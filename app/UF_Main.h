@@ -34,6 +34,8 @@
 #include "packets/dataproc.h"
 
 class TPendingBoxes;
+class TWindowIntegrity;
+class TElevatedTargetCheck;
 
 // Where the program keeps its settings, under HKEY_CURRENT_USER.
 inline constexpr char kSettingsKey[] = "Software\\Tevrin\\SerWedge";
@@ -49,6 +51,7 @@ struct TF_MainEnvironment {
     // when empty.
     TSerialErrorBox SerialErrorBox;
     std::string AutoStartKey;              // the per-user Run key (HKCU)
+    std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
 };
 
 class TF_Main : public TForm {
@@ -99,6 +102,8 @@ public:
     uint32_t LastTryTick = 0;
     // The device's text is read as key strings ("DeviceKeyStrings" = 1).
     bool DeviceKeyStrings = false;
+    // Milliseconds between two typed characters ("KeyDelay").
+    uint32_t KeyDelay = 0;
 
     // --- operations ---------------------------------------------------------
     bool Connect();
@@ -139,7 +144,8 @@ public:
 private:
     void CreateComponents();
     void WireEvents();
-    void TypePacket(const std::string& text, const std::string& endKeys);
+    size_t TypePacket(const std::string& text, const std::string& endKeys);
+    void ReportElevatedTarget();
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
@@ -149,6 +155,7 @@ private:
 
     TF_MainEnvironment env_;
     TPortLossNotice portLoss_;
+    std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
     // Received data waits while boxes wait or are open.
     std::optional<TSerialPort::ReceiveHold> boxHold_;

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Checks that every program of a Windows build tree imports only DLLs that
-# come with Windows itself (no MinGW run-time DLLs).
+# come with Windows itself (no MinGW run-time DLLs), and that the 32-bit
+# product, SerWedge.exe, stays within its size limit.
 set -eu
 dir="${1:-build/win32}"
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|version|ole32|oleaut32|shlwapi|ws2_32|msvcrt|uxtheme|imm32|winmm|rpcrt4|api-ms-win-.*)\.dll$'
+max_product_bytes=524288 # 512 KB
 status=0
 found=0
 for exe in $(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/wineprefix/*'); do
@@ -15,6 +17,16 @@ for exe in $(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*
             status=1
         fi
     done
+    if [ "$(basename "$exe")" = SerWedge.exe ] &&
+       x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-i386'; then
+        size=$(wc -c <"$exe")
+        if [ "$size" -gt $max_product_bytes ]; then
+            echo "check-imports: $exe is $size bytes, more than $max_product_bytes" >&2
+            status=1
+        else
+            echo "check-imports: $exe is $size bytes (at most $max_product_bytes)"
+        fi
+    fi
 done
 [ $found = 1 ] || { echo "check-imports: no programs in $dir" >&2; exit 1; }
 [ $status = 0 ] && echo "check-imports: $dir imports only system DLLs"

@@ -3,8 +3,10 @@
 
 Every picture is a list of shapes in a 32 x 32 design space, each given as a
 signed distance function (negative inside), painted in order with
-anti-aliased edges. Each .ico holds 32-bit BGRA images (with alpha) at 16,
-24, 32 and 48 pixels.
+anti-aliased edges. Each .ico holds 32-bit images (with alpha) at 16, 24,
+32 and 48 pixels: the small ones as BGRA bitmaps, those of PNG_FROM pixels
+and more PNG-compressed (Windows Vista and later read both), which keeps the
+program file small.
 
     python3 make_icons.py                  # writes the .ico files here
     python3 make_icons.py --out DIR        # ... into DIR
@@ -20,6 +22,7 @@ import struct
 import zlib
 
 SIZES = (16, 24, 32, 48)
+PNG_FROM = 32
 DESIGN = 32.0
 
 
@@ -196,6 +199,19 @@ def ico_image(pixels):
     return header + colour + bytes(mask)
 
 
+def png_image(pixels):
+    """The picture as a PNG file: straight (not premultiplied) RGBA rows."""
+    rows = []
+    for row in pixels:
+        out = bytearray()
+        for r, g, b, a in row:
+            if a > 0:
+                r, g, b = r / a, g / a, b / a
+            out += bytes((clamp8(r), clamp8(g), clamp8(b), clamp8(a)))
+        rows.append(out)
+    return png_bytes(len(pixels), len(pixels), rows)
+
+
 def write_ico(path, images):
     count = len(images)
     offset = 6 + 16 * count
@@ -203,7 +219,7 @@ def write_ico(path, images):
     data = b""
     for pixels in images:
         size = len(pixels)
-        blob = ico_image(pixels)
+        blob = png_image(pixels) if size >= PNG_FROM else ico_image(pixels)
         directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset)
         offset += len(blob)
         data += blob
@@ -211,7 +227,7 @@ def write_ico(path, images):
         f.write(directory + data)
 
 
-def write_png(path, width, height, rgba_rows):
+def png_bytes(width, height, rgba_rows):
     raw = b"".join(b"\x00" + bytes(row) for row in rgba_rows)
 
     def chunk(kind, payload):
@@ -222,8 +238,12 @@ def write_png(path, width, height, rgba_rows):
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
     png += chunk(b"IEND", b"")
+    return png
+
+
+def write_png(path, width, height, rgba_rows):
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(png_bytes(width, height, rgba_rows))
 
 
 # --- the pictures ----------------------------------------------------------------------

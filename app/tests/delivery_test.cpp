@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "app/pending_boxes.h"
 #include "base/temp_path.h"
@@ -24,6 +26,7 @@ std::string Typed(const TFakeKeyboard& keyboard)
     bool shift = false;
     for (const TKeyRecord& e : keyboard.Events()) {
         const bool up = e.Flags & kKeyEventKeyUp;
+        if (e.Kind == TKeyRecord::Pause) continue;
         if (e.Kind == TKeyRecord::Unicode) {
             if (!up) out += static_cast<char>(e.Char);
             continue;
@@ -95,6 +98,135 @@ TEST_F(MainWindowTest, DeviceTextIsTypedLiterallyUnlessDeviceKeyStringsIsOn)
     Feed(g, "+a{TAB}\r");
     EXPECT_EQ(Typed(fresh), "A\t");
     InstallKeyboardPlatform(&keyboard);
+}
+
+TEST_F(MainWindowTest, ControlCharactersAreNotTypedAndTheSentLineSaysHowMany)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    TF_Main& f = Create();
+    // Copy, paste, cut, undo and backspace: none reaches the target.
+    Feed(f, std::string("1\x03" "2\x16" "3\x18" "4\x1A" "5\x08" "6\x7F" "7\r\n"));
+    EXPECT_EQ(Typed(keyboard), "1234567\n");
+    EXPECT_NE(LogText().find("] Sent: 1\\03h2\\16h3\\18h4\\1Ah5\\08h6\x7F" "7{enter} (6 control characters not typed)"),
+              std::string::npos)
+        << LogText();
+
+    Feed(f, std::string("8\x16" "9\r\n"));
+    EXPECT_NE(LogText().find("] Sent: 8\\16h9{enter} (1 control character not typed)"), std::string::npos)
+        << LogText();
+    Feed(f, "\t0\t\r\n"); // tabs are typed: nothing said
+    const std::string log = LogText();
+    EXPECT_EQ(log.substr(log.rfind("] ")), "] Sent: 0{enter}") << log;
+    EXPECT_TRUE(keyboard.KeysDown().empty());
+}
+
+TEST_F(MainWindowTest, KeyStringDevicesKeepTheirControlCharactersAndNoSuffix)
+{
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("DeviceKeyStrings", 1);
+        reg.WriteString("EOP_In", "0D");
+    }
+    TF_Main& f = Create();
+    Feed(f, std::string("a\x16" "b\r"));
+    EXPECT_NE(LogText().find("] Sent: a\\16hb"), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("not typed"), std::string::npos) << LogText();
+}
+
+TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
+{
+    // What is stored under "KeyDelay", and the delay the window takes.
+    const struct {
+        const char* label;
+        DWORD type;
+        DWORD value;
+        uint32_t delay;
+    } cases[] = {
+        {"none", REG_NONE, 0, 0},       {"0", REG_DWORD, 0, 0},
+        {"25", REG_DWORD, 25, 25},      {"1000", REG_DWORD, 1000, 1000},
+        {"1001", REG_DWORD, 1001, 0},   {"-1", REG_DWORD, 0xFFFFFFFF, 0},
+        {"text", REG_SZ, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ClearSettings();
+        StoreString("EOP_In", "0D");
+        StoreString("EOP_Out", "{tab}");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+        if (c.type == REG_DWORD)
+            RegSetValueExA(key, "KeyDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value), sizeof c.value);
+        if (c.type == REG_SZ) RegSetValueExA(key, "KeyDelay", 0, REG_SZ, reinterpret_cast<const BYTE*>("30"), 3);
+        RegCloseKey(key);
+
+        TFakeKeyboard fresh;
+        InstallKeyboardPlatform(&fresh);
+        TF_Main& f = Create();
+        EXPECT_EQ(f.KeyDelay, c.delay) << c.label;
+        EXPECT_TRUE(boxes.empty()) << c.label << ": " << boxes.front();
+        if (c.delay == 25) {
+            Feed(f, "ab\r");
+            // A pause between two characters, the end key included; none
+            // after the last.
+            std::vector<uint32_t> pauses;
+            for (const TKeyRecord& e : fresh.Events())
+                if (e.Kind == TKeyRecord::Pause) pauses.push_back(e.Milliseconds);
+            EXPECT_EQ(pauses, (std::vector<uint32_t>{25, 25})) << c.label;
+            EXPECT_EQ(Typed(fresh), "ab\t");
+        }
+        Destroy();
+        InstallKeyboardPlatform(&keyboard);
+    }
+}
+
+// Integrity levels as the test sets them.
+class FakeIntegrity final : public TWindowIntegrity {
+public:
+    void* ForegroundWindow() override { return foreground; }
+    std::optional<uint32_t> OwnIntegrityLevel() override { return 0x2000; }
+    std::optional<uint32_t> WindowIntegrityLevel(void* window) override
+    {
+        return window == elevatedWindow ? 0x3000 : 0x2000;
+    }
+    void* foreground = nullptr;
+    void* elevatedWindow = reinterpret_cast<void*>(0x4242);
+};
+
+TEST_F(MainWindowTest, ElevatedTargetIsTypedAndReportedOncePerWindow)
+{
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{enter}");
+    auto fake = std::make_shared<FakeIntegrity>();
+    integrity = fake;
+    TF_Main& f = Create();
+    const std::string notice = "The focused window runs as administrator; its program may refuse the keys";
+    auto countNotices = [&] {
+        int n = 0;
+        for (size_t at = LogText().find(notice); at != std::string::npos; at = LogText().find(notice, at + 1)) ++n;
+        return n;
+    };
+
+    fake->foreground = reinterpret_cast<void*>(0x1111); // an ordinary window
+    Feed(f, "1\r");
+    EXPECT_EQ(countNotices(), 0);
+    EXPECT_TRUE(balloons.empty());
+
+    fake->foreground = fake->elevatedWindow;
+    Feed(f, "2\r3\r");
+    EXPECT_EQ(Typed(keyboard), "1\n2\n3\n"); // typed all the same
+    EXPECT_EQ(countNotices(), 1) << LogText();
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0], "SerWedge|" + notice);
+    // The notice comes before the packet's Sent line.
+    EXPECT_LT(LogText().find(notice), LogText().find("Sent: 2{enter}"));
+
+    fake->foreground = reinterpret_cast<void*>(0x1111);
+    Feed(f, "4\r");
+    fake->foreground = fake->elevatedWindow;
+    Feed(f, "5\r");
+    EXPECT_EQ(countNotices(), 1);
+    EXPECT_EQ(balloons.size(), 1u);
 }
 
 TEST_F(MainWindowTest, FailingEndKeyIsLoggedAsFatalAndNothingIsLost)

@@ -49,6 +49,7 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
         if (data && (data->uFlags & NIF_ICON)) shellIcon = data->hIcon;
         return TRUE;
     };
+    env.Integrity = integrity;
     env.SerialErrorBox = [this](const std::string& text, const std::string& caption) {
         if (serialBox)
             serialBox(text, caption);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/UF_Main.h"
+#include "app/elevated_target.h"
 #include "keys/fake_keyboard.h"
 #include "keys/sendkeys.h"
 #include "tools/testsupport/virtual_device.h"
@@ -55,6 +56,8 @@ protected:
     std::vector<std::string> balloons;    // "title|text" of the tray balloons
     std::string shellTip;                 // the tooltip the shell was last given
     HICON shellIcon = nullptr;            // the picture the shell was last given
+    // The integrity levels the window sees; the system's when not set.
+    std::shared_ptr<TWindowIntegrity> integrity;
     int terminations = 0;
     TFakeKeyboard keyboard;
     TF_Main* form = nullptr;

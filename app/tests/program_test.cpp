@@ -428,6 +428,96 @@ TEST_F(ProgramTest, DeviceUnpluggedWhileHiddenIsTypedFromAgainOnceItIsBack)
     EXPECT_EQ(program.Stop(), 0u);
 }
 
+void SetClipboardText(const std::string& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+}
+
+std::string ClipboardText()
+{
+    if (!OpenClipboard(nullptr)) return "(clipboard busy)";
+    std::string text;
+    if (const HANDLE data = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(ProgramTest, ControlBytesInAPacketNeitherPasteNorCut)
+{
+    StoreSettings("0D0A", "{enter}");
+    SetClipboardText("PASTED");
+    ASSERT_TRUE(program.Start());
+
+    ASSERT_TRUE(device.Send("ab\x16" "cd\x18" "ef\x03" "gh\r\n"));
+    WaitForLog("Sent: ab\\16hcd\\18hef\\03hgh{enter} (3 control characters not typed)");
+    EXPECT_EQ(receiver.Text(), L"abcdefgh\r\n");
+    EXPECT_EQ(ClipboardText(), "PASTED");
+    EXPECT_FALSE(ModifierDown());
+    for (const std::string& line : receiver.Log()) {
+        EXPECT_EQ(line.find("WM_CHAR 0016"), std::string::npos) << line;
+        EXPECT_EQ(line.find("WM_CHAR 0018"), std::string::npos) << line;
+    }
+    EXPECT_EQ(program.Stop(), 0u);
+
+    // The receiver would have pasted: the character alone does it.
+    SendMessageW(static_cast<HWND>(receiver.Edit()), WM_CHAR, 0x16, 0);
+    EXPECT_EQ(receiver.Text(), L"abcdefgh\r\nPASTED");
+}
+
+TEST_F(ProgramTest, KeyDelaySpacesTheCharactersAndTheWindowStaysResponsive)
+{
+    constexpr DWORD kDelay = 150;
+    StoreSettings("0D0A", "{enter}");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("KeyDelay", kDelay);
+    }
+    receiver.Close();
+    receiver.RecordTimes(true);
+    ASSERT_TRUE(receiver.Start()) << receiver.Error();
+    ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+    ASSERT_TRUE(program.Start());
+    ASSERT_EQ(program.Windows().size(), 1u);
+    const HWND window = program.Windows()[0];
+
+    const std::string code = "12345678901234567890";
+    ASSERT_TRUE(device.Send(code + "\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return !receiver.Text().empty(); }, 10000)) << ReadLogFile();
+    // While the packet is being typed, the window answers.
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result));
+    EXPECT_LT(receiver.Text().size(), code.size()) << "the packet was typed before the window was asked";
+
+    WaitForLog("Sent: " + code + "{enter}", 1, 30000);
+    EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end()) + L"\r\n");
+
+    // The receiver's clock: the characters, Enter included, came about the
+    // delay apart (loosely: the receiver may handle two at once now and
+    // then).
+    std::vector<long long> times;
+    for (const std::string& line : receiver.Log())
+        if (line.rfind("WM_CHAR ", 0) == 0) times.push_back(TestReceiver::TimeOf(line));
+    ASSERT_EQ(times.size(), code.size() + 1);
+    std::vector<long long> gaps;
+    for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], static_cast<long long>(kDelay * 2 / 3));
+    EXPECT_GE(times.back() - times.front(), static_cast<long long>(code.size() * kDelay * 4 / 5));
+    // Wine runs everything at one integrity level: nothing to report.
+    EXPECT_EQ(CountLog("The focused window runs as administrator; its program may refuse the keys"), 0);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
 TEST_F(ProgramTest, SaveCurrentSettingsSurvivesARestart)
 {
     {

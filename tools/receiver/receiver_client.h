@@ -25,6 +25,15 @@ public:
     // the one this build made.
     static std::string DefaultProgram();
 
+    // Key log lines end with the tick count of their message (" t=123456")
+    // when this is set before Start.
+    void RecordTimes(bool on) { times_ = on; }
+    // Without a key log (set before Start) the receiver handles keys as
+    // fast as an ordinary program does; Sync and Log then have nothing.
+    void KeepKeyLog(bool on) { keyLog_ = on; }
+    // The tick count at the end of a key log line, or -1 when it has none.
+    static long long TimeOf(const std::string& line);
+
     // Starts the program and waits until its window exists.
     bool Start(const std::string& program = DefaultProgram(), unsigned timeoutMs = 15000);
     // Waits until the receiver's window is the foreground window and its
@@ -59,5 +68,7 @@ private:
     void* edit_ = nullptr;
     std::wstring logPath_;
     unsigned syncCount_ = 0;
+    bool times_ = false;
+    bool keyLog_ = true;
     std::string error_;
 };

@@ -70,7 +70,9 @@ bool TestReceiver::Start(const std::string& program, unsigned timeoutMs)
     DeleteFileW(logPath_.c_str());
 
     const std::wstring exe = Widen(program);
-    std::wstring cmd = L"\"" + exe + L"\" --log \"" + logPath_ + L"\"";
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (keyLog_) cmd += L" --log \"" + logPath_ + L"\"";
+    if (times_) cmd += L" --times";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -198,6 +200,13 @@ std::vector<std::string> TestReceiver::RawLog() const
         begin = end + 1;
     }
     return lines;
+}
+
+long long TestReceiver::TimeOf(const std::string& line)
+{
+    const size_t at = line.rfind(" t=");
+    if (at == std::string::npos) return -1;
+    return std::strtoll(line.c_str() + at + 3, nullptr, 10);
 }
 
 std::vector<std::string> TestReceiver::Log() const

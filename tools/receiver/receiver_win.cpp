@@ -7,7 +7,10 @@
 // WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP with virtual key, scan code and the
 // extended flag) and every WM_CHAR / WM_SYSCHAR is appended to the file, one
 // line each, flushed at once, so that a test in another process can check
-// the exact sequence. Other processes read the edit's text with WM_GETTEXT.
+// the exact sequence. With --times as well, each line ends with the tick
+// count at which the message came (" t=123456", GetTickCount), so that a
+// test can see how the keys were spaced. Other processes read the edit's
+// text with WM_GETTEXT.
 //
 // Log lines:
 //   WM_KEYDOWN vk=41 scan=1E ext=0
@@ -30,6 +33,7 @@ HWND g_main = nullptr;
 HWND g_edit = nullptr;
 WNDPROC g_editProc = nullptr;
 FILE* g_log = nullptr;
+bool g_times = false;
 
 void LogLine(const char* format, ...)
 {
@@ -38,6 +42,7 @@ void LogLine(const char* format, ...)
     va_start(args, format);
     std::vfprintf(g_log, format, args);
     va_end(args);
+    if (g_times) std::fprintf(g_log, " t=%lu", static_cast<unsigned long>(GetTickCount()));
     std::fputc('\n', g_log);
     std::fflush(g_log);
 }
@@ -109,12 +114,20 @@ const wchar_t* LogPathFromCommandLine(int argc, wchar_t** argv)
     return nullptr;
 }
 
+bool HasOption(int argc, wchar_t** argv, const wchar_t* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::wcscmp(argv[i], option) == 0) return true;
+    return false;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    g_times = argv && HasOption(argc, argv, L"--times");
     if (const wchar_t* path = argv ? LogPathFromCommandLine(argc, argv) : nullptr) {
         g_log = _wfopen(path, L"ab");
         if (!g_log) return 2;

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/elevated_target.h"
+#include "app/typing_settings.h"
+
+namespace {
+
+TEST(KeyDelaySetting, RangeIsTakenAnythingElseGivesTheDefault)
+{
+    const struct {
+        int64_t stored;
+        uint32_t delay;
+    } cases[] = {
+        {0, 0},      {1, 1},   {250, 250},       {1000, 1000}, {1001, 0},
+        {-1, 0},     {INT32_MIN, 0}, {INT32_MAX, 0}, {0xFFFFFFFFll, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeyDelayFromSetting(c.stored), c.delay) << c.stored;
+}
+
+TEST(SentLogLine, NamesTheControlCharactersThatWereNotTyped)
+{
+    EXPECT_EQ(SentLogLine("12345{enter}", 0), "Sent: 12345{enter}");
+    EXPECT_EQ(SentLogLine(std::string("a\x16" "b{enter}"), 1),
+              "Sent: a\x16" "b{enter} (1 control character not typed)");
+    EXPECT_EQ(SentLogLine("a\x16\x18" "b", 2), "Sent: a\x16\x18" "b (2 control characters not typed)");
+    EXPECT_EQ(SentLogLine("", 12), "Sent:  (12 control characters not typed)");
+}
+
+// Windows and their processes' levels as the test sets them.
+class FakeIntegrity final : public TWindowIntegrity {
+public:
+    void* ForegroundWindow() override { return foreground; }
+    std::optional<uint32_t> OwnIntegrityLevel() override
+    {
+        ++ownQueries;
+        return own;
+    }
+    std::optional<uint32_t> WindowIntegrityLevel(void* window) override
+    {
+        const auto it = levels.find(window);
+        if (it == levels.end()) return std::nullopt;
+        return it->second;
+    }
+    void* foreground = nullptr;
+    std::optional<uint32_t> own = kMedium;
+    std::map<void*, std::optional<uint32_t>> levels;
+    int ownQueries = 0;
+
+    static constexpr uint32_t kLow = 0x1000, kMedium = 0x2000, kHigh = 0x3000, kSystem = 0x4000;
+};
+
+void* Window(int n) { return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + 16 * n)); }
+
+TEST(ElevatedTargetCheck, ReportsAWindowAboveUsOncePerWindow)
+{
+    FakeIntegrity system;
+    system.levels = {{Window(1), FakeIntegrity::kHigh},   {Window(2), FakeIntegrity::kMedium},
+                     {Window(3), FakeIntegrity::kSystem}, {Window(4), FakeIntegrity::kLow},
+                     {Window(5), std::nullopt}};
+    TElevatedTargetCheck check(system);
+
+    // Each step: the foreground window, and whether a report is due.
+    const struct {
+        void* window;
+        bool due;
+    } steps[] = {
+        {nullptr, false},   // no foreground window
+        {Window(2), false}, // our level
+        {Window(4), false}, // below us
+        {Window(5), false}, // level unknown: not reported
+        {Window(1), true},  // elevated: reported ...
+        {Window(1), false}, // ... once
+        {Window(2), false},
+        {Window(1), false}, // back to it later: still once
+        {Window(3), true},  // another elevated window
+        {Window(3), false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        system.foreground = steps[i].window;
+        EXPECT_EQ(check.ReportDue(), steps[i].due) << "step " << i;
+    }
+    EXPECT_EQ(system.ownQueries, 1); // our own level is read once
+}
+
+TEST(ElevatedTargetCheck, OwnLevelUnknownReportsNothing)
+{
+    FakeIntegrity system;
+    system.own = std::nullopt;
+    system.levels = {{Window(1), FakeIntegrity::kSystem}};
+    system.foreground = Window(1);
+    TElevatedTargetCheck check(system);
+    EXPECT_FALSE(check.ReportDue());
+    EXPECT_FALSE(check.ReportDue());
+}
+
+TEST(ElevatedTargetCheck, ElevatedSelfDoesNotReportHighWindows)
+{
+    FakeIntegrity system;
+    system.own = FakeIntegrity::kHigh;
+    system.levels = {{Window(1), FakeIntegrity::kHigh}, {Window(2), FakeIntegrity::kSystem}};
+    TElevatedTargetCheck check(system);
+    system.foreground = Window(1);
+    EXPECT_FALSE(check.ReportDue());
+    system.foreground = Window(2);
+    EXPECT_TRUE(check.ReportDue());
+}
+
+TEST(ElevatedTargetCheck, ForgetsTheOldestOfManyReportedWindows)
+{
+    FakeIntegrity system;
+    const size_t n = TElevatedTargetCheck::kRememberedWindows + 1;
+    for (size_t i = 0; i < n; ++i) system.levels[Window(static_cast<int>(i))] = FakeIntegrity::kHigh;
+    TElevatedTargetCheck check(system);
+    for (size_t i = 0; i < n; ++i) {
+        system.foreground = Window(static_cast<int>(i));
+        EXPECT_TRUE(check.ReportDue()) << i;
+    }
+    system.foreground = Window(static_cast<int>(n - 1)); // remembered
+    EXPECT_FALSE(check.ReportDue());
+    system.foreground = Window(0); // the oldest, forgotten: told again
+    EXPECT_TRUE(check.ReportDue());
+}
+
+} // namespace
