@@ -9,10 +9,10 @@
 
 #include <windows.h>
 
-#include "app/UF_Main.h"
+#include "app/UF_Main_win.h"
 #include "base/temp_path.h"
-#include "components/application_win.h"
-#include "components/form_win.h"
+#include "components/ui/application_win.h"
+#include "components/forms/form_win.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "components/registry_win.h"
-#include "components/syserror_win.h"
+#include "components/serial/registry_win.h"
+#include "components/core/syserror_win.h"
 
 namespace {
 

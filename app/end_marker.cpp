@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 
 std::string HexToDecList(const std::string& hex)
 {

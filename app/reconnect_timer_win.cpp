@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "components/exception_handler.h"
+#include "components/core/exception_handler.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "components/component.h"
-#include "components/data_medium.h"
-#include "components/serial_port_win.h"
+#include "components/core/component.h"
+#include "components/core/data_medium.h"
+#include "components/serial/serial_port_win.h"
 
 class TReconnectTimer : public TComponent, public IMediumEventSink {
 public:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 
 // --- TMarkerMatcher -------------------------------------------------------
 

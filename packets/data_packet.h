@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "components/component.h"
+#include "components/core/component.h"
 
 class TDataPacket;
 class TDataPackets;

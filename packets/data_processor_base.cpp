@@ -1,6 +1,6 @@
 #include "data_processor_base.h"
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 
 TCustomDataProcessor::TCustomDataProcessor(TComponent* owner)
     : TDataReceiver(owner), timer_(std::make_unique<TProcessorTimer>())

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "components/component.h"
-#include "components/data_medium.h"
-#include "components/log_intf.h"
+#include "components/core/component.h"
+#include "components/core/data_medium.h"
+#include "components/log/log_intf.h"
 #include "processor_timer.h"
 
 using TOnFatalErrorEvent = std::function<void(TObject* sender, uint32_t errorCode, uint32_t detail,

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dataproc.h"
+#include "data_processor.h"
 
 inline constexpr int32_t kMarkerAndTimeoutTimeout = 5000;
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "components/component.h"
+#include "components/core/component.h"
 #include "timer_host.h"
 
 class TProcessorTimer : public TObject {

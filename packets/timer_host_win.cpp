@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "components/hidden_window_win.h"
-#include "components/sysutils.h"
+#include "components/core/hidden_window_win.h"
+#include "components/core/sysutils.h"
 #include "timer_host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/auto_start.h"
-#include "components/registry_win.h"
+#include "components/serial/registry_win.h"
 #include "main_window_fixture.h"
 
 namespace {

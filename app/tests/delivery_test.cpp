@@ -13,7 +13,7 @@
 
 #include "app/pending_boxes.h"
 #include "base/temp_path.h"
-#include "components/registry_win.h"
+#include "components/serial/registry_win.h"
 #include "main_window_fixture.h"
 
 namespace {

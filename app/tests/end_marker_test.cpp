@@ -2,7 +2,7 @@
 
 #include "app/end_marker.h"
 #include "app/packet_text.h"
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 
 namespace {
 

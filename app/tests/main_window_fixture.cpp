@@ -1,8 +1,8 @@
 #include "main_window_fixture.h"
 
 #include "base/temp_path.h"
-#include "components/form_win.h"
-#include "components/registry_win.h"
+#include "components/forms/form_win.h"
+#include "components/serial/registry_win.h"
 
 void MainWindowTest::SetUp()
 {

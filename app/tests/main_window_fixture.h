@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UF_Main.h"
+#include "app/UF_Main_win.h"
 #include "app/elevated_target.h"
 #include "keys/fake_keyboard.h"
 #include "keys/sendkeys.h"

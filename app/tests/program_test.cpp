@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/UF_Main.h"
-#include "components/registry_win.h"
+#include "app/UF_Main_win.h"
+#include "components/serial/registry_win.h"
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/host_path.h"
 #include "tools/testsupport/virtual_device.h"

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "components/registry_win.h"
+#include "components/serial/registry_win.h"
 #include "main_window_fixture.h"
 
 namespace {

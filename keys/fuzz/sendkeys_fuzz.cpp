@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 #include "keys/fake_keyboard.h"
 #include "keys/sendkeys.h"
 

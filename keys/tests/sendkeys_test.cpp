@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
 #include "keys/tests/key_test_support.h"
 

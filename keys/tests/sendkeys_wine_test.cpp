@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
 #include "tools/receiver/receiver_client.h"
 

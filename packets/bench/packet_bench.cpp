@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "packets/dataproc.h"
+#include "packets/data_processor.h"
 #include "packets/marker_and_timeout.h"
 
 namespace {

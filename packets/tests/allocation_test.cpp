@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "packets/dataproc.h"
+#include "packets/data_processor.h"
 #include "packets/marker_and_timeout.h"
 #include "packets/manual_clock.h"
 

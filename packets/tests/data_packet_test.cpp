@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "components/sysutils.h"
+#include "components/core/sysutils.h"
 #include "packets/data_packet.h"
 #include "packets/tests/fixtures.h"
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "components/data_medium.h"
-#include "components/sysutils.h"
+#include "components/core/data_medium.h"
+#include "components/core/sysutils.h"
 #include "tools/testsupport/recording_log.h"
 #include "tools/testsupport/recording_receiver.h"
 

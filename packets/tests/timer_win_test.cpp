@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "components/sysutils.h"
-#include "packets/dataproc.h"
+#include "components/core/sysutils.h"
+#include "packets/data_processor.h"
 #include "packets/marker_and_timeout.h"
 #include "tools/testsupport/message_pump_win.h"
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/UF_Main.h"
+#include "app/UF_Main_win.h"
 #include "base/temp_path.h"
-#include "components/registry_win.h"
+#include "components/serial/registry_win.h"
 
 namespace {
 

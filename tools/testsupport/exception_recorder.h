@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "components/exception_handler.h"
+#include "components/core/exception_handler.h"
 
 class TExceptionRecorder {
 public:

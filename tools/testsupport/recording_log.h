@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "components/log_intf.h"
+#include "components/log/log_intf.h"
 #include "tools/testsupport/journal.h"
 
 class TRecordingLog : public TCustomLogFile {

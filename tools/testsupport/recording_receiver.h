@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "components/data_medium.h"
+#include "components/core/data_medium.h"
 #include "tools/testsupport/journal.h"
 
 class TRecordingReceiver : public TDataReceiver {

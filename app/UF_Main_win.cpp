@@ -1,0 +1,663 @@
+// The main window (Windows only): its components as designed, start-up,
+// connection control, reconnection while hidden, settings, and packet
+// delivery to the keyboard.
+
+#include "UF_Main_win.h"
+
+#include <windows.h>
+
+#include "app/auto_start_win.h"
+#include "app/box_redirect_keyboard.h"
+#include "app/elevated_target.h"
+#include "app/end_marker.h"
+#include "app/packet_text.h"
+#include "app/pending_boxes.h"
+#include "app/reconnect_rule.h"
+#include "app/typing_settings.h"
+#include "app/window_integrity_win.h"
+#include "app/res/resource_ids.h"
+#include "base/file_version.h"
+#include "base/temp_path.h"
+#include "components/core/exception_handler.h"
+#include "components/log/log_file_win.h"
+#include "components/serial/registry_win.h"
+#include "components/core/sysutils.h"
+#include "keys/sendkeys.h"
+#include "packets/marker_and_timeout.h"
+
+TF_Main* F_Main = nullptr;
+
+namespace {
+
+constexpr uint32_t kReconnectInterval = kReconnectIntervalMs;
+
+std::string ModuleFileName()
+{
+    char path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, n < sizeof path ? n : 0);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    const size_t sep = path.find_last_of("\\/:");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string ChangeFileExt(const std::string& name, const std::string& ext)
+{
+    const size_t dot = name.find_last_of('.');
+    const size_t sep = name.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name + ext;
+    return name.substr(0, dot) + ext;
+}
+
+// Placement of the three labelled fields in Panel1.
+constexpr int kRowTop[3] = {5, 31, 57};
+constexpr int kLabelLeft = 6;
+constexpr int kFieldLeft = 181;
+constexpr int kFieldWidth = 78;
+constexpr int kFieldHeight = 21;
+
+// Toolbar buttons: a 32 x 32 picture with the caption below it, in up to two
+// lines, three buttons side by side in the window's width.
+constexpr int kToolButtonWidth = 87;
+constexpr int kToolButtonHeight = 68;
+
+} // namespace
+
+TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
+    : TForm(owner), env_(std::move(environment))
+{
+    if (!env_.TickCount) env_.TickCount = [] { return static_cast<uint32_t>(GetTickCount()); };
+    if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
+    if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
+    if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
+    if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
+    elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
+    F_Main = this;
+    CreateComponents();
+    WireEvents();
+    CreatePendingBoxes();
+    DoCreate();
+    // Hidden and closed after a start that failed: the timer takes over.
+    tmReconnect->Update();
+}
+
+TF_Main::~TF_Main()
+{
+    // The components go while the window's members are still alive: the
+    // port closes (OnClose reaches this window), the tray icon is removed.
+    if (comIn) comIn->OnClose = nullptr;
+    pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
+    boxHold_.reset();
+    // Lines written while the components go (the port's last ones) may
+    // still find the file unwritable; the tray is no longer there to tell.
+    if (logMain) logMain->OnWriteError = [](TObject*, const std::string&) {};
+    DestroyComponents();
+    if (F_Main == this) F_Main = nullptr;
+}
+
+void TF_Main::CreateComponents()
+{
+    SetCaption("Rivodu do zidodare");
+    SetLeft(656);
+    SetTop(209);
+    SetClientWidth(263);
+    SetClientHeight(343);
+    SetMainForm(true);
+
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+
+    // Settings fields.
+    Panel1 = new TPanel(this, this);
+    Panel1->SetHeight(83);
+    Panel1->SetAlign(alTop);
+
+    Label1 = new TLabel(this, Panel1);
+    Label1->SetCaption("COM port");
+    Label1->SetLeft(kLabelLeft);
+    Label1->SetTop(kRowTop[0] + 3);
+    Label2 = new TLabel(this, Panel1);
+    Label2->SetCaption("End-of-packet from COM (hex)");
+    Label2->SetLeft(kLabelLeft);
+    Label2->SetTop(kRowTop[1] + 3);
+    Label4 = new TLabel(this, Panel1);
+    Label4->SetCaption("End-of-packet for keyboard");
+    Label4->SetLeft(kLabelLeft);
+    Label4->SetTop(kRowTop[2] + 3);
+
+    edEOP_in = new TEdit(this, Panel1);
+    edEOP_in->SetBounds(kFieldLeft, kRowTop[1], kFieldWidth, kFieldHeight);
+
+    cbxEOP_out = new TComboBox(this, Panel1);
+    cbxEOP_out->SetBounds(kFieldLeft, kRowTop[2], kFieldWidth, kFieldHeight);
+    for (const char* item : {"", "{enter}", "{tab}", "{down}", "{end}", "{escape}"})
+        cbxEOP_out->Items().Add(item);
+    cbxEOP_out->SetText("");
+
+    // Serial port, detector and port box.
+    comIn = new TSerialPort(this);
+    comIn->SetPortNumber(1);
+    comIn->SetBaudRate(9600);
+    comIn->SetByteSize(8);
+    comIn->SetParity(paNone);
+    comIn->SetStopBits(sbOne);
+    comIn->SetHandshake(spHardware);
+    comIn->InputBufferSize = 4096;
+    comIn->OutputBufferSize = 4096;
+    comIn->SetReadTimeout(0);
+    comIn->SetWriteTimeout(100);
+
+    dpPacket = new TDataProcessor(this);
+    // The design marker "eoln" is replaced when the settings are loaded.
+    ConfigureMarkerAndTimeout(*dpPacket, "eoln", 5000);
+    comIn->SetDataProcessor(dpPacket);
+
+    pbIn = new TPortBox(this, env_.PortNames);
+    pbIn->SetParentWindow(Panel1->Handle(), kFieldLeft, kRowTop[0], kFieldWidth, 200);
+    SendMessageA(pbIn->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), TRUE);
+    pbIn->ResetOnChanged = false;
+    pbIn->SetSerialPort(comIn);
+
+    // Actions and their pictures.
+    illMain = new TImageList(this, 32, 32);
+    illMain->AddFromResource(module, IDI_TOOL_CONFIG);
+    illMain->AddFromResource(module, IDI_TOOL_SAVE);
+    illMain->AddFromResource(module, IDI_TOOL_LOG);
+
+    alMain = new TActionList(this);
+    auto makeAction = [this](const char* caption) {
+        auto* action = new TAction(this);
+        action->SetCaption(caption);
+        action->SetActionList(alMain);
+        return action;
+    };
+    acConfig = makeAction("COM parameters");
+    acSaveConfig = makeAction("Save current settings");
+    acLog = makeAction("View log");
+    acLog->AutoCheck = true;
+    acClose = makeAction("acClose");
+    acConnect = makeAction("Connect");
+    acDisconnect = makeAction("Disconnect");
+    acAutoStart = makeAction("Start with Windows");
+
+    // Toolbar: three picture buttons with their captions below.
+    tbarMain = new TToolBar(this, this);
+    tbarMain->SetAlign(alTop);
+    tbarMain->SetImages(illMain->Handle());
+    tbarMain->SetAutoSize(true);
+    ToolButton1 = new TToolButton(this, tbarMain);
+    ToolButton1->SetImageIndex(0);
+    ToolButton1->SetAction(acConfig);
+    ToolButton2 = new TToolButton(this, tbarMain);
+    ToolButton2->SetImageIndex(1);
+    ToolButton2->SetAction(acSaveConfig);
+    ToolButton3 = new TToolButton(this, tbarMain);
+    ToolButton3->SetImageIndex(2);
+    ToolButton3->SetStyle(tbsCheck);
+    ToolButton3->SetAction(acLog);
+    tbarMain->SetMaxTextRows(2);
+    tbarMain->SetButtonSize(kToolButtonWidth, kToolButtonHeight);
+    Application->RegisterActionList(alMain, Handle());
+
+    // Log view.
+    panLog = new TPanel(this, this);
+    panLog->SetHeight(158);
+    panLog->SetAlign(alTop);
+    panLog->SetVisible(false);
+    memLog = new TMemo(this, panLog);
+    memLog->SetAlign(alClient);
+
+    logMain = new TLogFile(this, MakeWindowsLogPlatform());
+    logMain->SizeLimit = 20480;
+    logMain->SetFileName("serial.log");
+    logMain->DetailLevel = dlDebug;
+    logMain->Options = loSafeMode | loDate | loTime | loDebugOut;
+    logMain->VisualOutput = [this](const std::string& line) {
+        if (memLog) memLog->Lines().Add(line);
+    };
+
+    // Tray icon with its menu.
+    ilTrayIcon = new TImageList(this, 24, 24);
+    ilTrayIcon->AddFromResource(module, IDI_TRAY_CLOSED);
+    ilTrayIcon->AddFromResource(module, IDI_TRAY_OPEN);
+
+    popTray = new TPopupMenu(this);
+    Chiudi1 = new TMenuItem(this);
+    Chiudi1->SetAction(acClose);
+    miConnect = new TMenuItem(this);
+    miConnect->SetAction(acConnect);
+    miDisconnect = new TMenuItem(this);
+    miDisconnect->SetAction(acDisconnect);
+    popTray->Add(Chiudi1);
+    popTray->Add(miConnect);
+    popTray->Add(miDisconnect);
+    N1 = new TMenuItem(this);
+    N1->Caption = std::string(1, '-'); // a separator line
+    popTray->Add(N1);
+    miAutoStart = new TMenuItem(this);
+    miAutoStart->SetAction(acAutoStart);
+    popTray->Add(miAutoStart);
+
+    trayComm = new TTrayIcon(this, Application, env_.ShellNotify);
+    trayComm->SetIcons(ilTrayIcon);
+    trayComm->SetIconIndex(0);
+    trayComm->SetPopupMenu(popTray);
+    trayComm->SetMinimizeToTray(true);
+    trayComm->SetVisible(true);
+
+    appD2E = new TApplicationEvents(this, Application);
+    tmReconnect = new TReconnectTimer(this, Handle(), comIn);
+}
+
+void TF_Main::WireEvents()
+{
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    edEOP_in->OnKeyPress = [this](TObject* s, char& k) { edEOP_inKeyPress(s, k); };
+    edEOP_in->OnChange = [this](TObject* s) { edEOP_inChange(s); };
+    comIn->OnClose = [this](TObject* s) { comInClose(s); };
+    dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
+    dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
+    dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail,
+                                    const std::string& msg, bool& raise) {
+        dpPacketFatalError(s, code, detail, msg, raise);
+    };
+    trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
+    logMain->OnWriteError = [this](TObject* s, const std::string& m) { logMainWriteError(s, m); };
+    appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
+    tmReconnect->Wait = [this] { return ReconnectWait(LastTryTick, env_.TickCount()); };
+    tmReconnect->OnTimer = [this](TObject* s) { tmReconnectTimer(s); };
+    tmReconnect->OnDeviceArrival = [this](TObject* s) { tmReconnectDeviceArrival(s); };
+    pbIn->OnChange = [this](TObject* s) { pbInChange(s); };
+
+    acConfig->OnExecute = [this](TObject* s) { acConfigExecute(s); };
+    acConfig->OnUpdate = [this](TObject* s) { acConfigUpdate(s); };
+    acSaveConfig->OnExecute = [this](TObject* s) { acSaveConfigExecute(s); };
+    acSaveConfig->OnUpdate = [this](TObject* s) { acSaveConfigUpdate(s); };
+    acLog->OnExecute = [this](TObject* s) { acLogExecute(s); };
+    acClose->OnExecute = [this](TObject* s) { acCloseExecute(s); };
+    acClose->OnUpdate = [this](TObject* s) { acCloseUpdate(s); };
+    acConnect->OnExecute = [this](TObject* s) { acConnectExecute(s); };
+    acConnect->OnUpdate = [this](TObject* s) { acConnectUpdate(s); };
+    acDisconnect->OnExecute = [this](TObject* s) { acDisconnectExecute(s); };
+    acDisconnect->OnUpdate = [this](TObject* s) { acDisconnectUpdate(s); };
+    acAutoStart->OnExecute = [this](TObject* s) { acAutoStartExecute(s); };
+    acAutoStart->OnUpdate = [this](TObject* s) { acAutoStartUpdate(s); };
+}
+
+// --- start-up and connection --------------------------------------------------
+
+void TF_Main::FormCreate(TObject*)
+{
+    LastTryTick = env_.TickCount();
+    SetCaption(Caption() + " v. " + GetFileVersionText(env_.ProgramFile));
+
+    std::string folder = TempPath;
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    logMain->SetFileName(folder + ChangeFileExt(ExtractFileName(env_.ProgramFile), ".log"));
+    DeleteFileA(logMain->FileName().c_str()); // each run starts a new log
+
+    try {
+        LoadConfig();
+    } catch (...) {
+        // A failed load must not leave the design marker in force.
+        dpPacket->DataPackets().Items(0)->PacketEnd.clear();
+        throw;
+    }
+
+    if (!Connect()) Show();
+    SetAutoSize(true);
+}
+
+bool TF_Main::Connect()
+{
+    try {
+        comIn->SetActive(true);
+        trayComm->SetIconIndex(1);
+        trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+    } catch (...) {
+        trayComm->SetIconIndex(0);
+        trayComm->SetHint("SerWedge is disconnected");
+        return false;
+    }
+    Announce(portLoss_.Opened(comIn->PortName()));
+    return true;
+}
+
+void TF_Main::FormClose(TObject*, TCloseAction& Action)
+{
+    if (Visible()) {
+        Action = caNone;
+        Hide();
+    } else {
+        comIn->SetActive(false);
+    }
+}
+
+void TF_Main::appD2EIdle(TObject*, bool&)
+{
+    if (comIn->Active()) return;
+    if (static_cast<uint32_t>(env_.TickCount() - LastTryTick) <= kReconnectInterval) return;
+    LastTryTick = env_.TickCount();
+    if (!Visible()) Connect();
+}
+
+// The timer gives the idle check a chance that no message would give.
+void TF_Main::tmReconnectTimer(TObject*)
+{
+    bool done = true;
+    appD2EIdle(appD2E, done);
+}
+
+// A device arrived: the port may be back, so it is tried at once.
+void TF_Main::tmReconnectDeviceArrival(TObject*)
+{
+    if (comIn->Active() || Visible()) return;
+    LastTryTick = env_.TickCount();
+    Connect();
+}
+
+void TF_Main::trayCommClick(TObject*)
+{
+    Show();
+}
+
+void TF_Main::comInClose(TObject*)
+{
+    trayComm->SetIconIndex(0);
+    switch (comIn->CloseReason()) {
+    case TSerialPort::crDeviceFailure:
+        Announce(portLoss_.Lost(comIn->PortName()));
+        break;
+    case TSerialPort::crPortChange:
+        // Nothing is connected until the new port has opened.
+        trayComm->SetHint("SerWedge is disconnected");
+        break;
+    case TSerialPort::crRequested:
+        break;
+    }
+}
+
+// A port chosen in the port box while connected has opened: the tray names it.
+void TF_Main::pbInChange(TObject*)
+{
+    if (!comIn->Active()) return;
+    trayComm->SetIconIndex(1);
+    trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+}
+
+void TF_Main::Announce(const std::string& text)
+{
+    if (text.empty()) return;
+    trayComm->ShowBalloon("SerWedge", text);
+    logMain->LogMessage(dlSimple, text);
+}
+
+// --- actions ---------------------------------------------------------------------
+
+void TF_Main::acConfigUpdate(TObject*)
+{
+    acConfig->SetEnabled(pbIn->ItemIndex() != -1);
+}
+
+void TF_Main::acConfigExecute(TObject*)
+{
+    comIn->SetActive(false);
+    comIn->ConfigDialog();
+    Connect();
+}
+
+void TF_Main::acSaveConfigUpdate(TObject*)
+{
+    acSaveConfig->SetEnabled(pbIn->ItemIndex() != -1);
+}
+
+void TF_Main::acSaveConfigExecute(TObject*)
+{
+    SaveConfig();
+}
+
+void TF_Main::acLogExecute(TObject*)
+{
+    SetAutoSize(false);
+    panLog->SetVisible(acLog->Checked());
+    SetAutoSize(true);
+    comIn->SetLog(acLog->Checked() ? logMain : nullptr);
+}
+
+void TF_Main::acCloseUpdate(TObject*)
+{
+    acClose->SetCaption(Visible() ? "Hide window" : "Close SerWedge");
+}
+
+void TF_Main::acCloseExecute(TObject*)
+{
+    Close();
+}
+
+void TF_Main::acConnectUpdate(TObject*)
+{
+    acConnect->SetEnabled(!comIn->Active());
+}
+
+void TF_Main::acConnectExecute(TObject*)
+{
+    Connect();
+}
+
+void TF_Main::acDisconnectUpdate(TObject*)
+{
+    acDisconnect->SetEnabled(comIn->Active());
+}
+
+void TF_Main::acDisconnectExecute(TObject*)
+{
+    comIn->SetActive(false);
+}
+
+// The registry is read each time the tray menu opens, so the check mark
+// follows changes made outside the program (another copy, the user).
+void TF_Main::acAutoStartUpdate(TObject*)
+{
+    acAutoStart->SetChecked(TAutoStartSetting(env_.AutoStartKey, env_.ProgramFile).StartsThisProgram());
+}
+
+// Runs after acAutoStartUpdate: Checked is the registry's state of a moment
+// ago. A failure raises before Checked changes.
+void TF_Main::acAutoStartExecute(TObject*)
+{
+    const TAutoStartSetting setting(env_.AutoStartKey, env_.ProgramFile);
+    if (acAutoStart->Checked())
+        setting.Disable();
+    else
+        setting.Enable();
+    acAutoStart->SetChecked(!acAutoStart->Checked());
+}
+
+// --- settings ----------------------------------------------------------------------
+
+void TF_Main::SaveConfig()
+{
+    comIn->SaveToRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+    TRegistry reg(HKEY_CURRENT_USER);
+    reg.OpenKey(kSettingsKey, true);
+    reg.WriteString("EOP_In", edEOP_in->Text());
+    reg.WriteString("EOP_Out", cbxEOP_out->Text());
+    reg.CloseKey();
+}
+
+void TF_Main::LoadConfig()
+{
+    comIn->LoadFromRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(kSettingsKey, false)) return;
+
+    // A bad stored marker is reported once; the field keeps its text, the
+    // marker stays empty and start-up goes on.
+    bool markerReported = false;
+    try {
+        edEOP_in->SetText(reg.ReadString("EOP_In"));
+    } catch (const std::exception& e) {
+        markerReported = true;
+        HandleException(e);
+    }
+    try {
+        cbxEOP_out->SetText(reg.ReadString("EOP_Out"));
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
+    try {
+        DeviceKeyStrings = reg.ReadInteger("DeviceKeyStrings", 0) == 1;
+    } catch (const std::exception&) {
+        DeviceKeyStrings = false; // not ours to complain about: typed literally
+    }
+    try {
+        KeyDelay = KeyDelayFromSetting(reg.ReadInteger("KeyDelay", kDefaultKeyDelayMs));
+    } catch (const std::exception&) {
+        KeyDelay = kDefaultKeyDelayMs; // a value of another type: no delay
+    }
+    reg.CloseKey();
+
+    try {
+        ApplyEndMarker();
+    } catch (const std::exception& e) {
+        dpPacket->DataPackets().Items(0)->PacketEnd.clear();
+        if (!markerReported) HandleException(e);
+    }
+}
+
+void TF_Main::ApplyEndMarker()
+{
+    TDataPacket* packet = dpPacket->DataPackets().Items(0);
+    const std::string bytes = EndMarkerFromHex(edEOP_in->Text());
+    packet->PacketEnd = bytes;
+}
+
+void TF_Main::edEOP_inKeyPress(TObject*, char& Key)
+{
+    FilterEndMarkerKey(Key);
+}
+
+void TF_Main::edEOP_inChange(TObject*)
+{
+    ApplyEndMarker();
+}
+
+// --- packet delivery -------------------------------------------------------------
+
+void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
+{
+    std::string text = TrimPacketText(Packet->PacketData());
+    if (text.empty()) {
+        logMain->LogMessage(dlDebug, "(empty string not sent)");
+        return;
+    }
+    const std::string endKeys = cbxEOP_out->Text();
+    // Asked before typing, about the window that gets the keys; told after,
+    // so that a log that cannot be written costs no keys.
+    const bool elevated = elevatedCheck_->ReportDue();
+    const size_t controlsNotTyped = TypePacket(text, endKeys);
+    if (elevated) ReportElevatedTarget();
+    logMain->LogMessage(dlDebug, SentLogLine(text + endKeys, controlsNotTyped));
+}
+
+size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
+{
+    // Received data waits while we type: a message box of the key string
+    // interpreter and the pauses of KeyDelay handle messages, and no packet
+    // may start inside them.
+    TSerialPort::ReceiveHold hold(*comIn);
+    // A box opened now would take the foreground while the keys already
+    // sent are still on their way, and catch them: the interpreter's boxes
+    // wait until the keys have arrived.
+    TBoxRedirectKeyboard keyboard(InstalledKeyboardPlatform(),
+                                  [this](const std::string& boxText, const std::string& caption) {
+                                      PostBox([boxText, caption] {
+                                          InstalledKeyboardPlatform().MessageBoxA(boxText, caption);
+                                      });
+                                  });
+    // Also when the typing fails: the keys sent so far count.
+    struct KeysSent {
+        TPendingBoxes& boxes;
+        ~KeysSent() { boxes.KeysInjected(); }
+    } keysSent{*pendingBoxes_};
+    if (DeviceKeyStrings) {
+        SendKeys(keyboard, text + endKeys, true, KeyDelay);
+        return 0;
+    }
+    const size_t controlsNotTyped = TypeLiteralText(keyboard, text, true, KeyDelay);
+    if (!endKeys.empty()) {
+        // The two calls space their own characters; the pause between the
+        // packet's last character and the end key is ours, or a slow target
+        // would drop the very key that submits the data.
+        if (KeyDelay > 0) keyboard.WaitHandlingMessages(KeyDelay);
+        SendKeys(keyboard, endKeys, true, KeyDelay);
+    }
+    return controlsNotTyped;
+}
+
+void TF_Main::ReportElevatedTarget()
+{
+    trayComm->ShowBalloon("SerWedge", kElevatedTargetMessage);
+    logMain->LogMessage(dlDebug, kElevatedTargetMessage);
+}
+
+void TF_Main::dpPacketTimeout(TObject*)
+{
+    logMain->LogMessage(dlDebug, "Timeout");
+}
+
+void TF_Main::dpPacketFatalError(TObject*, uint32_t, uint32_t, const std::string& ErrorMsg, bool&)
+{
+    logMain->LogMessage(dlDebug, "FATAL: " + ErrorMsg);
+}
+
+void TF_Main::logMainWriteError(TObject*, const std::string& Message)
+{
+    // Not a failure of the packet being typed: it is told once, beside the
+    // log lines, which go on to the log view and the debugger output.
+    logMain->LogMessage(dlSimple, Message);
+    trayComm->ShowBalloon("SerWedge", Message);
+}
+
+// --- boxes of the typing path ------------------------------------------------------
+
+void TF_Main::CreatePendingBoxes()
+{
+    pendingBoxes_ = std::make_unique<TPendingBoxes>();
+    pendingBoxes_->OnBusyChanged = [this](bool busy) {
+        if (busy)
+            boxHold_.emplace(*comIn);
+        else
+            boxHold_.reset();
+    };
+    pendingBoxes_->OnShowingChanged = [this](bool showing) {
+        // A timeout packet typed now would go into the open box.
+        TProcessorTimer& timer = dpPacket->Timer();
+        if (showing) {
+            timerPausedForBoxes_ = timer.Enabled();
+            if (timerPausedForBoxes_) timer.SetEnabled(false);
+        } else if (timerPausedForBoxes_) {
+            timerPausedForBoxes_ = false;
+            // It counts its time again from now.
+            if (!timer.Enabled()) timer.SetEnabled(true);
+        }
+    };
+
+    // The "Application Error" box of a packet whose handling failed.
+    const TSerialErrorBox show = env_.SerialErrorBox ? env_.SerialErrorBox : comIn->ErrorBox;
+    comIn->ErrorBox = [this, show](const std::string& text, const std::string& caption) {
+        if (show) PostBox([show, text, caption] { show(text, caption); });
+    };
+}
+
+void TF_Main::PostBox(std::function<void()> show)
+{
+    pendingBoxes_->Post([show = std::move(show)] {
+        // After the close command the loop is ending: a box would only flash.
+        if (!Application->Terminated()) show();
+    });
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The main window: owns every component of the program for the whole run,
+// opens and closes the serial port, keeps the tray icon's picture and
+// tooltip in step with the port, reconnects while hidden (when idle, on its
+// reconnection timer, and when a device arrives), tells the user when the
+// port is lost and when it is back, holds the settings fields and hands each
+// detected packet to the keyboard.
+//
+// Windows only. Everything runs on the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/port_loss_notice.h"
+#include "app/reconnect_timer_win.h"
+#include "components/ui/action.h"
+#include "components/ui/application_win.h"
+#include "components/forms/combo_box_win.h"
+#include "components/forms/edit_win.h"
+#include "components/forms/form_win.h"
+#include "components/ui/image_list_win.h"
+#include "components/forms/label_win.h"
+#include "components/log/log_file.h"
+#include "components/forms/memo_win.h"
+#include "components/forms/panel_win.h"
+#include "components/ui/popup_menu_win.h"
+#include "components/serial/port_box_win.h"
+#include "components/serial/serial_port_win.h"
+#include "components/forms/tool_bar_win.h"
+#include "components/ui/tray_icon_win.h"
+#include "packets/data_processor.h"
+
+class TPendingBoxes;
+class TWindowIntegrity;
+class TElevatedTargetCheck;
+
+// Where the program keeps its settings, under HKEY_CURRENT_USER.
+inline constexpr char kSettingsKey[] = "Software\\Tevrin\\SerWedge";
+
+// What tests may replace; the program uses the defaults.
+struct TF_MainEnvironment {
+    std::function<uint32_t()> TickCount;   // GetTickCount
+    TPortNameSource PortNames;             // the system's serial ports
+    TShellNotifyFunction ShellNotify;      // Shell_NotifyIconA
+    std::string ProgramFile;               // the program's own file
+    // The box for an exception that left the handling of received data;
+    // the serial component's own (a task-modal "Application Error" box)
+    // when empty.
+    TSerialErrorBox SerialErrorBox;
+    std::string AutoStartKey;              // the per-user Run key (HKCU)
+    std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
+};
+
+class TF_Main : public TForm {
+public:
+    explicit TF_Main(TComponent* owner = nullptr, TF_MainEnvironment environment = {});
+    ~TF_Main() override;
+    const char* ClassName() const override { return "TF_Main"; }
+
+    // --- components, as the window's design names them ---------------------
+    TPanel* Panel1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TPortBox* pbIn = nullptr;
+    TLabel* Label2 = nullptr;
+    TEdit* edEOP_in = nullptr;
+    TLabel* Label4 = nullptr;
+    TComboBox* cbxEOP_out = nullptr;
+    TToolBar* tbarMain = nullptr;
+    TToolButton* ToolButton1 = nullptr;
+    TToolButton* ToolButton2 = nullptr;
+    TToolButton* ToolButton3 = nullptr;
+    TPanel* panLog = nullptr;
+    TMemo* memLog = nullptr;
+    TSerialPort* comIn = nullptr;
+    TDataProcessor* dpPacket = nullptr;
+    TTrayIcon* trayComm = nullptr;
+    TImageList* ilTrayIcon = nullptr;
+    TPopupMenu* popTray = nullptr;
+    TMenuItem* Chiudi1 = nullptr;
+    TMenuItem* miConnect = nullptr;
+    TMenuItem* miDisconnect = nullptr;
+    TMenuItem* N1 = nullptr;
+    TMenuItem* miAutoStart = nullptr;
+    TLogFile* logMain = nullptr;
+    TActionList* alMain = nullptr;
+    TAction* acConfig = nullptr;
+    TAction* acSaveConfig = nullptr;
+    TAction* acLog = nullptr;
+    TAction* acClose = nullptr;
+    TAction* acConnect = nullptr;
+    TAction* acDisconnect = nullptr;
+    TAction* acAutoStart = nullptr;
+    TImageList* illMain = nullptr;
+    TApplicationEvents* appD2E = nullptr;
+    // Reconnection chances while hidden with the port closed.
+    TReconnectTimer* tmReconnect = nullptr;
+
+    // Tick of the last passed reconnection check (GetTickCount).
+    uint32_t LastTryTick = 0;
+    // The device's text is read as key strings ("DeviceKeyStrings" = 1).
+    bool DeviceKeyStrings = false;
+    // Milliseconds between two typed characters ("KeyDelay").
+    uint32_t KeyDelay = 0;
+
+    // --- operations ---------------------------------------------------------
+    bool Connect();
+    void LoadConfig();
+    void SaveConfig();
+    void ApplyEndMarker();
+
+    // --- handlers -------------------------------------------------------------
+    void FormCreate(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void trayCommClick(TObject* Sender);
+    void comInClose(TObject* Sender);
+    void appD2EIdle(TObject* Sender, bool& Done);
+    void tmReconnectTimer(TObject* Sender);
+    void tmReconnectDeviceArrival(TObject* Sender);
+    void pbInChange(TObject* Sender);
+    void acConfigExecute(TObject* Sender);
+    void acConfigUpdate(TObject* Sender);
+    void acSaveConfigExecute(TObject* Sender);
+    void acSaveConfigUpdate(TObject* Sender);
+    void acLogExecute(TObject* Sender);
+    void acCloseExecute(TObject* Sender);
+    void acCloseUpdate(TObject* Sender);
+    void acConnectExecute(TObject* Sender);
+    void acConnectUpdate(TObject* Sender);
+    void acDisconnectExecute(TObject* Sender);
+    void acDisconnectUpdate(TObject* Sender);
+    void acAutoStartExecute(TObject* Sender);
+    void acAutoStartUpdate(TObject* Sender);
+    void edEOP_inKeyPress(TObject* Sender, char& Key);
+    void edEOP_inChange(TObject* Sender);
+    void dpPacketDataPacket(TObject* Sender, TDataPacket* Packet);
+    void dpPacketTimeout(TObject* Sender);
+    void dpPacketFatalError(TObject* Sender, uint32_t ErrorCode, uint32_t Detail,
+                            const std::string& ErrorMsg, bool& RaiseException);
+    void logMainWriteError(TObject* Sender, const std::string& Message);
+
+private:
+    void CreateComponents();
+    void WireEvents();
+    size_t TypePacket(const std::string& text, const std::string& endKeys);
+    void ReportElevatedTarget();
+    // Boxes of the typing path: shown once the keys before them have
+    // reached the focused window (see pending_boxes.h).
+    void CreatePendingBoxes();
+    void PostBox(std::function<void()> show);
+    // Tells the user in a tray balloon and in the log; nothing for "".
+    void Announce(const std::string& text);
+
+    TF_MainEnvironment env_;
+    TPortLossNotice portLoss_;
+    std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
+    std::unique_ptr<TPendingBoxes> pendingBoxes_;
+    // Received data waits while boxes wait or are open.
+    std::optional<TSerialPort::ReceiveHold> boxHold_;
+    // The detector's timer, stopped while boxes are open.
+    bool timerPausedForBoxes_ = false;
+};
+
+// The program's main window.
+extern TF_Main* F_Main;

@@ -1,0 +1,33 @@
+#include "components/forms/label_win.h"
+
+TLabel::TLabel(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
+{
+    StoreBounds(0, 0, 0, TextExtent("").cy);
+    CreateHandle("STATIC", "", SS_LEFT | SS_NOPREFIX, 0);
+}
+
+void TLabel::SetCaption(const std::string& value)
+{
+    caption_ = value;
+    if (Handle()) SetWindowTextA(Handle(), value.c_str());
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool value)
+{
+    autoSize_ = value;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!autoSize_) return;
+    SIZE size = TextExtent(caption_);
+    SetBounds(Left(), Top(), size.cx, size.cy);
+}
+
+void TLabel::ScaleBy(int multiplier, int divider)
+{
+    TControl::ScaleBy(multiplier, divider);
+    AdjustSize();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Static text at a position. With AutoSize (on by default) the label is as
+// large as its caption in the default font.
+
+#include <string>
+
+#include "components/forms/control_win.h"
+
+class TLabel : public TControl {
+public:
+    TLabel(TComponent* owner, TWinControl* parent);
+    const char* ClassName() const override { return "TLabel"; }
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& value);
+
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+
+    // With AutoSize the size follows the font, which the system has already
+    // sized for the screen: only the position is scaled.
+    void ScaleBy(int multiplier, int divider) override;
+
+private:
+    void AdjustSize();
+
+    std::string caption_;
+    bool autoSize_ = true;
+};

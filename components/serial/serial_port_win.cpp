@@ -1,0 +1,564 @@
+#include "components/serial/serial_port_win.h"
+
+// Threading design: see serial_reader_win.h. Everything here runs on the
+// thread that created the component.
+
+#include <algorithm>
+#include <cstring>
+
+#include "components/core/exception_handler.h"
+#include "components/serial/registry_win.h"
+#include "components/serial/serial_port_names.h"
+#include "components/serial/serial_reader_win.h"
+#include "components/core/syserror_win.h"
+#include "components/core/sysutils.h"
+#include "components/core/window_messages_win.h"
+
+namespace {
+
+constexpr UINT kEventMessage = kSerialEventMessage;
+constexpr UINT kFailMessage = kSerialFailMessage;
+const char kWindowClass[] = "SerWedgeSerialPort";
+
+// At most this many blocks are read for one port event; whatever is left
+// raises the next event at once.
+constexpr int kMaxBlocksPerEvent = 16;
+// Bounds for reads and writes of bytes the driver already holds.
+constexpr DWORD kIoWaitMs = 5000;
+
+const char kSaveError[] = "Error on save config information from registry";
+const char kLoadError[] = "Error on load config information from registry";
+
+std::string FatalLine(DWORD code, uint32_t detail, const std::string& message)
+{
+    return "Fatal Error: " + std::to_string(static_cast<unsigned long>(code)) + ", " +
+           std::to_string(detail) + ", " + message;
+}
+
+void ShowErrorBox(const std::string& text, const std::string& caption)
+{
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+} // namespace
+
+struct TSerialPort::TReadIo {
+    OVERLAPPED Overlapped{};
+    TWinHandle Done = MakeEvent(true);
+    std::vector<uint8_t> Buffer;
+};
+
+TSerialPort::TSerialPort(TComponent* owner) : TDataMedium(owner), ErrorBox(ShowErrorBox)
+{
+    dcb_.DCBlength = sizeof(DCB);
+    dcb_.BaudRate = CBR_9600;
+    dcb_.fBinary = 1;
+    dcb_.fTXContinueOnXoff = 1;
+    dcb_.ByteSize = 8;
+    dcb_.Parity = NOPARITY;
+    dcb_.StopBits = ONESTOPBIT;
+    dcb_.XonChar = 0x11;
+    dcb_.XoffChar = 0x13;
+    UpdateFlowControl();
+
+    readIo_ = std::make_unique<TReadIo>();
+    window_ = THiddenWindow(kWindowClass, WindowProc, this);
+}
+
+TSerialPort::~TSerialPort()
+{
+    *alive_ = false;
+    SetDataProcessor(nullptr);
+    // Closed without events: the owner and the sinks may be half destroyed.
+    if (active_) {
+        ++generation_;
+        reader_.reset();
+        port_.Reset();
+        active_ = false;
+    }
+    window_ = THiddenWindow();
+    SendFreeNotifications();
+}
+
+LRESULT CALLBACK TSerialPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == kEventMessage || msg == kFailMessage) {
+        auto* self = WindowOwner<TSerialPort>(wnd);
+        if (self) {
+            try {
+                if (msg == kEventMessage)
+                    self->HandleReaderEvent(wp);
+                else
+                    self->HandleDeviceFailure(wp);
+            } catch (...) {
+                HandleCurrentException();
+            }
+        }
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+// --- the port -------------------------------------------------------------
+
+std::string TSerialPort::PortName() const
+{
+    return ComPortName(portNumber_);
+}
+
+void TSerialPort::SetActive(bool value)
+{
+    if (value == active_) return;
+    if (value)
+        OpenPort();
+    else
+        ClosePort(crRequested);
+}
+
+void TSerialPort::SetPortNumber(int value)
+{
+    if (value < 1) throw Exception("Invalid port number " + std::to_string(value));
+    if (value == portNumber_) return;
+    const bool wasOpen = active_;
+    if (wasOpen) ClosePort(crPortChange);
+    portNumber_ = value;
+    NotifyMedium(mekPortChanged);
+    if (wasOpen) OpenPort();
+}
+
+void TSerialPort::FailOpen(TWinHandle& port, DWORD error)
+{
+    port.Reset();
+    const std::string message = "Device \"" + PortName() + "\" Open Error !!!\r" + SysErrorMessage(error);
+    LogLine(dlSimple, FatalLine(error, kFatalOpen, message));
+    throw Exception(message);
+}
+
+void TSerialPort::OpenPort()
+{
+    const std::string path = "\\\\?\\" + PortName();
+    TWinHandle port(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr));
+    if (!port) FailOpen(port, GetLastError());
+    if (!SetupComm(port.Get(), InputBufferSize, OutputBufferSize)) FailOpen(port, GetLastError());
+    UpdateFlowControl();
+    if (!SetCommState(port.Get(), &dcb_)) FailOpen(port, GetLastError());
+    if (!SetCommTimeouts(port.Get(), &timeouts_)) FailOpen(port, GetLastError());
+    if (!SetCommMask(port.Get(), EV_RXCHAR)) FailOpen(port, GetLastError());
+    // No purge: what the driver already holds was sent by the device while
+    // the port was closed (virtual, Bluetooth and USB ports keep it), and it
+    // is received like everything that follows.
+
+    const uint64_t generation = ++generation_;
+    auto reader = std::make_unique<TSerialReader>(port.Get(), window_.Handle(), kEventMessage, kFailMessage,
+                                                  static_cast<WPARAM>(generation));
+    DWORD error = 0;
+    if (!window_.Handle()) FailOpen(port, ERROR_INVALID_WINDOW_HANDLE);
+    if (!reader->Start(error)) FailOpen(port, error);
+
+    port_ = std::move(port);
+    reader_ = std::move(reader);
+    active_ = true;
+    LogLine(dlSimple, "The port " + PortName() + " is opened succesfully");
+    NotifyMedium(mekOpened);
+}
+
+void TSerialPort::ClosePort(TCloseReason reason)
+{
+    if (!active_) return;
+    ++generation_;
+    reader_.reset(); // tells the reader to stop and lets it end
+    port_.Reset();
+    active_ = false;
+    closeReason_ = reason;
+    if (reason != crDeviceFailure) LogLine(dlSimple, "The port is closed succesfully");
+    // The sinks hear of the close even when OnClose fails; its exception
+    // goes on afterwards.
+    std::exception_ptr failure;
+    if (OnClose) {
+        try {
+            OnClose(this);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    NotifyMedium(mekClosed);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TSerialPort::HandleDeviceFailure(WPARAM generation)
+{
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    ClosePort(crDeviceFailure);
+}
+
+// --- receiving --------------------------------------------------------------
+
+TSerialPort::ReceiveHold::ReceiveHold(TSerialPort& port) : port_(port), alive_(port.alive_)
+{
+    ++port_.holdCount_;
+}
+
+TSerialPort::ReceiveHold::~ReceiveHold()
+{
+    if (!*alive_) return;
+    if (--port_.holdCount_ == 0 && port_.heldEvent_) {
+        // Handed over from the message loop, not from inside the holder.
+        port_.heldEvent_ = false;
+        PostMessageA(port_.window_.Handle(), kEventMessage, port_.heldGeneration_, 0);
+    }
+}
+
+void TSerialPort::HandleReaderEvent(WPARAM generation)
+{
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    if (holdCount_ > 0) {
+        // Not acknowledged: the reader waits, the bytes stay queued.
+        heldEvent_ = true;
+        heldGeneration_ = generation;
+        return;
+    }
+    if (receiving_) {
+        // Only a reader started while the receive handling below is running
+        // (the port was closed and opened again inside ProcessData) can get
+        // here. Its event is handled once that handling is done.
+        deferred_ = true;
+        deferredGeneration_ = generation;
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    receiving_ = true;
+    try {
+        for (;;) {
+            deferred_ = false;
+            const uint64_t current = generation_;
+            ReceiveQueued(current);
+            if (!*alive) return;
+            if (active_ && current == generation_ && reader_) reader_->Acknowledge();
+            if (!(deferred_ && active_ && deferredGeneration_ == static_cast<WPARAM>(generation_))) break;
+        }
+    } catch (...) {
+        if (*alive) receiving_ = false;
+        throw;
+    }
+    receiving_ = false;
+}
+
+void TSerialPort::ReceiveQueued(uint64_t generation)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const size_t capacity = std::max<size_t>(kMinReadBuffer, InputBufferSize);
+    if (!readIo_) readIo_ = std::make_unique<TReadIo>(); // the last one was abandoned
+    if (!readIo_->Done) return;
+    std::vector<uint8_t>& buffer = readIo_->Buffer;
+    if (buffer.size() != capacity) buffer.resize(capacity);
+
+    for (int block = 0; block < kMaxBlocksPerEvent; ++block) {
+        if (!active_ || generation != generation_) return;
+        DWORD errors = 0;
+        COMSTAT stat{};
+        // A failing port: the reader's next wait fails and closes it.
+        if (!ClearCommError(port_.Get(), &errors, &stat)) return;
+        if (errors) {
+            LogLine(dlDetail, "Communication Error " + std::to_string(static_cast<int>(errors)) + ":" +
+                                  std::to_string(static_cast<int>(stat.cbInQue)));
+            return;
+        }
+        if (stat.cbInQue == 0) return;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(stat.cbInQue, buffer.size()));
+        DWORD got = 0;
+        const TReadResult result = ReadQueued(want, got);
+        if (result == TReadResult::Stuck) {
+            // The port no longer completes reads of bytes it holds: treat it
+            // as a failed device.
+            ClosePort(crDeviceFailure);
+            return;
+        }
+        if (result == TReadResult::Failed || got == 0) return;
+
+        try {
+            bool handled = false;
+            if (dataProcessor_) dataProcessor_->ProcessData(buffer.data(), static_cast<int>(got), handled);
+            if (!*alive) return;
+            if (OnAfterReceive) OnAfterReceive(this);
+            if (!*alive) return;
+        } catch (const std::exception& e) {
+            if (!*alive) return;
+            ReportReceiveFailure(ExceptionMessage(e));
+            return;
+        } catch (...) {
+            if (!*alive) return;
+            ReportReceiveFailure("Unknown exception");
+            return;
+        }
+    }
+}
+
+TSerialPort::TReadResult TSerialPort::ReadQueued(DWORD count, DWORD& got)
+{
+    got = 0;
+    TReadIo& io = *readIo_;
+    io.Overlapped = OVERLAPPED{};
+    io.Overlapped.hEvent = io.Done.Get();
+    ResetEvent(io.Done.Get());
+    if (!ReadFile(port_.Get(), io.Buffer.data(), count, nullptr, &io.Overlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING) return TReadResult::Failed;
+        // The bytes are already queued, so the read finishes at once unless
+        // the device is failing.
+        if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
+            CancelIo(port_.Get());
+            if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
+                readIo_.release(); // still the driver's: abandoned, never freed
+                return TReadResult::Stuck;
+            }
+        }
+    }
+    return GetOverlappedResult(port_.Get(), &io.Overlapped, &got, FALSE) ? TReadResult::Done : TReadResult::Failed;
+}
+
+void TSerialPort::ReportReceiveFailure(const std::string& message)
+{
+    LogLine(dlSimple, FatalLine(0, kFatalReceive, message));
+    if (!ErrorBox) return;
+    try {
+        ErrorBox(message, "Application Error");
+    } catch (...) {
+        // The box itself failed; the receive handling goes on regardless.
+    }
+}
+
+// --- line settings ------------------------------------------------------------
+
+void TSerialPort::UpdateFlowControl()
+{
+    const bool hardware = handshake_ == spHardware;
+    const bool xonXoff = handshake_ == spXonXoff;
+    dcb_.DCBlength = sizeof(DCB);
+    dcb_.fBinary = 1;
+    dcb_.fParity = dcb_.Parity != NOPARITY;
+    dcb_.fOutxCtsFlow = hardware;
+    dcb_.fOutxDsrFlow = 0;
+    dcb_.fDsrSensitivity = 0;
+    dcb_.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb_.fRtsControl = hardware ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    dcb_.fOutX = xonXoff;
+    dcb_.fInX = xonXoff;
+    dcb_.fAbortOnError = 0;
+    const uint32_t limit = std::min<uint32_t>(std::max<uint32_t>(InputBufferSize, 16) / 4, 0xFFFF);
+    dcb_.XonLim = static_cast<WORD>(limit);
+    dcb_.XoffLim = static_cast<WORD>(limit);
+}
+
+void TSerialPort::ApplyState()
+{
+    if (!active_) return;
+    UpdateFlowControl();
+    if (!SetCommState(port_.Get(), &dcb_) || !SetCommTimeouts(port_.Get(), &timeouts_))
+        throw Exception(SysErrorMessage(GetLastError()));
+}
+
+void TSerialPort::SetBaudRate(uint32_t value)
+{
+    if (value == 0) throw Exception("Invalid baud rate 0");
+    dcb_.BaudRate = value;
+    ApplyState();
+}
+
+void TSerialPort::SetByteSize(uint8_t value)
+{
+    if (value < 5 || value > 8) throw Exception("Invalid byte size " + std::to_string(value));
+    dcb_.ByteSize = value;
+    ApplyState();
+}
+
+void TSerialPort::SetParity(TParity value)
+{
+    if (value > paSpace) throw Exception("Invalid parity " + std::to_string(value));
+    dcb_.Parity = value;
+    UpdateFlowControl();
+    ApplyState();
+}
+
+void TSerialPort::SetStopBits(TStopBits value)
+{
+    if (value > sbTwo) throw Exception("Invalid stop bits " + std::to_string(value));
+    dcb_.StopBits = value;
+    ApplyState();
+}
+
+void TSerialPort::SetHandshake(TSerialHandshake value)
+{
+    if (value > spHardware) throw Exception("Invalid handshake " + std::to_string(value));
+    handshake_ = value;
+    UpdateFlowControl();
+    ApplyState();
+}
+
+void TSerialPort::SetTimeouts(const COMMTIMEOUTS& value)
+{
+    timeouts_ = value;
+    ApplyState();
+}
+
+void TSerialPort::SetReadTimeout(uint32_t ms)
+{
+    timeouts_.ReadTotalTimeoutConstant = ms;
+    ApplyState();
+}
+
+void TSerialPort::SetWriteTimeout(uint32_t ms)
+{
+    timeouts_.WriteTotalTimeoutConstant = ms;
+    ApplyState();
+}
+
+// Takes baud rate, data bits, parity, stop bits and flow control from a DCB
+// that came from outside (the settings dialog, the registry); values out of
+// range leave the setting as it was. Everything else stays the component's.
+void TSerialPort::ApplyLineSettings(const DCB& dcb)
+{
+    if (dcb.BaudRate != 0) dcb_.BaudRate = dcb.BaudRate;
+    if (dcb.ByteSize >= 5 && dcb.ByteSize <= 8) dcb_.ByteSize = dcb.ByteSize;
+    if (dcb.Parity <= SPACEPARITY) dcb_.Parity = dcb.Parity;
+    if (dcb.StopBits <= TWOSTOPBITS) dcb_.StopBits = dcb.StopBits;
+    if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
+        handshake_ = spHardware;
+    else if (dcb.fOutX || dcb.fInX)
+        handshake_ = spXonXoff;
+    else
+        handshake_ = spNone;
+    UpdateFlowControl();
+}
+
+bool TSerialPort::ConfigDialog()
+{
+    UpdateFlowControl();
+    COMMCONFIG config{};
+    config.dwSize = sizeof config;
+    config.wVersion = 1;
+    config.dwProviderSubType = PST_RS232;
+    config.dcb = dcb_;
+    if (!CommConfigDialogA(PortName().c_str(), GetForegroundWindow(), &config)) return false;
+    ApplyLineSettings(config.dcb);
+    ApplyState();
+    return true;
+}
+
+// --- registry -------------------------------------------------------------------
+
+TComConfigRecord TSerialPort::ConfigRecord() const
+{
+    TComConfigRecord record;
+    record.PortNumber = static_cast<uint8_t>(portNumber_ & 0xFF);
+    DCB dcb = dcb_;
+    dcb.DCBlength = sizeof(DCB);
+    std::memcpy(record.Dcb.data(), &dcb, sizeof dcb);
+    std::memcpy(record.Timeouts.data(), &timeouts_, sizeof timeouts_);
+    return record;
+}
+
+void TSerialPort::ApplyConfigRecord(const TComConfigRecord& record)
+{
+    DCB dcb{};
+    std::memcpy(&dcb, record.Dcb.data(), sizeof dcb);
+    ApplyLineSettings(dcb);
+    std::memcpy(&timeouts_, record.Timeouts.data(), sizeof timeouts_);
+    ApplyState();
+    if (record.PortNumber != 0) SetPortNumber(record.PortNumber);
+}
+
+void TSerialPort::SaveToRegistry(HKEY root, const std::string& key, const std::string& valueName)
+{
+    TRegistry reg(root);
+    try {
+        if (!reg.OpenKey(key, true)) throw Exception(kSaveError);
+        const auto bytes = EncodeComConfig(ConfigRecord());
+        reg.WriteBinaryData(valueName, bytes.data(), static_cast<int>(bytes.size()));
+        reg.CloseKey();
+    } catch (...) {
+        LogLine(dlSimple, FatalLine(static_cast<DWORD>(reg.LastError()), kFatalSave, kSaveError));
+        throw Exception(kSaveError);
+    }
+    LogLine(dlDetail, "Configuration was saved");
+}
+
+void TSerialPort::LoadFromRegistry(HKEY root, const std::string& key, const std::string& valueName)
+{
+    std::optional<TComConfigRecord> record;
+    {
+        TRegistry reg(root);
+        try {
+            if (!reg.OpenKey(key, true)) throw Exception(kLoadError);
+            if (reg.GetDataSize(valueName) == static_cast<int>(kComConfigSize)) {
+                uint8_t bytes[kComConfigSize];
+                const int got = reg.ReadBinaryData(valueName, bytes, sizeof bytes);
+                record = DecodeComConfig(bytes, static_cast<size_t>(got));
+            }
+            reg.CloseKey();
+        } catch (...) {
+            LogLine(dlSimple, FatalLine(static_cast<DWORD>(reg.LastError()), kFatalLoad, kLoadError));
+            throw Exception(kLoadError);
+        }
+    }
+    if (!record) return;
+    ApplyConfigRecord(*record);
+    LogLine(dlDetail, "Configuration was loaded");
+}
+
+// --- attached components ------------------------------------------------------
+
+void TSerialPort::SetDataProcessor(TDataReceiver* value)
+{
+    if (value == dataProcessor_) return;
+    TDataReceiver* old = dataProcessor_;
+    dataProcessor_ = value;
+    if (old && old->Medium() == this) old->AttachMedium(nullptr);
+    if (value) {
+        value->FreeNotification(this);
+        value->AttachMedium(this);
+    }
+}
+
+void TSerialPort::SetLog(TCustomLogFile* value)
+{
+    log_ = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TSerialPort::Notification(TComponent* component, TOperation operation)
+{
+    TDataMedium::Notification(component, operation);
+    if (operation != TOperation::opRemove) return;
+    if (component == dataProcessor_) dataProcessor_ = nullptr;
+    if (component == log_) log_ = nullptr;
+}
+
+void TSerialPort::LogLine(TDetailLevel level, const std::string& text)
+{
+    if (log_) log_->LogMessage(level, "Comm: " + text);
+}
+
+// --- outgoing data --------------------------------------------------------------
+
+int TSerialPort::WriteData(const void* data, int count)
+{
+    if (!active_ || !data || count <= 0) return 0;
+    auto io = std::make_unique<TReadIo>(); // an OVERLAPPED with its event
+    if (!io->Done) return 0;
+    io->Overlapped.hEvent = io->Done.Get();
+    if (!WriteFile(port_.Get(), data, static_cast<DWORD>(count), nullptr, &io->Overlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING) return 0;
+        const DWORD limit = timeouts_.WriteTotalTimeoutConstant +
+                            timeouts_.WriteTotalTimeoutMultiplier * static_cast<DWORD>(count) + kIoWaitMs;
+        if (WaitForSingleObject(io->Done.Get(), limit) != WAIT_OBJECT_0) {
+            CancelIo(port_.Get());
+            if (WaitForSingleObject(io->Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
+                io.release(); // still the driver's: abandoned, never freed
+                return 0;
+            }
+        }
+    }
+    DWORD written = 0;
+    GetOverlappedResult(port_.Get(), &io->Overlapped, &written, FALSE);
+    return static_cast<int>(written);
+}

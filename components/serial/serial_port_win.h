@@ -1,0 +1,210 @@
+#pragma once
+// TSerialPort: a serial (COM) port as a data medium. Received bytes go to
+// the attached data processor on the thread that created the component (the
+// main thread); the processors and other sinks registered with the medium
+// hear of open (mekOpened), close (mekClosed) and port number changes
+// (mekPortChanged).
+//
+// Threading: see serial_reader_win.h. In short, a reader thread per open
+// port waits for character-received events and hands each to this
+// component's hidden message-only window, waiting until the main thread has
+// read the queued bytes and the processor has returned. Everything in this
+// class runs on the main thread; there are no locks.
+//
+// Order of effects
+//   SetActive(true):   port opened, settings applied, reader started; log
+//                      "Comm: The port COMn is opened succesfully"; mekOpened.
+//   SetActive(false):  reader told to stop; port closed; log "Comm: The port
+//                      is closed succesfully"; OnClose; mekClosed.
+//   device failure:    the same as SetActive(false), without the log line,
+//                      raised from the message loop of the main thread.
+//   Inside OnClose, CloseReason() tells which of the three closed the port.
+//   SetPortNumber(n):  (when open: closed as above); mekPortChanged; (when it
+//                      was open: opened again as above, or the open error
+//                      raised).
+//
+// Fatal error log lines "Comm: Fatal Error: <code>, <detail>, <message>":
+//   code   the Win32 error code of the failing call, 0 when the failure is an
+//          exception raised by the program (for example in ProcessData);
+//   detail what failed: kFatalOpen, kFatalReceive, kFatalSave, kFatalLoad.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/core/data_medium.h"
+#include "components/core/hidden_window_win.h"
+#include "components/log/log_intf.h"
+#include "components/serial/serial_config_record.h"
+#include "components/serial/serial_handles_win.h"
+
+class TSerialReader;
+
+enum TParity : uint8_t { paNone = NOPARITY, paOdd = ODDPARITY, paEven = EVENPARITY, paMark = MARKPARITY, paSpace = SPACEPARITY };
+enum TStopBits : uint8_t { sbOne = ONESTOPBIT, sbOneAndHalf = ONE5STOPBITS, sbTwo = TWOSTOPBITS };
+// Flow control: none, XON/XOFF, or RTS handshake with CTS output flow.
+enum TSerialHandshake : uint8_t { spNone, spXonXoff, spHardware };
+
+// Shows the error box for an exception that left the receive handling:
+// text = the exception's message, caption = "Application Error".
+using TSerialErrorBox = std::function<void(const std::string& text, const std::string& caption)>;
+
+static_assert(sizeof(DCB) == kComConfigDcbSize, "DCB must be 28 bytes in every build");
+static_assert(sizeof(COMMTIMEOUTS) == kComConfigTimeoutsSize, "COMMTIMEOUTS must be 20 bytes in every build");
+
+class TSerialPort : public TDataMedium {
+public:
+    // The "detail" of the fatal error log lines.
+    enum : uint32_t { kFatalOpen = 1, kFatalReceive = 2, kFatalSave = 3, kFatalLoad = 4 };
+    static constexpr int kMinReadBuffer = 8192;
+
+    explicit TSerialPort(TComponent* owner = nullptr);
+    ~TSerialPort() override;
+    const char* ClassName() const override { return "TSerialPort"; }
+
+    // --- the port ---------------------------------------------------------
+    bool Active() const { return active_; }
+    // true opens the port (raises Exception "Device \"COMn\" Open Error !!!\r"
+    // + system text on failure, the port staying closed); false closes it;
+    // the current value does nothing.
+    void SetActive(bool value);
+
+    // Why the port was last closed: asked to (Active := false), for a port
+    // number change, or because the device failed. Read it in OnClose.
+    enum TCloseReason : uint8_t { crRequested, crPortChange, crDeviceFailure };
+    TCloseReason CloseReason() const { return closeReason_; }
+
+    int PortNumber() const { return portNumber_; }
+    // n >= 1 (raises Exception otherwise). See "Order of effects".
+    void SetPortNumber(int value);
+    std::string PortName() const;
+
+    // --- line settings (applied at once when the port is open) --------------
+    uint32_t BaudRate() const { return dcb_.BaudRate; }
+    void SetBaudRate(uint32_t value);
+    uint8_t ByteSize() const { return dcb_.ByteSize; } // 5 to 8
+    void SetByteSize(uint8_t value);
+    TParity Parity() const { return static_cast<TParity>(dcb_.Parity); }
+    void SetParity(TParity value);
+    TStopBits StopBits() const { return static_cast<TStopBits>(dcb_.StopBits); }
+    void SetStopBits(TStopBits value);
+    TSerialHandshake Handshake() const { return handshake_; }
+    void SetHandshake(TSerialHandshake value);
+    // The DCB as the component holds it and applies it.
+    const DCB& Dcb() const { return dcb_; }
+
+    // Driver queue sizes (SetupComm), taking effect at the next open.
+    uint32_t InputBufferSize = 4096;
+    uint32_t OutputBufferSize = 4096;
+
+    const COMMTIMEOUTS& Timeouts() const { return timeouts_; }
+    void SetTimeouts(const COMMTIMEOUTS& value);
+    uint32_t ReadTimeout() const { return timeouts_.ReadTotalTimeoutConstant; }
+    void SetReadTimeout(uint32_t ms);
+    uint32_t WriteTimeout() const { return timeouts_.WriteTotalTimeoutConstant; }
+    void SetWriteTimeout(uint32_t ms);
+
+    // --- attached components ----------------------------------------------
+    TDataReceiver* DataProcessor() const { return dataProcessor_; }
+    // Attaches value (AttachMedium(this), destruction notice); detaches the
+    // previous one (AttachMedium(nullptr)).
+    void SetDataProcessor(TDataReceiver* value);
+    TCustomLogFile* Log() const { return log_; }
+    void SetLog(TCustomLogFile* value);
+
+    // --- events (main thread) ---------------------------------------------
+    TNotifyEvent OnClose;        // after an open port has been closed
+    TNotifyEvent OnAfterReceive; // after each block went to ProcessData
+    // The box for exceptions that leave ProcessData; by default a
+    // task-modal MessageBoxA. Tests install a recorder.
+    TSerialErrorBox ErrorBox;
+
+    // While a hold exists, received data is not handed over: it waits, in
+    // order, in the driver (and the reader waits for the main thread), and
+    // goes to the processor once the last hold has gone. The program holds
+    // the data while it types a packet, so that nothing received starts a
+    // packet inside a message box that the typing shows.
+    class ReceiveHold {
+    public:
+        explicit ReceiveHold(TSerialPort& port);
+        ~ReceiveHold();
+        ReceiveHold(const ReceiveHold&) = delete;
+        ReceiveHold& operator=(const ReceiveHold&) = delete;
+
+    private:
+        TSerialPort& port_;
+        std::shared_ptr<bool> alive_;
+    };
+    bool ReceiveHeld() const { return holdCount_ > 0; }
+
+    // --- settings dialog and registry ------------------------------------------
+    // The system's port settings dialog on the line settings; true (and the
+    // chosen settings kept) on OK, false and nothing changed otherwise.
+    bool ConfigDialog();
+    // Writes the 49-byte record; raises Exception "Error on save config
+    // information from registry" on any failure.
+    void SaveToRegistry(HKEY root, const std::string& key, const std::string& valueName);
+    // Reads the record when it exists and is 49 bytes long (other sizes are
+    // ignored); raises Exception "Error on load config information from
+    // registry" on any other failure.
+    void LoadFromRegistry(HKEY root, const std::string& key, const std::string& valueName);
+    // The record as SaveToRegistry writes it / taking one as LoadFromRegistry
+    // does (port number 0 in the record leaves the port number unchanged).
+    TComConfigRecord ConfigRecord() const;
+    void ApplyConfigRecord(const TComConfigRecord& record);
+
+    // Outgoing data; the number of bytes written (0 when closed).
+    int WriteData(const void* data, int count) override;
+
+    // The hidden window that receives the reader's messages.
+    HWND MessageWindow() const { return window_.Handle(); }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    void OpenPort();
+    void ClosePort(TCloseReason reason);
+    [[noreturn]] void FailOpen(TWinHandle& port, DWORD error);
+    void ApplyState();
+    void ApplyLineSettings(const DCB& dcb);
+    void UpdateFlowControl();
+    void HandleReaderEvent(WPARAM generation);
+    void HandleDeviceFailure(WPARAM generation);
+    void ReceiveQueued(uint64_t generation);
+    enum class TReadResult { Done, Failed, Stuck };
+    TReadResult ReadQueued(DWORD count, DWORD& got);
+    void ReportReceiveFailure(const std::string& message);
+    void LogLine(TDetailLevel level, const std::string& text);
+
+    THiddenWindow window_;
+    bool active_ = false;
+    TCloseReason closeReason_ = crRequested;
+    int portNumber_ = 1;
+    DCB dcb_{};
+    TSerialHandshake handshake_ = spHardware;
+    COMMTIMEOUTS timeouts_{0, 0, 0, 0, 100};
+    TDataReceiver* dataProcessor_ = nullptr;
+    TCustomLogFile* log_ = nullptr;
+
+    TWinHandle port_;
+    std::unique_ptr<TSerialReader> reader_;
+    uint64_t generation_ = 0; // changes at every open and close
+    bool receiving_ = false;  // inside the receive handling
+    int holdCount_ = 0;       // ReceiveHold objects alive
+    bool heldEvent_ = false;  // an event arrived during a hold
+    WPARAM heldGeneration_ = 0;
+    bool deferred_ = false;   // an event of a newer reader arrived meanwhile
+    WPARAM deferredGeneration_ = 0;
+    // The receive buffer with its OVERLAPPED: heap-held, so a read the
+    // driver never finishes can be abandoned to it without dangling.
+    struct TReadIo;
+    std::unique_ptr<TReadIo> readIo_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
