@@ -114,18 +114,18 @@ void TF_Main::CreateComponents()
     Panel1->SetHeight(83);
     Panel1->SetAlign(alTop);
 
-    Label1 = new TLabel(this, Panel1);
-    Label1->SetCaption("COM port");
-    Label1->SetLeft(kLabelLeft);
-    Label1->SetTop(kRowTop[0] + 3);
-    Label2 = new TLabel(this, Panel1);
-    Label2->SetCaption("End-of-packet from COM (hex)");
-    Label2->SetLeft(kLabelLeft);
-    Label2->SetTop(kRowTop[1] + 3);
-    Label4 = new TLabel(this, Panel1);
-    Label4->SetCaption("End-of-packet for keyboard");
-    Label4->SetLeft(kLabelLeft);
-    Label4->SetTop(kRowTop[2] + 3);
+    lblPort = new TLabel(this, Panel1);
+    lblPort->SetCaption("COM port");
+    lblPort->SetLeft(kLabelLeft);
+    lblPort->SetTop(kRowTop[0] + 3);
+    lblEOP_in = new TLabel(this, Panel1);
+    lblEOP_in->SetCaption("End-of-packet from COM (hex)");
+    lblEOP_in->SetLeft(kLabelLeft);
+    lblEOP_in->SetTop(kRowTop[1] + 3);
+    lblEOP_out = new TLabel(this, Panel1);
+    lblEOP_out->SetCaption("End-of-packet for keyboard");
+    lblEOP_out->SetLeft(kLabelLeft);
+    lblEOP_out->SetTop(kRowTop[2] + 3);
 
     edEOP_in = new TEdit(this, Panel1);
     edEOP_in->SetBounds(kFieldLeft, kRowTop[1], kFieldWidth, kFieldHeight);
@@ -187,16 +187,16 @@ void TF_Main::CreateComponents()
     tbarMain->SetAlign(alTop);
     tbarMain->SetImages(illMain->Handle());
     tbarMain->SetAutoSize(true);
-    ToolButton1 = new TToolButton(this, tbarMain);
-    ToolButton1->SetImageIndex(0);
-    ToolButton1->SetAction(acConfig);
-    ToolButton2 = new TToolButton(this, tbarMain);
-    ToolButton2->SetImageIndex(1);
-    ToolButton2->SetAction(acSaveConfig);
-    ToolButton3 = new TToolButton(this, tbarMain);
-    ToolButton3->SetImageIndex(2);
-    ToolButton3->SetStyle(tbsCheck);
-    ToolButton3->SetAction(acLog);
+    tbtnConfig = new TToolButton(this, tbarMain);
+    tbtnConfig->SetImageIndex(0);
+    tbtnConfig->SetAction(acConfig);
+    tbtnSaveConfig = new TToolButton(this, tbarMain);
+    tbtnSaveConfig->SetImageIndex(1);
+    tbtnSaveConfig->SetAction(acSaveConfig);
+    tbtnLog = new TToolButton(this, tbarMain);
+    tbtnLog->SetImageIndex(2);
+    tbtnLog->SetStyle(tbsCheck);
+    tbtnLog->SetAction(acLog);
     tbarMain->SetMaxTextRows(2);
     tbarMain->SetButtonSize(kToolButtonWidth, kToolButtonHeight);
     Application->RegisterActionList(alMain, Handle());
@@ -224,18 +224,18 @@ void TF_Main::CreateComponents()
     ilTrayIcon->AddFromResource(module, IDI_TRAY_OPEN);
 
     popTray = new TPopupMenu(this);
-    Chiudi1 = new TMenuItem(this);
-    Chiudi1->SetAction(acClose);
+    miClose = new TMenuItem(this);
+    miClose->SetAction(acClose);
     miConnect = new TMenuItem(this);
     miConnect->SetAction(acConnect);
     miDisconnect = new TMenuItem(this);
     miDisconnect->SetAction(acDisconnect);
-    popTray->Add(Chiudi1);
+    popTray->Add(miClose);
     popTray->Add(miConnect);
     popTray->Add(miDisconnect);
-    N1 = new TMenuItem(this);
-    N1->Caption = std::string(1, '-'); // a separator line
-    popTray->Add(N1);
+    miSeparator = new TMenuItem(this);
+    miSeparator->Caption = std::string(1, '-'); // a separator line
+    popTray->Add(miSeparator);
     miAutoStart = new TMenuItem(this);
     miAutoStart->SetAction(acAutoStart);
     popTray->Add(miAutoStart);

@@ -62,16 +62,16 @@ public:
 
     // --- components, as the window's design names them ---------------------
     TPanel* Panel1 = nullptr;
-    TLabel* Label1 = nullptr;
+    TLabel* lblPort = nullptr;
     TPortBox* pbIn = nullptr;
-    TLabel* Label2 = nullptr;
+    TLabel* lblEOP_in = nullptr;
     TEdit* edEOP_in = nullptr;
-    TLabel* Label4 = nullptr;
+    TLabel* lblEOP_out = nullptr;
     TComboBox* cbxEOP_out = nullptr;
     TToolBar* tbarMain = nullptr;
-    TToolButton* ToolButton1 = nullptr;
-    TToolButton* ToolButton2 = nullptr;
-    TToolButton* ToolButton3 = nullptr;
+    TToolButton* tbtnConfig = nullptr;
+    TToolButton* tbtnSaveConfig = nullptr;
+    TToolButton* tbtnLog = nullptr;
     TPanel* panLog = nullptr;
     TMemo* memLog = nullptr;
     TSerialPort* comIn = nullptr;
@@ -79,10 +79,10 @@ public:
     TTrayIcon* trayComm = nullptr;
     TImageList* ilTrayIcon = nullptr;
     TPopupMenu* popTray = nullptr;
-    TMenuItem* Chiudi1 = nullptr;
+    TMenuItem* miClose = nullptr;
     TMenuItem* miConnect = nullptr;
     TMenuItem* miDisconnect = nullptr;
-    TMenuItem* N1 = nullptr;
+    TMenuItem* miSeparator = nullptr;
     TMenuItem* miAutoStart = nullptr;
     TLogFile* logMain = nullptr;
     TActionList* alMain = nullptr;

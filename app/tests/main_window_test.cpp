@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, ConnectAndDisconnectFollowThePortState)
     f.popTray->UpdateItems();
     EXPECT_FALSE(f.miConnect->Enabled);
     EXPECT_TRUE(f.miDisconnect->Enabled);
-    EXPECT_EQ(f.Chiudi1->Caption, "Close SerWedge");
+    EXPECT_EQ(f.miClose->Caption, "Close SerWedge");
     f.miDisconnect->Click();
     f.popTray->UpdateItems();
     EXPECT_TRUE(f.miConnect->Enabled);
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, ViewLogGrowsTheWindowBy158AndAttachesTheLogToThePort)
     const int before = f.ClientHeight();
     f.acLog->Execute();
     EXPECT_TRUE(f.acLog->Checked());
-    EXPECT_TRUE(f.ToolButton3->Down());
+    EXPECT_TRUE(f.tbtnLog->Down());
     EXPECT_EQ(f.ClientHeight(), before + 158);
     EXPECT_EQ(f.comIn->Log(), f.logMain);
 
