@@ -5,14 +5,14 @@
 
 namespace {
 
-constexpr uint32_t WmKeyDown = 0x0100;
-constexpr uint32_t WmKeyUp = 0x0101;
-constexpr uint32_t WmChar = 0x0102;
-constexpr uint32_t WmSysKeyDown = 0x0104;
-constexpr uint32_t WmSysKeyUp = 0x0105;
-constexpr uint32_t WmSysChar = 0x0106;
-constexpr uint8_t VkPacket = 0xE7;
-constexpr uint32_t DeadKeyBit = 0x80000000u;
+constexpr uint32_t kWmKeyDown = 0x0100;
+constexpr uint32_t kWmKeyUp = 0x0101;
+constexpr uint32_t kWmChar = 0x0102;
+constexpr uint32_t kWmSysKeyDown = 0x0104;
+constexpr uint32_t kWmSysKeyUp = 0x0105;
+constexpr uint32_t kWmSysChar = 0x0106;
+constexpr uint8_t kVkPacket = 0xE7;
+constexpr uint32_t kDeadKeyBit = 0x80000000u;
 
 std::string Hex(uint32_t value, int digits)
 {
@@ -214,7 +214,7 @@ TFakeLayoutTable MakeGermanTable()
         uint32_t Char; // unshifted, with the dead-key bit
     };
     static const Oem oem[] = {
-        {0xDC, 0x29, DeadKeyBit | '^'}, {0xDB, 0x0C, 0xDF}, {0xDD, 0x0D, DeadKeyBit | 0xB4},
+        {0xDC, 0x29, kDeadKeyBit | '^'}, {0xDB, 0x0C, 0xDF}, {0xDD, 0x0D, kDeadKeyBit | 0xB4},
         {0xBA, 0x1A, 0xFC},             {0xBB, 0x1B, '+'},  {0xC0, 0x27, 0xF6},
         {0xDE, 0x28, 0xE4},             {0xBF, 0x2B, '#'},  {0xE2, 0x56, '<'},
         {0xBC, 0x33, ','},              {0xBE, 0x34, '.'},  {0xBD, 0x35, '-'},
@@ -313,7 +313,7 @@ void TFakeKeyboard::InjectKey(uint8_t vk, uint8_t scan, uint32_t flags)
     // Alt down (or released) without Ctrl makes system key messages.
     const bool sys = (down_[0x12] || vk == 0x12) && !down_[0x11];
     TKeyMessage msg;
-    msg.Message = up ? (sys ? WmSysKeyUp : WmKeyUp) : (sys ? WmSysKeyDown : WmKeyDown);
+    msg.Message = up ? (sys ? kWmSysKeyUp : kWmKeyUp) : (sys ? kWmSysKeyDown : kWmKeyDown);
     msg.WParam = vk;
     msg.LParam = static_cast<intptr_t>((uint32_t(scan) << 16) | ((flags & kKeyEventExtendedKey) ? 1u << 24 : 0));
     EnqueueInput(msg);
@@ -324,8 +324,8 @@ void TFakeKeyboard::InjectChar(uint16_t ch, uint32_t flags)
     ++eventCount_;
     if (recording_) events_.push_back(CharEvent(ch, flags));
     TKeyMessage msg;
-    msg.Message = (flags & kKeyEventKeyUp) ? WmKeyUp : WmKeyDown;
-    msg.WParam = VkPacket;
+    msg.Message = (flags & kKeyEventKeyUp) ? kWmKeyUp : kWmKeyDown;
+    msg.WParam = kVkPacket;
     msg.LParam = static_cast<intptr_t>(uint32_t(ch) << 16);
     EnqueueInput(msg);
 }
@@ -365,7 +365,7 @@ uint32_t TFakeKeyboard::MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeybo
     if (!table || code > 0xFF) return 0;
     const uint8_t vk = static_cast<uint8_t>(code);
     if (mapType == 0) return table->ScanOfVk[vk];
-    if (mapType == 2) return deadKeys_.count(vk) ? (table->CharOfVk[vk] | DeadKeyBit) : table->CharOfVk[vk];
+    if (mapType == 2) return deadKeys_.count(vk) ? (table->CharOfVk[vk] | kDeadKeyBit) : table->CharOfVk[vk];
     return 0;
 }
 
@@ -412,8 +412,8 @@ bool TFakeKeyboard::PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last
             if (remove) {
                 queue->erase(it);
                 const uint8_t vk = static_cast<uint8_t>(msg.WParam);
-                if (msg.Message == WmKeyDown || msg.Message == WmSysKeyDown) messageDown_[vk] = true;
-                if (msg.Message == WmKeyUp || msg.Message == WmSysKeyUp) messageDown_[vk] = false;
+                if (msg.Message == kWmKeyDown || msg.Message == kWmSysKeyDown) messageDown_[vk] = true;
+                if (msg.Message == kWmKeyUp || msg.Message == kWmSysKeyUp) messageDown_[vk] = false;
             }
             if (recording_) Record("peek " + Hex(msg.Message, 4));
             return true;
@@ -426,10 +426,10 @@ bool TFakeKeyboard::PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last
 bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
 {
     if (recording_) Record("translate " + Hex(msg.Message, 4));
-    if (msg.Message != WmKeyDown && msg.Message != WmSysKeyDown) return false;
+    if (msg.Message != kWmKeyDown && msg.Message != kWmSysKeyDown) return false;
     const uint8_t vk = static_cast<uint8_t>(msg.WParam);
     uint32_t ch = 0;
-    if (vk == VkPacket) {
+    if (vk == kVkPacket) {
         ch = static_cast<uint32_t>(msg.LParam) >> 16;
     } else {
         // The character that this key makes on the receiving window's
@@ -452,12 +452,12 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
         }
         if (found < 0) {
             const uint32_t plain = MapVirtualKeyExA(vk, 2, layout);
-            if ((wanted & 0xFF00) || !plain || (plain & DeadKeyBit)) return false;
+            if ((wanted & 0xFF00) || !plain || (plain & kDeadKeyBit)) return false;
             ch = plain;
         }
     }
     TKeyMessage charMsg = msg;
-    charMsg.Message = msg.Message == WmSysKeyDown ? WmSysChar : WmChar;
+    charMsg.Message = msg.Message == kWmSysKeyDown ? kWmSysChar : kWmChar;
     charMsg.WParam = ch;
     EnqueuePosted(charMsg);
     return true;
@@ -501,7 +501,7 @@ std::u16string TFakeKeyboard::TypedText() const
 {
     std::u16string text;
     for (const TKeyMessage& m : dispatched_)
-        if (m.Message == WmChar) text += static_cast<char16_t>(m.WParam);
+        if (m.Message == kWmChar) text += static_cast<char16_t>(m.WParam);
     return text;
 }
 

@@ -2,9 +2,9 @@
 
 namespace {
 
-constexpr uint32_t MapVkToScanCode = 0;
-constexpr uint32_t MapVkToChar = 2;
-constexpr uint32_t DeadKeyBit = 0x80000000u;
+constexpr uint32_t kMapVkToScanCode = 0;
+constexpr uint32_t kMapVkToChar = 2;
+constexpr uint32_t kDeadKeyBit = 0x80000000u;
 
 } // namespace
 
@@ -20,7 +20,7 @@ ShiftedKey TKeyInjector::KeyForChar(char ch)
 
 bool TKeyInjector::IsDeadKey(uint8_t vk)
 {
-    return platform_.MapVirtualKeyExA(vk, MapVkToChar, layout_) & DeadKeyBit;
+    return platform_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit;
 }
 
 void TKeyInjector::HandleKeyboardMessages()
@@ -116,20 +116,20 @@ void TKeyInjector::TypeCharacter(uint16_t ch)
 
 void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)
 {
-    if (vk == VkNumLock) {
+    if (vk == kVkNumLock) {
         // The state change must come after the events sent before it.
         Flush();
-        const bool on = platform_.GetKeyState(VkNumLock) & 1;
+        const bool on = platform_.GetKeyState(kVkNumLock) & 1;
         uint8_t state[256] = {};
         platform_.GetKeyboardState(state);
         if (on)
-            state[VkNumLock] &= static_cast<uint8_t>(~1u);
+            state[kVkNumLock] &= static_cast<uint8_t>(~1u);
         else
-            state[VkNumLock] |= 1;
+            state[kVkNumLock] |= 1;
         platform_.SetKeyboardState(state);
         return;
     }
-    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, MapVkToScanCode, layout_));
+    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
     const uint32_t down = ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (keyUp) StrokeBegins();
@@ -143,7 +143,7 @@ void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)
 
 void TKeyInjector::ReleaseKey(uint8_t vk)
 {
-    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, MapVkToScanCode, layout_));
+    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
     SendKeyEvent(vk, scan, kKeyEventKeyUp);
 }
 
@@ -152,19 +152,19 @@ void TKeyInjector::TypeKeyCode(ShiftedKey key, uint16_t count, bool keyUp)
     // The delay before this stroke comes before its modifiers go down.
     if (keyUp) StrokeBegins();
     const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
-    if (shiftState & 0x01) PressKey(VkShift, 1, false);
-    if (shiftState & 0x02) PressKey(VkControl, 1, false);
-    if (shiftState & 0x04) PressKey(VkMenu, 1, false);
+    if (shiftState & 0x01) PressKey(kVkShift, 1, false);
+    if (shiftState & 0x02) PressKey(kVkControl, 1, false);
+    if (shiftState & 0x04) PressKey(kVkMenu, 1, false);
     PressKey(static_cast<uint8_t>(key & 0xFF), count, keyUp);
-    if (shiftState & 0x01) ReleaseKey(VkShift);
-    if (shiftState & 0x02) ReleaseKey(VkControl);
-    if (shiftState & 0x04) ReleaseKey(VkMenu);
+    if (shiftState & 0x01) ReleaseKey(kVkShift);
+    if (shiftState & 0x02) ReleaseKey(kVkControl);
+    if (shiftState & 0x04) ReleaseKey(kVkMenu);
 }
 
 ShiftedKey TKeyInjector::FindNamedKey(std::string_view name)
 {
     const ShiftedKey key = LookupNamedKey(name);
-    if (key == NoKey) ShowKeyError("Invalid Key Name");
+    if (key == kNoKey) ShowKeyError("Invalid Key Name");
     return key;
 }
 

@@ -19,12 +19,12 @@
 #include "keys/key_table.h"
 #include "keys/keyboard_platform.h"
 
-inline constexpr uint8_t VkShift = 0x10;
-inline constexpr uint8_t VkControl = 0x11;
-inline constexpr uint8_t VkMenu = 0x12; // Alt
-inline constexpr uint8_t VkReturn = 0x0D;
-inline constexpr uint8_t VkTab = 0x09;
-inline constexpr uint8_t VkNumLock = 0x90;
+inline constexpr uint8_t kVkShift = 0x10;
+inline constexpr uint8_t kVkControl = 0x11;
+inline constexpr uint8_t kVkMenu = 0x12; // Alt
+inline constexpr uint8_t kVkReturn = 0x0D;
+inline constexpr uint8_t kVkTab = 0x09;
+inline constexpr uint8_t kVkNumLock = 0x90;
 
 // The caption of the interpreter's message boxes.
 inline constexpr const char* KeyErrorCaption = "SendKeys";
@@ -37,7 +37,7 @@ public:
     bool Wait() const { return wait_; }
     TKeyboardLayout Layout() const { return layout_; }
 
-    // The key and shift state of a character on the call's layout (NoKey
+    // The key and shift state of a character on the call's layout (kNoKey
     // when it has none), and what the layout's key makes (map type 2).
     ShiftedKey KeyForChar(char ch);
     bool IsDeadKey(uint8_t vk);
@@ -66,7 +66,7 @@ public:
     void BeginBatch();
     void EndBatch();
 
-    // The row's code for the name; NoKey after "Invalid Key Name" is shown.
+    // The row's code for the name; kNoKey after "Invalid Key Name" is shown.
     ShiftedKey FindNamedKey(std::string_view name);
     // The modal "SendKeys" box with the text; returns when it is closed.
     void ShowKeyError(const std::string& text);

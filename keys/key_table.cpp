@@ -19,6 +19,6 @@ ShiftedKey LookupNamedKey(std::string_view name)
     // std::string_view compares like memcmp: unsigned bytes, shorter prefix first.
     const auto row = std::lower_bound(NamedKeyTable.begin(), NamedKeyTable.end(), name,
                                       [](const TNamedKey& r, std::string_view n) { return r.Name < n; });
-    if (row == NamedKeyTable.end() || row->Name != name) return NoKey;
+    if (row == NamedKeyTable.end() || row->Name != name) return kNoKey;
     return row->Code;
 }

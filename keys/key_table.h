@@ -11,7 +11,7 @@
 // high byte the shift state (0x01 Shift, 0x02 Ctrl, 0x04 Alt; other bits are
 // carried and ignored).
 using ShiftedKey = uint16_t;
-inline constexpr ShiftedKey NoKey = 0xFFFF;
+inline constexpr ShiftedKey kNoKey = 0xFFFF;
 
 struct TNamedKey {
     std::string_view Name;
@@ -81,5 +81,5 @@ private:
 inline constexpr TKeySet ExtendedKeySet{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2D, 0x2E};
 
 // The row's code (high byte 0) for a name given exactly, upper case and
-// byte for byte; NoKey when no row has that name. Shows nothing.
+// byte for byte; kNoKey when no row has that name. Shows nothing.
 ShiftedKey LookupNamedKey(std::string_view name);

@@ -25,7 +25,7 @@ void TypePrintable(TKeyInjector& keys, char c)
 {
     const ShiftedKey key = keys.KeyForChar(c);
     const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
-    const bool usable = key != NoKey && vk != 0xFF && IsTypingShiftState(static_cast<uint8_t>(key >> 8)) &&
+    const bool usable = key != kNoKey && vk != 0xFF && IsTypingShiftState(static_cast<uint8_t>(key >> 8)) &&
                         !keys.IsDeadKey(vk);
     if (usable)
         keys.TypeKeyCode(key, 1, true);
@@ -43,9 +43,9 @@ size_t TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool 
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\t') {
-            keys.PressKey(VkTab, 1, true);
+            keys.PressKey(kVkTab, 1, true);
         } else if (c == '\r' || c == '\n') {
-            keys.PressKey(VkReturn, 1, true);
+            keys.PressKey(kVkReturn, 1, true);
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else if (IsUntypedControlCharacter(static_cast<unsigned char>(c))) {
             ++skipped;

@@ -7,11 +7,11 @@
 namespace {
 
 // Name plus repeat count of a brace item: what is kept of it.
-constexpr size_t MaxBraceNameLength = 20;
+constexpr size_t kMaxBraceNameLength = 20;
 
 // "{{}" and "{}}" type VK_OEM_4 and VK_OEM_6 with Shift, whatever the layout.
-constexpr ShiftedKey LeftBraceKey = 0x01DB;
-constexpr ShiftedKey RightBraceKey = 0x01DD;
+constexpr ShiftedKey kLeftBraceKey = 0x01DB;
+constexpr ShiftedKey kRightBraceKey = 0x01DD;
 
 char UpperAscii(char c)
 {
@@ -46,9 +46,9 @@ private:
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             switch (c) {
-            case '+': Hold(shiftHeld_, VkShift); ++pos_; break;
-            case '^': Hold(ctrlHeld_, VkControl); ++pos_; break;
-            case '%': Hold(altHeld_, VkMenu); ++pos_; break;
+            case '+': Hold(shiftHeld_, kVkShift); ++pos_; break;
+            case '^': Hold(ctrlHeld_, kVkControl); ++pos_; break;
+            case '%': Hold(altHeld_, kVkMenu); ++pos_; break;
             case '(': groupOpen_ = true; ++pos_; break;
             case ')':
                 groupOpen_ = false;
@@ -56,7 +56,7 @@ private:
                 ++pos_;
                 break;
             case '~':
-                keys_.PressKey(VkReturn, 1, true);
+                keys_.PressKey(kVkReturn, 1, true);
                 ReleaseModifiers();
                 ++pos_;
                 break;
@@ -82,7 +82,7 @@ private:
     void TypeCharacter(char c)
     {
         const ShiftedKey key = keys_.KeyForChar(c);
-        if (key == NoKey) {
+        if (key == kNoKey) {
             keys_.ShowKeyError("Invalid KeyName");
             return;
         }
@@ -95,7 +95,7 @@ private:
     {
         const size_t n = text_.size();
         if (pos_ + 1 < n && text_[pos_ + 1] == '{') {
-            keys_.TypeKeyCode(LeftBraceKey, 1, true);
+            keys_.TypeKeyCode(kLeftBraceKey, 1, true);
             ReleaseModifiers();
             pos_ += 3; // "{{}": the third character is taken as read
             return true;
@@ -104,7 +104,7 @@ private:
         std::string name;
         size_t i = pos_ + 1;
         for (; i < n && text_[i] != '}'; ++i)
-            if (name.size() < MaxBraceNameLength) name += UpperAscii(text_[i]);
+            if (name.size() < kMaxBraceNameLength) name += UpperAscii(text_[i]);
         if (i >= n) {
             keys_.ShowKeyError("No Close");
             return false;
@@ -112,7 +112,7 @@ private:
         pos_ = i + 1; // after the '}'
 
         if (name.empty() && pos_ < n && text_[pos_] == '}') {
-            keys_.TypeKeyCode(RightBraceKey, 1, true);
+            keys_.TypeKeyCode(kRightBraceKey, 1, true);
             ReleaseModifiers();
             ++pos_;
             return true;
@@ -127,7 +127,7 @@ private:
         }
 
         const ShiftedKey key = name.size() == 1 ? keys_.KeyForChar(name[0]) : keys_.FindNamedKey(name);
-        if (key == NoKey) return true;
+        if (key == kNoKey) return true;
         keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();
         return true;
@@ -143,9 +143,9 @@ private:
     // Releases whatever a prefix pressed and is still down, group or not.
     void ReleaseHeldModifiers()
     {
-        if (shiftHeld_) keys_.ReleaseKey(VkShift);
-        if (ctrlHeld_) keys_.ReleaseKey(VkControl);
-        if (altHeld_) keys_.ReleaseKey(VkMenu);
+        if (shiftHeld_) keys_.ReleaseKey(kVkShift);
+        if (ctrlHeld_) keys_.ReleaseKey(kVkControl);
+        if (altHeld_) keys_.ReleaseKey(kVkMenu);
         shiftHeld_ = ctrlHeld_ = altHeld_ = false;
     }
 

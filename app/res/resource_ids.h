@@ -3,7 +3,7 @@
    code. Kept C and resource-compiler friendly: #defines only. */
 
 /* The application icon: the first icon group, which Explorer and the
-   window class show (the class library's MAINICON). */
+   window class show. */
 #define IDI_MAINICON 1
 
 /* Tray pictures, in image list order: 0 = port closed, 1 = port open. */

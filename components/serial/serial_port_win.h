@@ -74,7 +74,7 @@ public:
     // the current value does nothing.
     void SetActive(bool value);
 
-    // Why the port was last closed: asked to (Active := false), for a port
+    // Why the port was last closed: asked to (SetActive(false)), for a port
     // number change, or because the device failed. Read it in OnClose.
     enum TCloseReason : uint8_t { crRequested, crPortChange, crDeviceFailure };
     TCloseReason CloseReason() const { return closeReason_; }

@@ -45,7 +45,7 @@ TEST(NamedKeyTable, UnknownNamesShowOneMessageEach)
         SCOPED_TRACE(name);
         TFakeKeyboard kb;
         TKeyInjector keys(kb, true);
-        EXPECT_EQ(keys.FindNamedKey(name), NoKey);
+        EXPECT_EQ(keys.FindNamedKey(name), kNoKey);
         ASSERT_EQ(kb.MessageBoxes().size(), 1u);
         EXPECT_EQ(kb.MessageBoxes()[0], (TMessageBoxRecord{"Invalid Key Name", "SendKeys"}));
         EXPECT_TRUE(kb.Events().empty());

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t WmTimer = 0x0113;
-constexpr uint32_t WmApp = 0x8000;
+constexpr uint32_t kWmTimer = 0x0113;
+constexpr uint32_t kWmApp = 0x8000;
 
 Events Pause(uint32_t ms)
 {
@@ -76,10 +76,10 @@ TEST(KeyDelay, TheThreadsMessagesAreHandledDuringThePause)
     for (bool literal : {true, false}) {
         SCOPED_TRACE(literal ? "literal" : "key string");
         TFakeKeyboard kb;
-        kb.QueueMessage(WmTimer);
+        kb.QueueMessage(kWmTimer);
         // A message that arrives while the thread waits is handled in the
         // same pause.
-        kb.DuringWait = [&](uint32_t) { kb.QueueMessage(WmApp, 42); };
+        kb.DuringWait = [&](uint32_t) { kb.QueueMessage(kWmApp, 42); };
         if (literal)
             TypeLiteralText(kb, "ab", false, 30);
         else
@@ -101,12 +101,12 @@ TEST(KeyDelay, TheThreadsMessagesAreHandledDuringThePause)
 TEST(KeyDelay, WithoutADelayTheThreadWaitsForNothing)
 {
     TFakeKeyboard kb;
-    kb.QueueMessage(WmTimer);
+    kb.QueueMessage(kWmTimer);
     TypeLiteralText(kb, "ab\tc", false, 0);
     SendKeys(kb, "ab{TAB}", false, 0);
     for (const std::string& line : kb.Trace()) EXPECT_EQ(line.rfind("wait", 0), std::string::npos) << line;
     ASSERT_FALSE(kb.Queue().empty());
-    EXPECT_EQ(kb.Queue().front().Message, WmTimer); // not taken
+    EXPECT_EQ(kb.Queue().front().Message, kWmTimer); // not taken
 }
 
 } // namespace
