@@ -260,10 +260,8 @@ void TF_Main::WireEvents()
     comIn->OnClose = [this](TObject* s) { comInClose(s); };
     dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
     dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
-    dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail,
-                                    const std::string& msg, bool& raise) {
-        dpPacketFatalError(s, code, detail, msg, raise);
-    };
+    dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail, const std::string& msg,
+                                    bool& raise) { dpPacketFatalError(s, code, detail, msg, raise); };
     trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
     logMain->OnWriteError = [this](TObject* s, const std::string& m) { logMainWriteError(s, m); };
     appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
@@ -368,15 +366,12 @@ void TF_Main::comInClose(TObject*)
 {
     trayComm->SetIconIndex(0);
     switch (comIn->CloseReason()) {
-    case TSerialPort::crDeviceFailure:
-        Announce(portLoss_.Lost(comIn->PortName()));
-        break;
+    case TSerialPort::crDeviceFailure: Announce(portLoss_.Lost(comIn->PortName())); break;
     case TSerialPort::crPortChange:
         // Nothing is connected until the new port has opened.
         trayComm->SetHint("SerWedge is disconnected");
         break;
-    case TSerialPort::crRequested:
-        break;
+    case TSerialPort::crRequested: break;
     }
 }
 
@@ -573,12 +568,10 @@ size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
     // A box opened now would take the foreground while the keys already
     // sent are still on their way, and catch them: the interpreter's boxes
     // wait until the keys have arrived.
-    TBoxRedirectKeyboard keyboard(InstalledKeyboardPlatform(),
-                                  [this](const std::string& boxText, const std::string& caption) {
-                                      PostBox([boxText, caption] {
-                                          InstalledKeyboardPlatform().MessageBoxA(boxText, caption);
-                                      });
-                                  });
+    TBoxRedirectKeyboard keyboard(
+        InstalledKeyboardPlatform(), [this](const std::string& boxText, const std::string& caption) {
+            PostBox([boxText, caption] { InstalledKeyboardPlatform().MessageBoxA(boxText, caption); });
+        });
     // Also when the typing fails: the keys sent so far count.
     struct KeysSent {
         TPendingBoxes& boxes;

@@ -42,15 +42,15 @@ inline constexpr char kSettingsKey[] = "Software\\Tevrin\\SerWedge";
 
 // What tests may replace; the program uses the defaults.
 struct TF_MainEnvironment {
-    std::function<uint32_t()> TickCount;   // GetTickCount
-    TPortNameSource PortNames;             // the system's serial ports
-    TShellNotifyFunction ShellNotify;      // Shell_NotifyIconA
-    std::string ProgramFile;               // the program's own file
+    std::function<uint32_t()> TickCount; // GetTickCount
+    TPortNameSource PortNames;           // the system's serial ports
+    TShellNotifyFunction ShellNotify;    // Shell_NotifyIconA
+    std::string ProgramFile;             // the program's own file
     // The box for an exception that left the handling of received data;
     // the serial component's own (a task-modal "Application Error" box)
     // when empty.
     TSerialErrorBox SerialErrorBox;
-    std::string AutoStartKey;              // the per-user Run key (HKCU)
+    std::string AutoStartKey;                    // the per-user Run key (HKCU)
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
 };
 
@@ -137,8 +137,8 @@ public:
     void edEOP_inChange(TObject* Sender);
     void dpPacketDataPacket(TObject* Sender, TDataPacket* Packet);
     void dpPacketTimeout(TObject* Sender);
-    void dpPacketFatalError(TObject* Sender, uint32_t ErrorCode, uint32_t Detail,
-                            const std::string& ErrorMsg, bool& RaiseException);
+    void dpPacketFatalError(TObject* Sender, uint32_t ErrorCode, uint32_t Detail, const std::string& ErrorMsg,
+                            bool& RaiseException);
     void logMainWriteError(TObject* Sender, const std::string& Message);
 
 private:

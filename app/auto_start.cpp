@@ -29,9 +29,9 @@ char FoldPathChar(char c)
 
 bool SamePath(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return FoldPathChar(x) == FoldPathChar(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return FoldPathChar(x) == FoldPathChar(y);
+           });
 }
 
 } // namespace

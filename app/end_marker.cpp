@@ -27,8 +27,8 @@ std::string DecListToChars(const std::string& list)
     size_t start = 0;
     for (;;) {
         const size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                               : comma - start);
+        const std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         chars += static_cast<char>(static_cast<uint8_t>(StrToIntDef(item, 0) & 0xFF));
         if (comma == std::string::npos) break;
         start = comma + 1;

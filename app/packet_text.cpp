@@ -1,7 +1,10 @@
 #include "packet_text.h"
 
 namespace {
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
 } // namespace
 
 std::string TrimPacketText(const std::string& data)

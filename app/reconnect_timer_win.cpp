@@ -113,11 +113,8 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
         }
         return result;
     }
-    case WM_NCDESTROY:
-        self->Detach();
-        break;
-    default:
-        break;
+    case WM_NCDESTROY: self->Detach(); break;
+    default: break;
     }
     return DefSubclassProc(wnd, msg, wp, lp);
 }

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-bool GetFileVersionNumbers(const std::string& fileName, uint16_t& major, uint16_t& minor,
-                           uint16_t& release, uint16_t& build)
+bool GetFileVersionNumbers(const std::string& fileName, uint16_t& major, uint16_t& minor, uint16_t& release,
+                           uint16_t& build)
 {
     major = minor = release = build = 0;
     bool result = false;
@@ -39,6 +39,6 @@ std::string GetFileVersionText(const std::string& fileName)
 {
     uint16_t major = 0, minor = 0, release = 0, build = 0;
     if (!GetFileVersionNumbers(fileName, major, minor, release, build)) return std::string();
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) +
-           "." + std::to_string(build);
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) + "." +
+           std::to_string(build);
 }

@@ -50,12 +50,15 @@ uint32_t UsKeyChar(uint8_t vk)
 
 uint8_t UsScanCode(uint8_t vk)
 {
-    static const char letters[] = "QWERTYUIOP";     // 0x10..0x19
-    static const char home[] = "ASDFGHJKL";         // 0x1E..0x26
-    static const char bottom[] = "ZXCVBNM";         // 0x2C..0x32
-    for (int i = 0; letters[i]; ++i) if (vk == letters[i]) return static_cast<uint8_t>(0x10 + i);
-    for (int i = 0; home[i]; ++i) if (vk == home[i]) return static_cast<uint8_t>(0x1E + i);
-    for (int i = 0; bottom[i]; ++i) if (vk == bottom[i]) return static_cast<uint8_t>(0x2C + i);
+    static const char letters[] = "QWERTYUIOP"; // 0x10..0x19
+    static const char home[] = "ASDFGHJKL";     // 0x1E..0x26
+    static const char bottom[] = "ZXCVBNM";     // 0x2C..0x32
+    for (int i = 0; letters[i]; ++i)
+        if (vk == letters[i]) return static_cast<uint8_t>(0x10 + i);
+    for (int i = 0; home[i]; ++i)
+        if (vk == home[i]) return static_cast<uint8_t>(0x1E + i);
+    for (int i = 0; bottom[i]; ++i)
+        if (vk == bottom[i]) return static_cast<uint8_t>(0x2C + i);
     if (vk >= '1' && vk <= '9') return static_cast<uint8_t>(0x02 + (vk - '1'));
     if (vk >= 0x70 && vk <= 0x79) return static_cast<uint8_t>(0x3B + (vk - 0x70)); // F1..F10
     if (vk >= 0x7C && vk <= 0x7F) return static_cast<uint8_t>(0x64 + (vk - 0x7C)); // F13..F16
@@ -112,9 +115,12 @@ uint16_t UsVkKeyScan(unsigned char ch)
     static const char shiftedDigits[] = ")!@#$%^&*("; // Shift with '0'..'9'
     for (int i = 0; i < 10; ++i)
         if (ch == static_cast<unsigned char>(shiftedDigits[i])) return static_cast<uint16_t>(0x0130 + i);
-    struct Pair { char Plain, Shifted; uint8_t Vk; };
-    static const Pair oem[] = {{';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
-                               {'.', '>', 0xBE}, {'/', '?', 0xBF}, {'`', '~', 0xC0}, {'[', '{', 0xDB},
+    struct Pair {
+        char Plain, Shifted;
+        uint8_t Vk;
+    };
+    static const Pair oem[] = {{';', ':', 0xBA},  {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
+                               {'.', '>', 0xBE},  {'/', '?', 0xBF}, {'`', '~', 0xC0}, {'[', '{', 0xDB},
                                {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE}};
     for (const Pair& p : oem) {
         if (ch == static_cast<unsigned char>(p.Plain)) return p.Vk;
@@ -195,17 +201,54 @@ TFakeLayoutTable MakeGermanTable()
     };
     static const Key keys[] = {
         // Shift with the digits.
-        {'!', 0x0131}, {'"', 0x0132}, {0xA7, 0x0133}, {'$', 0x0134}, {'%', 0x0135},
-        {'&', 0x0136}, {'/', 0x0137}, {'(', 0x0138}, {')', 0x0139}, {'=', 0x0130},
+        {'!', 0x0131},
+        {'"', 0x0132},
+        {0xA7, 0x0133},
+        {'$', 0x0134},
+        {'%', 0x0135},
+        {'&', 0x0136},
+        {'/', 0x0137},
+        {'(', 0x0138},
+        {')', 0x0139},
+        {'=', 0x0130},
         // AltGr (Ctrl+Alt).
-        {'@', 0x0651}, {0x80, 0x0645}, {0xB5, 0x064D}, {0xB2, 0x0632}, {0xB3, 0x0633},
-        {'{', 0x0637}, {'[', 0x0638}, {']', 0x0639}, {'}', 0x0630}, {'\\', 0x06DB},
-        {'~', 0x06BB}, {'|', 0x06E2},
+        {'@', 0x0651},
+        {0x80, 0x0645},
+        {0xB5, 0x064D},
+        {0xB2, 0x0632},
+        {0xB3, 0x0633},
+        {'{', 0x0637},
+        {'[', 0x0638},
+        {']', 0x0639},
+        {'}', 0x0630},
+        {'\\', 0x06DB},
+        {'~', 0x06BB},
+        {'|', 0x06E2},
         // The keys right of the digits and of the letters.
-        {0xDF, 0x00DB}, {'?', 0x01DB}, {'^', 0x00DC}, {0xB0, 0x01DC}, {0xB4, 0x00DD}, {'`', 0x01DD},
-        {0xFC, 0x00BA}, {0xDC, 0x01BA}, {'+', 0x00BB}, {'*', 0x01BB}, {0xF6, 0x00C0}, {0xD6, 0x01C0},
-        {0xE4, 0x00DE}, {0xC4, 0x01DE}, {'#', 0x00BF}, {'\'', 0x01BF}, {'<', 0x00E2}, {'>', 0x01E2},
-        {',', 0x00BC}, {';', 0x01BC}, {'.', 0x00BE}, {':', 0x01BE}, {'-', 0x00BD}, {'_', 0x01BD},
+        {0xDF, 0x00DB},
+        {'?', 0x01DB},
+        {'^', 0x00DC},
+        {0xB0, 0x01DC},
+        {0xB4, 0x00DD},
+        {'`', 0x01DD},
+        {0xFC, 0x00BA},
+        {0xDC, 0x01BA},
+        {'+', 0x00BB},
+        {'*', 0x01BB},
+        {0xF6, 0x00C0},
+        {0xD6, 0x01C0},
+        {0xE4, 0x00DE},
+        {0xC4, 0x01DE},
+        {'#', 0x00BF},
+        {'\'', 0x01BF},
+        {'<', 0x00E2},
+        {'>', 0x01E2},
+        {',', 0x00BC},
+        {';', 0x01BC},
+        {'.', 0x00BE},
+        {':', 0x01BE},
+        {'-', 0x00BD},
+        {'_', 0x01BD},
     };
     for (const Key& k : keys) t.KeyOfChar[k.Char] = k.Code;
     struct Oem {
@@ -214,10 +257,18 @@ TFakeLayoutTable MakeGermanTable()
         uint32_t Char; // unshifted, with the dead-key bit
     };
     static const Oem oem[] = {
-        {0xDC, 0x29, kDeadKeyBit | '^'}, {0xDB, 0x0C, 0xDF}, {0xDD, 0x0D, kDeadKeyBit | 0xB4},
-        {0xBA, 0x1A, 0xFC},             {0xBB, 0x1B, '+'},  {0xC0, 0x27, 0xF6},
-        {0xDE, 0x28, 0xE4},             {0xBF, 0x2B, '#'},  {0xE2, 0x56, '<'},
-        {0xBC, 0x33, ','},              {0xBE, 0x34, '.'},  {0xBD, 0x35, '-'},
+        {0xDC, 0x29, kDeadKeyBit | '^'},
+        {0xDB, 0x0C, 0xDF},
+        {0xDD, 0x0D, kDeadKeyBit | 0xB4},
+        {0xBA, 0x1A, 0xFC},
+        {0xBB, 0x1B, '+'},
+        {0xC0, 0x27, 0xF6},
+        {0xDE, 0x28, 0xE4},
+        {0xBF, 0x2B, '#'},
+        {0xE2, 0x56, '<'},
+        {0xBC, 0x33, ','},
+        {0xBE, 0x34, '.'},
+        {0xBD, 0x35, '-'},
     };
     for (const Oem& o : oem) {
         t.ScanOfVk[o.Vk] = o.Scan;
@@ -276,7 +327,8 @@ std::deque<TKeyMessage> TFakeKeyboard::Queue() const
 void TFakeKeyboard::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo)
 {
     ++keybdEventCalls_;
-    if (recording_) Record("key " + Hex(vk, 2) + " " + Hex(scan, 2) + " " + Hex(flags, 1) + (extraInfo ? " extra" : ""));
+    if (recording_)
+        Record("key " + Hex(vk, 2) + " " + Hex(scan, 2) + " " + Hex(flags, 1) + (extraInfo ? " extra" : ""));
     InjectKey(vk, scan, flags);
 }
 
@@ -293,7 +345,8 @@ uint32_t TFakeKeyboard::SendInput(const std::vector<TKeyInput>& inputs)
             if (recording_) Record("char " + Hex(in.Scan, 4) + " " + Hex(flags, 1));
             InjectChar(in.Scan, flags);
         } else {
-            if (recording_) Record("key " + Hex(in.Vk, 2) + " " + Hex(in.Scan & 0xFF, 2) + " " + Hex(in.Flags, 1));
+            if (recording_)
+                Record("key " + Hex(in.Vk, 2) + " " + Hex(in.Scan & 0xFF, 2) + " " + Hex(in.Flags, 1));
             InjectKey(in.Vk, static_cast<uint8_t>(in.Scan), in.Flags);
         }
     }
@@ -315,7 +368,8 @@ void TFakeKeyboard::InjectKey(uint8_t vk, uint8_t scan, uint32_t flags)
     TKeyMessage msg;
     msg.Message = up ? (sys ? kWmSysKeyUp : kWmKeyUp) : (sys ? kWmSysKeyDown : kWmKeyDown);
     msg.WParam = vk;
-    msg.LParam = static_cast<intptr_t>((uint32_t(scan) << 16) | ((flags & kKeyEventExtendedKey) ? 1u << 24 : 0));
+    msg.LParam =
+        static_cast<intptr_t>((uint32_t(scan) << 16) | ((flags & kKeyEventExtendedKey) ? 1u << 24 : 0));
     EnqueueInput(msg);
 }
 
@@ -437,7 +491,9 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
         // key makes none by itself.
         const TKeyboardLayout layout = TargetLayout();
         const uint16_t wanted = static_cast<uint16_t>(
-            ((messageDown_[0x10] ? 1 : 0) | (messageDown_[0x11] ? 2 : 0) | (messageDown_[0x12] ? 4 : 0)) << 8 | vk);
+            ((messageDown_[0x10] ? 1 : 0) | (messageDown_[0x11] ? 2 : 0) | (messageDown_[0x12] ? 4 : 0))
+                << 8 |
+            vk);
         const TFakeLayoutTable* table = FindLayoutTable(layout);
         int found = -1;
         if (layoutOverride_.empty()) {

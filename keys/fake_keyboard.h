@@ -101,7 +101,10 @@ public:
 
     // Layout changes for a test, on every layout: a character's key, a dead
     // key.
-    void SetKeyForChar(char ch, uint16_t shiftedKey) { layoutOverride_[static_cast<unsigned char>(ch)] = shiftedKey; }
+    void SetKeyForChar(char ch, uint16_t shiftedKey)
+    {
+        layoutOverride_[static_cast<unsigned char>(ch)] = shiftedKey;
+    }
     void SetDeadKey(uint8_t vk) { deadKeys_.insert(vk); }
     // Puts a message of any number into the thread's queue.
     void QueueMessage(uint32_t message, uintptr_t wParam = 0);

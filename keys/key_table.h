@@ -21,47 +21,16 @@ struct TNamedKey {
 // In ascending byte order of the names (a name that begins another sorts
 // first), as the binary search of FindNamedKey needs.
 inline constexpr std::array<TNamedKey, 41> NamedKeyTable{{
-    {"BACKSPACE", 0x08},
-    {"BKSP", 0x08},
-    {"BREAK", 0x03}, // VK_CANCEL
-    {"BS", 0x08},
-    {"CAPSLOCK", 0x14},
-    {"CLEAR", 0x0C},
-    {"DEL", 0x2E},
-    {"DELETE", 0x2E},
-    {"DOWN", 0x28},
-    {"END", 0x23},
-    {"ENTER", 0x0D},
-    {"ESC", 0x1B},
-    {"ESCAPE", 0x1B},
-    {"F1", 0x70},
-    {"F10", 0x79},
-    {"F11", 0x7A},
-    {"F12", 0x7B},
-    {"F13", 0x7C},
-    {"F14", 0x7D},
-    {"F15", 0x7E},
-    {"F16", 0x7F},
-    {"F2", 0x71},
-    {"F3", 0x72},
-    {"F4", 0x73},
-    {"F5", 0x74},
-    {"F6", 0x75},
-    {"F7", 0x76},
-    {"F8", 0x77},
-    {"F9", 0x78},
-    {"HELP", 0x2F},
-    {"HOME", 0x24},
-    {"INS", 0x2D},
-    {"LEFT", 0x25},
-    {"NUMLOCK", 0x90}, // toggled in the key-state array, never sent
-    {"PGDN", 0x22},
-    {"PGUP", 0x21},
-    {"PRTSC", 0x2A}, // VK_PRINT
-    {"RIGHT", 0x27},
-    {"SCROLLLOCK", 0x91},
-    {"TAB", 0x09},
-    {"UP", 0x26},
+    {"BACKSPACE", 0x08}, {"BKSP", 0x08},       {"BREAK", 0x03}, // VK_CANCEL
+    {"BS", 0x08},        {"CAPSLOCK", 0x14},   {"CLEAR", 0x0C}, {"DEL", 0x2E}, {"DELETE", 0x2E},
+    {"DOWN", 0x28},      {"END", 0x23},        {"ENTER", 0x0D}, {"ESC", 0x1B}, {"ESCAPE", 0x1B},
+    {"F1", 0x70},        {"F10", 0x79},        {"F11", 0x7A},   {"F12", 0x7B}, {"F13", 0x7C},
+    {"F14", 0x7D},       {"F15", 0x7E},        {"F16", 0x7F},   {"F2", 0x71},  {"F3", 0x72},
+    {"F4", 0x73},        {"F5", 0x74},         {"F6", 0x75},    {"F7", 0x76},  {"F8", 0x77},
+    {"F9", 0x78},        {"HELP", 0x2F},       {"HOME", 0x24},  {"INS", 0x2D}, {"LEFT", 0x25},
+    {"NUMLOCK", 0x90},                                          // toggled in the key-state array, never sent
+    {"PGDN", 0x22},      {"PGUP", 0x21},       {"PRTSC", 0x2A}, // VK_PRINT
+    {"RIGHT", 0x27},     {"SCROLLLOCK", 0x91}, {"TAB", 0x09},   {"UP", 0x26},
 }};
 
 // A constant set of virtual-key codes.

@@ -46,10 +46,22 @@ private:
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             switch (c) {
-            case '+': Hold(shiftHeld_, kVkShift); ++pos_; break;
-            case '^': Hold(ctrlHeld_, kVkControl); ++pos_; break;
-            case '%': Hold(altHeld_, kVkMenu); ++pos_; break;
-            case '(': groupOpen_ = true; ++pos_; break;
+            case '+':
+                Hold(shiftHeld_, kVkShift);
+                ++pos_;
+                break;
+            case '^':
+                Hold(ctrlHeld_, kVkControl);
+                ++pos_;
+                break;
+            case '%':
+                Hold(altHeld_, kVkMenu);
+                ++pos_;
+                break;
+            case '(':
+                groupOpen_ = true;
+                ++pos_;
+                break;
             case ')':
                 groupOpen_ = false;
                 ReleaseModifiers();

@@ -46,7 +46,8 @@ bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait, uin
 // all the events of the text go to the system in one call, so that no
 // other key press can fall between them; with one, each character's
 // events go in one call.
-size_t TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs = 0);
+size_t TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait,
+                       uint32_t keyDelayMs = 0);
 
 // The same through the installed platform (the build's default unless
 // InstallKeyboardPlatform chose another). Raise Exception when there is none.

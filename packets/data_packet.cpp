@@ -40,8 +40,8 @@ void TDataPacket::Assign(const TObject* source)
         PacketEndByTimeout = other->PacketEndByTimeout;
         return;
     }
-    throw EConvertError(std::string("Cannot assign a ") + (source ? source->ClassName() : "nil") +
-                        " to a " + ClassName());
+    throw EConvertError(std::string("Cannot assign a ") + (source ? source->ClassName() : "nil") + " to a " +
+                        ClassName());
 }
 
 std::string TDataPacket::DisplayName() const
@@ -53,8 +53,7 @@ std::string TDataPacket::DisplayName() const
 
 std::string TDataPacket::PacketData() const
 {
-    return std::string(reinterpret_cast<const char*>(buffer_.get()),
-                       static_cast<size_t>(dataCount_));
+    return std::string(reinterpret_cast<const char*>(buffer_.get()), static_cast<size_t>(dataCount_));
 }
 
 int TDataPacket::Index() const
@@ -150,8 +149,7 @@ bool TDataPacket::EndMarkerComplete()
 
 void TDataPacket::TrimToLength()
 {
-    if (mode_ == pmByLength || !PacketBegin.empty() || PacketLength <= 0 ||
-        dataCount_ <= PacketLength)
+    if (mode_ == pmByLength || !PacketBegin.empty() || PacketLength <= 0 || dataCount_ <= PacketLength)
         return;
     std::memmove(buffer_.get(), buffer_.get() + (dataCount_ - PacketLength),
                  static_cast<size_t>(PacketLength));

@@ -22,8 +22,7 @@ class TDataPackets;
 
 // Asked byte by byte whether the packet length is known; a callback that
 // knows it sets PacketLength and sets isHandled.
-using TDataPacketLengthEvent =
-    std::function<void(TDataPacket* packet, uint8_t chData, bool& isHandled)>;
+using TDataPacketLengthEvent = std::function<void(TDataPacket* packet, uint8_t chData, bool& isHandled)>;
 
 enum TPacketMode : uint8_t {
     pmIdle = 0,      // nothing can be detected; bytes are ignored
@@ -82,9 +81,9 @@ public:
 
     // --- published settings ---------------------------------------------
     std::string Caption;
-    std::string PacketBegin;   // empty: no begin marker
-    std::string PacketEnd;     // empty: no end marker
-    int32_t PacketLength = 0;  // 0 or less: no length
+    std::string PacketBegin;  // empty: no begin marker
+    std::string PacketEnd;    // empty: no end marker
+    int32_t PacketLength = 0; // 0 or less: no length
     bool Active = true;
     bool ResetOthers = false;
     bool PacketEndByTimeout = false;
@@ -186,10 +185,8 @@ bool TDataPacket::ProcessByte(uint8_t b)
     else
         dataCount_ = 0; // a full buffer starts over; the byte is dropped
     switch (mode_) {
-    case pmWaitEnd:
-        return matcher_.MatchByte(b) && EndMarkerComplete();
-    case pmByLength:
-        return LengthStep(b);
+    case pmWaitEnd: return matcher_.MatchByte(b) && EndMarkerComplete();
+    case pmByLength: return LengthStep(b);
     default: // pmByTimeout
         return false;
     }

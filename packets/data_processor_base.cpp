@@ -112,8 +112,7 @@ void TCustomDataProcessor::StartTimer(uint32_t milliseconds)
     }
 }
 
-void TCustomDataProcessor::ReportFatalError(uint32_t errorCode, uint32_t detail,
-                                            const std::string& errorMsg)
+void TCustomDataProcessor::ReportFatalError(uint32_t errorCode, uint32_t detail, const std::string& errorMsg)
 {
     bool raiseException = true;
     if (OnFatalError) {

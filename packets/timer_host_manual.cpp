@@ -43,7 +43,10 @@ std::unique_ptr<TTimerHost> MakeTimerHost(std::function<void()> onTick)
 
 namespace manual_clock {
 
-uint64_t Now() { return g_now; }
+uint64_t Now()
+{
+    return g_now;
+}
 
 void Advance(uint64_t milliseconds)
 {
@@ -63,8 +66,8 @@ void Advance(uint64_t milliseconds)
 
 int RunningTimers()
 {
-    return static_cast<int>(std::count_if(g_hosts.begin(), g_hosts.end(),
-                                          [](const ManualTimerHost* h) { return h->running_; }));
+    return static_cast<int>(
+        std::count_if(g_hosts.begin(), g_hosts.end(), [](const ManualTimerHost* h) { return h->running_; }));
 }
 
 void Reset()

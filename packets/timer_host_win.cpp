@@ -23,8 +23,7 @@ public:
         if (!window_.Handle()) {
             // Without its window the timer would never expire: say so now.
             const DWORD error = GetLastError();
-            throw Exception("Cannot create the processor timer window (error " +
-                            std::to_string(error) + ")");
+            throw Exception("Cannot create the processor timer window (error " + std::to_string(error) + ")");
         }
     }
     WinTimerHost(const WinTimerHost&) = delete;

@@ -103,8 +103,7 @@ protected:
                 char caption[128] = "";
                 GetMenuStringA(menu, i, caption, sizeof caption, MF_BYPOSITION);
                 shown.push_back({caption, GetMenuState(menu, i, MF_BYPOSITION)});
-                if (choose && shown.back().caption == "Start with Windows")
-                    chosen = GetMenuItemID(menu, i);
+                if (choose && shown.back().caption == "Start with Windows") chosen = GetMenuItemID(menu, i);
             }
             return chosen;
         };
@@ -150,8 +149,8 @@ TEST_F(AutoStartMenuTest, CheckMarkFollowsTheRunValueEachTimeTheMenuOpens)
         {"this program", [] { StoreRunString(kAutoStartValueName, AutoStartCommand(kThisCopy)); }, true},
         {"this program, other case",
          [] { StoreRunString(kAutoStartValueName, "\"c:\\serwedge test\\SERWEDGE.EXE\""); }, true},
-        {"another copy",
-         [] { StoreRunString(kAutoStartValueName, "\"D:\\Old\\SerWedge\\SerWedge.exe\""); }, false},
+        {"another copy", [] { StoreRunString(kAutoStartValueName, "\"D:\\Old\\SerWedge\\SerWedge.exe\""); },
+         false},
         {"not text", [] { StoreRunDword(kAutoStartValueName, 1); }, false},
         {"absent again", [] { RemoveRunValue(kAutoStartValueName); }, false},
     };
@@ -217,7 +216,8 @@ TEST_F(AutoStartMenuTest, FailureToWriteIsShownInTheErrorBoxAndChangesNothing)
     Create();
     OpenTrayMenu(true);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Rivodu do zidodare converter|Start with Windows could not be turned on: ", 0), 0u)
+    EXPECT_EQ(boxes[0].rfind("Rivodu do zidodare converter|Start with Windows could not be turned on: ", 0),
+              0u)
         << boxes[0];
     EXPECT_FALSE(form->acAutoStart->Checked());
     EXPECT_FALSE(ShownChecked());

@@ -25,10 +25,10 @@ TEST(AutoStart, StoredCommandStartsThisProgramOnlyWhenItNamesItsPath)
         {"\"c:\\program files\\serwedge\\SERWEDGE.EXE\"", true}, // case does not matter
         {"\"C:/Program Files/SerWedge/SerWedge.exe\"", true},    // nor the kind of slash
         {"  \"C:\\Program Files\\SerWedge\\SerWedge.exe\"\t", true},
-        {"C:\\Program Files\\SerWedge\\SerWedge.exe", true},     // written by hand, no quotes
-        {"\"D:\\Old\\SerWedge.exe\"", false},                     // another copy
+        {"C:\\Program Files\\SerWedge\\SerWedge.exe", true}, // written by hand, no quotes
+        {"\"D:\\Old\\SerWedge.exe\"", false},                // another copy
         {"\"C:\\Program Files\\SerWedge\\SerWedge.exe\" /min", false},
-        {"\"C:\\Program Files\\SerWedge\\SerWedge.exe", false},  // quote not closed
+        {"\"C:\\Program Files\\SerWedge\\SerWedge.exe", false}, // quote not closed
         {"\"C:\\Program Files\\SerWedge\\SerWedge.ex\"", false},
         {"\"C:\\Program Files\\SerWedge\\SerWedge.exe\"\"\"", false},
         {"\"", false},

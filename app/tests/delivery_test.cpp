@@ -36,19 +36,23 @@ std::string Typed(const TFakeKeyboard& keyboard)
             continue;
         }
         if (up) continue;
-        if (e.Vk == 0x0D) out += '\n';
-        else if (e.Vk == 0x09) out += '\t';
-        else if (e.Vk >= 'A' && e.Vk <= 'Z') out += static_cast<char>(shift ? e.Vk : e.Vk + 32);
-        else if (e.Vk >= '0' && e.Vk <= '9' && !shift) out += static_cast<char>(e.Vk);
-        else out += '?';
+        if (e.Vk == 0x0D)
+            out += '\n';
+        else if (e.Vk == 0x09)
+            out += '\t';
+        else if (e.Vk >= 'A' && e.Vk <= 'Z')
+            out += static_cast<char>(shift ? e.Vk : e.Vk + 32);
+        else if (e.Vk >= '0' && e.Vk <= '9' && !shift)
+            out += static_cast<char>(e.Vk);
+        else
+            out += '?';
     }
     return out;
 }
 
 void Feed(TF_Main& f, const std::string& bytes)
 {
-    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()),
-                             static_cast<int>(bytes.size()));
+    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 TEST_F(MainWindowTest, PacketIsTrimmedTypedFollowedByTheEndKeyAndLogged)
@@ -106,13 +110,21 @@ TEST_F(MainWindowTest, ControlCharactersAreNotTypedAndTheSentLineSaysHowMany)
     StoreString("EOP_Out", "{enter}");
     TF_Main& f = Create();
     // Copy, paste, cut, undo and backspace: none reaches the target.
-    Feed(f, std::string("1\x03" "2\x16" "3\x18" "4\x1A" "5\x08" "6\x7F" "7\r\n"));
+    Feed(f, std::string("1\x03"
+                        "2\x16"
+                        "3\x18"
+                        "4\x1A"
+                        "5\x08"
+                        "6\x7F"
+                        "7\r\n"));
     EXPECT_EQ(Typed(keyboard), "1234567\n");
-    EXPECT_NE(LogText().find("] Sent: 1\\03h2\\16h3\\18h4\\1Ah5\\08h6\x7F" "7{enter} (6 control characters not typed)"),
+    EXPECT_NE(LogText().find("] Sent: 1\\03h2\\16h3\\18h4\\1Ah5\\08h6\x7F"
+                             "7{enter} (6 control characters not typed)"),
               std::string::npos)
         << LogText();
 
-    Feed(f, std::string("8\x16" "9\r\n"));
+    Feed(f, std::string("8\x16"
+                        "9\r\n"));
     EXPECT_NE(LogText().find("] Sent: 8\\16h9{enter} (1 control character not typed)"), std::string::npos)
         << LogText();
     Feed(f, "\t0\t\r\n"); // tabs are typed: nothing said
@@ -130,7 +142,8 @@ TEST_F(MainWindowTest, KeyStringDevicesKeepTheirControlCharactersAndNoSuffix)
         reg.WriteString("EOP_In", "0D");
     }
     TF_Main& f = Create();
-    Feed(f, std::string("a\x16" "b\r"));
+    Feed(f, std::string("a\x16"
+                        "b\r"));
     EXPECT_NE(LogText().find("] Sent: a\\16hb"), std::string::npos) << LogText();
     EXPECT_EQ(LogText().find("not typed"), std::string::npos) << LogText();
 }
@@ -144,9 +157,8 @@ TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
         DWORD value;
         uint32_t delay;
     } cases[] = {
-        {"none", REG_NONE, 0, 0},       {"0", REG_DWORD, 0, 0},
-        {"25", REG_DWORD, 25, 25},      {"1000", REG_DWORD, 1000, 1000},
-        {"1001", REG_DWORD, 1001, 0},   {"-1", REG_DWORD, 0xFFFFFFFF, 0},
+        {"none", REG_NONE, 0, 0},        {"0", REG_DWORD, 0, 0},       {"25", REG_DWORD, 25, 25},
+        {"1000", REG_DWORD, 1000, 1000}, {"1001", REG_DWORD, 1001, 0}, {"-1", REG_DWORD, 0xFFFFFFFF, 0},
         {"text", REG_SZ, 0, 0},
     };
     for (const auto& c : cases) {
@@ -156,8 +168,10 @@ TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
         if (c.type == REG_DWORD)
-            RegSetValueExA(key, "KeyDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value), sizeof c.value);
-        if (c.type == REG_SZ) RegSetValueExA(key, "KeyDelay", 0, REG_SZ, reinterpret_cast<const BYTE*>("30"), 3);
+            RegSetValueExA(key, "KeyDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value),
+                           sizeof c.value);
+        if (c.type == REG_SZ)
+            RegSetValueExA(key, "KeyDelay", 0, REG_SZ, reinterpret_cast<const BYTE*>("30"), 3);
         RegCloseKey(key);
 
         TFakeKeyboard fresh;
@@ -203,7 +217,8 @@ TEST_F(MainWindowTest, ElevatedTargetIsTypedAndReportedOncePerWindow)
     const std::string notice = "The focused window runs as administrator; its program may refuse the keys";
     auto countNotices = [&] {
         int n = 0;
-        for (size_t at = LogText().find(notice); at != std::string::npos; at = LogText().find(notice, at + 1)) ++n;
+        for (size_t at = LogText().find(notice); at != std::string::npos; at = LogText().find(notice, at + 1))
+            ++n;
         return n;
     };
 
@@ -281,7 +296,10 @@ public:
     int16_t GetKeyState(int vk) override { return inner_.GetKeyState(vk); }
     bool GetKeyboardState(uint8_t (&s)[256]) override { return inner_.GetKeyboardState(s); }
     bool SetKeyboardState(const uint8_t (&s)[256]) override { return inner_.SetKeyboardState(s); }
-    bool PeekMessageA(TKeyMessage& m, uint32_t a, uint32_t b, bool r) override { return inner_.PeekMessageA(m, a, b, r); }
+    bool PeekMessageA(TKeyMessage& m, uint32_t a, uint32_t b, bool r) override
+    {
+        return inner_.PeekMessageA(m, a, b, r);
+    }
     bool TranslateMessage(const TKeyMessage& m) override { return inner_.TranslateMessage(m); }
     intptr_t DispatchMessageA(const TKeyMessage& m) override { return inner_.DispatchMessageA(m); }
     void WaitHandlingMessages(uint32_t ms) override { inner_.WaitHandlingMessages(ms); }
@@ -332,7 +350,8 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileAKeyStringMessageBoxIsOpen)
     // the detector's timer, not from inside the handling of received data.
     ASSERT_TRUE(device->Send("11"));
     ASSERT_TRUE(PumpUntil([&] { return slow.shown == 3 && slow.depth == 0; }, 20000))
-        << "shown " << slow.shown << "\n" << LogText();
+        << "shown " << slow.shown << "\n"
+        << LogText();
     EXPECT_EQ(slow.maxDepth, 1);
     EXPECT_EQ(Typed(keyboard), "112233");
     InstallKeyboardPlatform(&keyboard);
@@ -364,8 +383,7 @@ TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
     // "22" has no marker: the detector's timer would deliver it 5 s after
     // the block, into the box if the box were still open.
     ASSERT_TRUE(device->Send("11\r22"));
-    ASSERT_TRUE(PumpUntil([&] { return LogText().find("Sent: 11{FOO}") != std::string::npos; }))
-        << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find("Sent: 11{FOO}") != std::string::npos; })) << LogText();
     EXPECT_EQ(slow.shown, 0) << "the box opened inside the typing";
     ASSERT_TRUE(PumpUntil([&] { return slow.shown == 1 && slow.depth == 0; }, 10000));
     EXPECT_EQ(typedAtOpen, "11");
@@ -434,8 +452,8 @@ TEST_F(MainWindowTest, UnwritableLogIsToldOnceInTheLogViewAndABalloonNeverAsABox
         ASSERT_TRUE(device->Send(std::string(code) + "\r\n"));
         expected += std::string(code) + "\n";
     }
-    ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == expected; }, 10000))
-        << Typed(keyboard) << "\n" << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == expected; }, 10000)) << Typed(keyboard) << "\n"
+                                                                               << LogText();
     Pump(4 * kBoxSettleMs); // a box would have opened by now
 
     const std::string report = "Error when save log file: " + logPath;

@@ -22,12 +22,12 @@ TEST_P(EndMarkerConversion, HexToBytes)
     EXPECT_EQ(EndMarkerFromHex(c.hex), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EndMarkerConversion,
-    testing::Values(MarkerCase{"0D0A", "13,10", "\r\n"}, MarkerCase{"D", "13", "\r"},
-                    MarkerCase{"0D0", "0,208", std::string("\0\xD0", 2)},
-                    MarkerCase{"", "", ""}, MarkerCase{"0d", "13", "\r"},
-                    MarkerCase{"23", "35", "#"}, MarkerCase{"FF00", "255,0", std::string("\xFF\0", 2)}));
+INSTANTIATE_TEST_SUITE_P(Cases, EndMarkerConversion,
+                         testing::Values(MarkerCase{"0D0A", "13,10", "\r\n"}, MarkerCase{"D", "13", "\r"},
+                                         MarkerCase{"0D0", "0,208", std::string("\0\xD0", 2)},
+                                         MarkerCase{"", "", ""}, MarkerCase{"0d", "13", "\r"},
+                                         MarkerCase{"23", "35", "#"},
+                                         MarkerCase{"FF00", "255,0", std::string("\xFF\0", 2)}));
 
 TEST(EndMarkerConversion, NonHexPairRaisesConversionErrorNamingThePair)
 {
@@ -35,10 +35,8 @@ TEST(EndMarkerConversion, NonHexPairRaisesConversionErrorNamingThePair)
         std::string hex;
         std::string message;
     } cases[] = {
-        {"0.", "'$0.' is not a valid integer value"},
-        {"0D%A", "'$%A' is not a valid integer value"},
-        {"G", "'$0G' is not a valid integer value"},
-        {"0D'", "'$D'' is not a valid integer value"},
+        {"0.", "'$0.' is not a valid integer value"}, {"0D%A", "'$%A' is not a valid integer value"},
+        {"G", "'$0G' is not a valid integer value"},  {"0D'", "'$D'' is not a valid integer value"},
         {" 1", "'$ 1' is not a valid integer value"},
     };
     for (const auto& c : cases) {
@@ -62,9 +60,24 @@ TEST(EndMarkerKeyFilter, PassesHexDigitsAndBackspaceOnly)
         char typed;
         char result;
     } cases[] = {
-        {'d', 'D'}, {'a', 'A'}, {'f', 'F'}, {'0', '0'}, {'9', '9'}, {'C', 'C'}, {'\b', '\b'},
-        {'g', 0},   {'G', 0},   {' ', 0},   {'-', 0},   {'%', 0},   {'\'', 0},  {'.', 0},
-        {'\x16', 0} /* Ctrl+V */, {'\x03', 0} /* Ctrl+C */, {'\r', 0}, {'z', 0},
+        {'d', 'D'},
+        {'a', 'A'},
+        {'f', 'F'},
+        {'0', '0'},
+        {'9', '9'},
+        {'C', 'C'},
+        {'\b', '\b'},
+        {'g', 0},
+        {'G', 0},
+        {' ', 0},
+        {'-', 0},
+        {'%', 0},
+        {'\'', 0},
+        {'.', 0},
+        {'\x16', 0} /* Ctrl+V */,
+        {'\x03', 0} /* Ctrl+C */,
+        {'\r', 0},
+        {'z', 0},
         {static_cast<char>(0xE4), 0},
     };
     for (const auto& c : cases) {
@@ -86,8 +99,14 @@ TEST(PacketText, TrimsBlanksAndControlCharactersAtBothEndsOnly)
         {" \t 12\t34 \t\r\n", "12\t34"},
         {std::string("\0A\0B\0", 5), std::string("A\0B", 3)},
         {"4142#", "4142#"},
-        {"\x7f" "x\x7f", "\x7f" "x\x7f"},
-        {"\xA0" "x", "\xA0" "x"},
+        {"\x7f"
+         "x\x7f",
+         "\x7f"
+         "x\x7f"},
+        {"\xA0"
+         "x",
+         "\xA0"
+         "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(TrimPacketText(c.data), c.text);
 }

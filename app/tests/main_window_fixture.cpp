@@ -13,8 +13,8 @@ void MainWindowTest::SetUp()
         InitTempPath();
         initialized = true;
     }
-    Application->MessageBoxFunction = [this](HWND, const std::string& text,
-                                             const std::string& caption, UINT) {
+    Application->MessageBoxFunction = [this](HWND, const std::string& text, const std::string& caption,
+                                             UINT) {
         boxes.push_back(caption + "|" + text);
         return IDOK;
     };
@@ -44,7 +44,8 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
     env.PortNames = [systemPorts] { return systemPorts; };
     env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA* data) {
         shellCalls.push_back(message);
-        if (data && (data->uFlags & NIF_INFO)) balloons.push_back(std::string(data->szInfoTitle) + "|" + data->szInfo);
+        if (data && (data->uFlags & NIF_INFO))
+            balloons.push_back(std::string(data->szInfoTitle) + "|" + data->szInfo);
         if (data && (data->uFlags & NIF_TIP)) shellTip = data->szTip;
         if (data && (data->uFlags & NIF_ICON)) shellIcon = data->hIcon;
         return TRUE;

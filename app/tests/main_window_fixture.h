@@ -53,9 +53,9 @@ protected:
     // Shows the serial component's box; records into serialBoxes when empty.
     std::function<void(const std::string& text, const std::string& caption)> serialBox;
     std::vector<DWORD> shellCalls;
-    std::vector<std::string> balloons;    // "title|text" of the tray balloons
-    std::string shellTip;                 // the tooltip the shell was last given
-    HICON shellIcon = nullptr;            // the picture the shell was last given
+    std::vector<std::string> balloons; // "title|text" of the tray balloons
+    std::string shellTip;              // the tooltip the shell was last given
+    HICON shellIcon = nullptr;         // the picture the shell was last given
     // The integrity levels the window sees; the system's when not set.
     std::shared_ptr<TWindowIntegrity> integrity;
     int terminations = 0;

@@ -94,11 +94,11 @@ TEST_F(MainWindowTest, IdleChecksPassOnlyMoreThan5000MsApartAndSurviveTheTickWra
         uint32_t now;
         bool passes;
     } cases[] = {
-        {1000, 6000, false},             // exactly 5000: not more
+        {1000, 6000, false}, // exactly 5000: not more
         {1000, 6001, true},
         {0xFFFFF000u, 0x00000389u, true}, // 5000 + 1 across the wrap
         {0xFFFFF000u, 0x00000388u, false},
-        {5000, 4000, true},              // the tick went "back": a huge difference
+        {5000, 4000, true}, // the tick went "back": a huge difference
     };
     for (const auto& c : cases) {
         f.LastTryTick = c.last;
@@ -223,8 +223,8 @@ TEST_F(MainWindowTest, LogFileIsNamedAfterTheProgramInTheTemporaryFolderAndStart
     TF_Main& f = Create();
     EXPECT_EQ(f.logMain->FileName(), path);
     f.logMain->LogMessage(dlDebug, "first line");
-    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
+    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                    nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char buffer[4096];
     DWORD got = 0;

@@ -70,8 +70,8 @@ TEST_F(PendingBoxesTest, BoxesOpenInTurnInTheirOrderNeverOneInsideAnother)
     }));
     boxes.Post(Box("b"));
     manual_clock::Advance(kSettle);
-    EXPECT_EQ(trace, (Trace{"busy", "showing", "open a", "close a", "open b", "close b", "open c",
-                            "close c", "shown", "idle"}));
+    EXPECT_EQ(trace, (Trace{"busy", "showing", "open a", "close a", "open b", "close b", "open c", "close c",
+                            "shown", "idle"}));
 }
 
 TEST_F(PendingBoxesTest, KeysInjectedWhileABoxIsOpenMakeTheNextBoxWaitAgain)
@@ -84,8 +84,8 @@ TEST_F(PendingBoxesTest, KeysInjectedWhileABoxIsOpenMakeTheNextBoxWaitAgain)
     manual_clock::Advance(kSettle - 1);
     EXPECT_EQ(trace.size(), 5u);
     manual_clock::Advance(1);
-    EXPECT_EQ(trace, (Trace{"busy", "showing", "open a", "close a", "shown", "showing", "open b",
-                            "close b", "shown", "idle"}));
+    EXPECT_EQ(trace, (Trace{"busy", "showing", "open a", "close a", "shown", "showing", "open b", "close b",
+                            "shown", "idle"}));
 }
 
 TEST_F(PendingBoxesTest, ABoxThatFailsDoesNotStopTheOthers)

@@ -32,9 +32,9 @@ std::string LogPath()
 
 std::string ReadLogFile()
 {
-    const HANDLE h = CreateFileA(LogPath().c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+    const HANDLE h =
+        CreateFileA(LogPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     std::string content;
     char buf[4096];
@@ -128,8 +128,8 @@ std::string ClassOf(HWND w)
 std::string TextOf(HWND w)
 {
     char text[256] = "";
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        5000, nullptr);
+    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
     return text;
 }
 
@@ -167,8 +167,8 @@ std::string LongTextOf(HWND w)
     if (!SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
     std::string text(length + 1, '\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 5000, &got);
+    SendMessageTimeoutA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                        5000, &got);
     text.resize(got);
     return text;
 }
@@ -317,7 +317,8 @@ protected:
         WaitForLog(d.logLines.back(), awaited);
         const std::vector<std::string> texts = LogTexts();
         ASSERT_GE(texts.size(), before);
-        EXPECT_EQ(WithoutTimeouts({texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end()}), d.logLines);
+        EXPECT_EQ(WithoutTimeouts({texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end()}),
+                  d.logLines);
         EXPECT_EQ(receiver.Text(), d.typed);
     }
     VirtualSerialDevice device{"COM1"};
@@ -350,8 +351,8 @@ TEST_F(ProgramTest, PacketsWithMarkerAreTypedWithTheEndKey)
     const Delivery deliveries[] = {
         {{"12345\r\n"}, {"Sent: 12345{enter}"}, L"12345\r\n"},
         {{"111\r\n222\r\n"}, {"Sent: 111{enter}", "Sent: 222{enter}"}, L"111\r\n222\r\n"}, // one write
-        {{"33", "3\r\n"}, {"Sent: 333{enter}"}, L"333\r\n"}, // two writes a second apart
-        {{"\r\n"}, {"(empty string not sent)"}, L""},          // nothing but the marker
+        {{"33", "3\r\n"}, {"Sent: 333{enter}"}, L"333\r\n"},         // two writes a second apart
+        {{"\r\n"}, {"(empty string not sent)"}, L""},                // nothing but the marker
         {{" \t4\t5 \t\r\n"}, {"Sent: 4\\09h5{enter}"}, L"4\t5\r\n"}, // blanks and tabs at the ends
     };
     for (const Delivery& d : deliveries) ExpectDelivery(d);
@@ -389,7 +390,9 @@ TEST_F(ProgramTest, PrintableMarkerAndKeyStringCharactersAreTypedAsTheyAre)
     ASSERT_TRUE(program.Start());
     const Delivery deliveries[] = {
         {{"4142#"}, {"Sent: 4142#{enter}"}, L"4142#\r\n"},
-        {{"a+b^c%d~e(f)g{h}i{TAB}#"}, {"Sent: a+b^c%d~e(f)g{h}i{TAB}#{enter}"}, L"a+b^c%d~e(f)g{h}i{TAB}#\r\n"},
+        {{"a+b^c%d~e(f)g{h}i{TAB}#"},
+         {"Sent: a+b^c%d~e(f)g{h}i{TAB}#{enter}"},
+         L"a+b^c%d~e(f)g{h}i{TAB}#\r\n"},
     };
     for (const Delivery& d : deliveries) ExpectDelivery(d);
     EXPECT_FALSE(ModifierDown());
@@ -457,7 +460,10 @@ TEST_F(ProgramTest, ControlBytesInAPacketNeitherPasteNorCut)
     SetClipboardText("PASTED");
     ASSERT_TRUE(program.Start());
 
-    ASSERT_TRUE(device.Send("ab\x16" "cd\x18" "ef\x03" "gh\r\n"));
+    ASSERT_TRUE(device.Send("ab\x16"
+                            "cd\x18"
+                            "ef\x03"
+                            "gh\r\n"));
     WaitForLog("Sent: ab\\16hcd\\18hef\\03hgh{enter} (3 control characters not typed)");
     EXPECT_EQ(receiver.Text(), L"abcdefgh\r\n");
     EXPECT_EQ(ClipboardText(), "PASTED");
@@ -610,8 +616,7 @@ void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, T
     ASSERT_TRUE(device.Send(code + "\r\n"));
 
     std::vector<HWND> boxes;
-    ASSERT_TRUE(WaitFor([&] { return !(boxes = BoxesOf(program.ProcessId())).empty(); }, 15000))
-        << "no box";
+    ASSERT_TRUE(WaitFor([&] { return !(boxes = BoxesOf(program.ProcessId())).empty(); }, 15000)) << "no box";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(TextOf(boxes[0]), caption);
     EXPECT_EQ(BoxMessage(boxes[0]), message);

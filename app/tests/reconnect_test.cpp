@@ -18,7 +18,8 @@ namespace {
 int CountOf(const std::string& text, const std::string& part)
 {
     int n = 0;
-    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size())) ++n;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size()))
+        ++n;
     return n;
 }
 
@@ -66,7 +67,7 @@ TEST_F(MainWindowTest, ReconnectTimerRunsOnlyWhileHiddenAndClosed)
     EXPECT_TRUE(f.tmReconnect->Running()); // hidden and closed
     f.trayCommClick(f.trayComm);
     EXPECT_FALSE(f.tmReconnect->Running()); // visible
-    Pump(5500); // longer than any wait the timer was armed with
+    Pump(5500);                             // longer than any wait the timer was armed with
     EXPECT_EQ(wakeUps.Count(), 0) << "a timer ran while the window was visible";
 
     f.Close(); // hides it
@@ -105,7 +106,8 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
             lastTry = f.LastTryTick;
         }
     }
-    std::printf("11 s with the device away: %d open attempts, %d timer wake-ups\n", attempts, wakeUps.Count());
+    std::printf("11 s with the device away: %d open attempts, %d timer wake-ups\n", attempts,
+                wakeUps.Count());
     EXPECT_GE(attempts, 1);
     EXPECT_LE(attempts, 3);
     EXPECT_LE(wakeUps.Count(), attempts + 2);
@@ -117,13 +119,15 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
     EXPECT_FALSE(f.tmReconnect->Running());
     EXPECT_EQ(f.trayComm->IconIndex(), 1);
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
-    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Port COM1 lost", "SerWedge|Port COM1 opened again"}));
+    EXPECT_EQ(balloons,
+              (std::vector<std::string>{"SerWedge|Port COM1 lost", "SerWedge|Port COM1 opened again"}));
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 opened again"), 1) << LogText();
 
     // And it receives.
     f.edEOP_in->SetText("0D0A");
     ASSERT_TRUE(device->Send("42\r\n"));
-    EXPECT_TRUE(PumpUntil([&] { return LogText().find("] Sent: 42") != std::string::npos; }, 10000)) << LogText();
+    EXPECT_TRUE(PumpUntil([&] { return LogText().find("] Sent: 42") != std::string::npos; }, 10000))
+        << LogText();
 
     // A disconnect and connect by the user are no news.
     f.acDisconnect->Execute();
@@ -183,7 +187,8 @@ TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)
     auto choose = [&](int index) {
         // What the user's choice in the drop-down list sends.
         SendMessageA(f.pbIn->Handle(), CB_SETCURSEL, index, 0);
-        SendMessageA(f.Panel1->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(f.pbIn->Handle()), CBN_SELCHANGE),
+        SendMessageA(f.Panel1->Handle(), WM_COMMAND,
+                     MAKEWPARAM(GetDlgCtrlID(f.pbIn->Handle()), CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(f.pbIn->Handle()));
     };
 

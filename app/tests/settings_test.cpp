@@ -37,8 +37,8 @@ TEST_F(MainWindowTest, SaveCurrentSettingsWritesTheThreeValuesAndARestartRestore
     EXPECT_EQ(reg.GetDataType("ComConfig"), static_cast<DWORD>(REG_BINARY));
     const std::vector<uint8_t> record = reg.ReadBinaryData("ComConfig");
     ASSERT_EQ(record.size(), 49u);
-    EXPECT_EQ(record[0], 1);                                         // COM1
-    EXPECT_EQ(record[1] | record[2] << 8 | record[3] << 16 | record[4] << 24, 28); // DCBlength
+    EXPECT_EQ(record[0], 1);                                                          // COM1
+    EXPECT_EQ(record[1] | record[2] << 8 | record[3] << 16 | record[4] << 24, 28);    // DCBlength
     EXPECT_EQ(record[5] | record[6] << 8 | record[7] << 16 | record[8] << 24, 19200); // BaudRate
     EXPECT_EQ(record[29 + 16] | record[29 + 17] << 8, 100); // WriteTotalTimeoutConstant
     EXPECT_EQ(reg.GetDataType("EOP_In"), static_cast<DWORD>(REG_SZ));
@@ -59,8 +59,7 @@ TEST_F(MainWindowTest, StoredMarkersConvertAsHexPairs)
         std::string stored;
         std::string marker;
     } cases[] = {
-        {"0D0A", "\r\n"}, {"D", "\r"}, {"0D0", std::string("\0\xD0", 2)}, {"", ""}, {"0d", "\r"},
-        {"23", "#"},
+        {"0D0A", "\r\n"}, {"D", "\r"}, {"0D0", std::string("\0\xD0", 2)}, {"", ""}, {"0d", "\r"}, {"23", "#"},
     };
     for (const auto& c : cases) {
         StoreString("EOP_In", c.stored);

@@ -13,8 +13,8 @@ TEST(KeyDelaySetting, RangeIsTakenAnythingElseGivesTheDefault)
         int64_t stored;
         uint32_t delay;
     } cases[] = {
-        {0, 0},      {1, 1},   {250, 250},       {1000, 1000}, {1001, 0},
-        {-1, 0},     {INT32_MIN, 0}, {INT32_MAX, 0}, {0xFFFFFFFFll, 0},
+        {0, 0},  {1, 1},         {250, 250},     {1000, 1000},      {1001, 0},
+        {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}, {0xFFFFFFFFll, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(KeyDelayFromSetting(c.stored), c.delay) << c.stored;
 }
@@ -22,9 +22,16 @@ TEST(KeyDelaySetting, RangeIsTakenAnythingElseGivesTheDefault)
 TEST(SentLogLine, NamesTheControlCharactersThatWereNotTyped)
 {
     EXPECT_EQ(SentLogLine("12345{enter}", 0), "Sent: 12345{enter}");
-    EXPECT_EQ(SentLogLine(std::string("a\x16" "b{enter}"), 1),
-              "Sent: a\x16" "b{enter} (1 control character not typed)");
-    EXPECT_EQ(SentLogLine("a\x16\x18" "b", 2), "Sent: a\x16\x18" "b (2 control characters not typed)");
+    EXPECT_EQ(SentLogLine(std::string("a\x16"
+                                      "b{enter}"),
+                          1),
+              "Sent: a\x16"
+              "b{enter} (1 control character not typed)");
+    EXPECT_EQ(SentLogLine("a\x16\x18"
+                          "b",
+                          2),
+              "Sent: a\x16\x18"
+              "b (2 control characters not typed)");
     EXPECT_EQ(SentLogLine("", 12), "Sent:  (12 control characters not typed)");
 }
 
@@ -51,13 +58,18 @@ public:
     static constexpr uint32_t kLow = 0x1000, kMedium = 0x2000, kHigh = 0x3000, kSystem = 0x4000;
 };
 
-void* Window(int n) { return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + 16 * n)); }
+void* Window(int n)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + 16 * n));
+}
 
 TEST(ElevatedTargetCheck, ReportsAWindowAboveUsOncePerWindow)
 {
     FakeIntegrity system;
-    system.levels = {{Window(1), FakeIntegrity::kHigh},   {Window(2), FakeIntegrity::kMedium},
-                     {Window(3), FakeIntegrity::kSystem}, {Window(4), FakeIntegrity::kLow},
+    system.levels = {{Window(1), FakeIntegrity::kHigh},
+                     {Window(2), FakeIntegrity::kMedium},
+                     {Window(3), FakeIntegrity::kSystem},
+                     {Window(4), FakeIntegrity::kLow},
                      {Window(5), std::nullopt}};
     TElevatedTargetCheck check(system);
 
@@ -66,15 +78,14 @@ TEST(ElevatedTargetCheck, ReportsAWindowAboveUsOncePerWindow)
         void* window;
         bool due;
     } steps[] = {
-        {nullptr, false},   // no foreground window
-        {Window(2), false}, // our level
-        {Window(4), false}, // below us
-        {Window(5), false}, // level unknown: not reported
-        {Window(1), true},  // elevated: reported ...
-        {Window(1), false}, // ... once
-        {Window(2), false},
-        {Window(1), false}, // back to it later: still once
-        {Window(3), true},  // another elevated window
+        {nullptr, false},                       // no foreground window
+        {Window(2), false},                     // our level
+        {Window(4), false},                     // below us
+        {Window(5), false},                     // level unknown: not reported
+        {Window(1), true},                      // elevated: reported ...
+        {Window(1), false},                     // ... once
+        {Window(2), false}, {Window(1), false}, // back to it later: still once
+        {Window(3), true},                      // another elevated window
         {Window(3), false},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {

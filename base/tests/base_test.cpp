@@ -64,9 +64,7 @@ TEST(FileVersion, ProgramVersionResourceCarriesTheProjectVersion)
 TEST(FileVersion, FilesWithoutReadableVersionGiveFalseAndEmptyText)
 {
     const std::string files[] = {
-        Fixture("fixture_no_version"),
-        HereDir() + "no_such_file.dll",
-        "",
+        Fixture("fixture_no_version"), HereDir() + "no_such_file.dll", "",
         HereDir(), // a folder
     };
     for (const auto& file : files) {

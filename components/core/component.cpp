@@ -40,11 +40,9 @@ void TComponent::FreeNotification(TComponent* other)
 void TComponent::RemoveFreeNotification(TComponent* other)
 {
     if (!other) return;
-    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), other),
-                        freeNotifies_.end());
-    other->freeNotifies_.erase(
-        std::remove(other->freeNotifies_.begin(), other->freeNotifies_.end(), this),
-        other->freeNotifies_.end());
+    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), other), freeNotifies_.end());
+    other->freeNotifies_.erase(std::remove(other->freeNotifies_.begin(), other->freeNotifies_.end(), this),
+                               other->freeNotifies_.end());
 }
 
 void TComponent::DestroyComponents()
@@ -73,6 +71,5 @@ void TComponent::InsertComponent(TComponent* component)
 
 void TComponent::RemoveComponent(TComponent* component)
 {
-    components_.erase(std::remove(components_.begin(), components_.end(), component),
-                      components_.end());
+    components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
 }

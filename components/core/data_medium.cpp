@@ -4,8 +4,7 @@
 
 void TDataMedium::RegisterMediumEvent(IMediumEventSink* sink)
 {
-    if (sink && std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end())
-        sinks_.push_back(sink);
+    if (sink && std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
 }
 
 void TDataMedium::UnregisterMediumEvent(IMediumEventSink* sink)
@@ -17,7 +16,6 @@ void TDataMedium::NotifyMedium(int kind)
 {
     const std::vector<IMediumEventSink*> snapshot = sinks_;
     for (IMediumEventSink* sink : snapshot) {
-        if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end())
-            sink->MediumEvent(this, kind);
+        if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) sink->MediumEvent(this, kind);
     }
 }

@@ -32,8 +32,8 @@ THiddenWindow::THiddenWindow(const char* className, WNDPROC proc, void* owner, T
 {
     if (!RegisterWindowClassOnce(className, proc)) return;
     if (kind == TKind::MessageOnly)
-        wnd_ = CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
+        wnd_ = CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
     else
         wnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, className, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);

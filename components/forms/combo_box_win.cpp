@@ -19,7 +19,8 @@ void TComboBox::ApplyBounds()
     int itemHeight = static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0));
     if (itemHeight <= 0) itemHeight = 16;
     int listHeight = itemHeight * (dropDownCount_ > 0 ? dropDownCount_ : 1) + 2;
-    SetWindowPos(Handle(), nullptr, Left(), Top(), Width(), Height() + listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, Left(), Top(), Width(), Height() + listHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     // The closed box keeps the height its font gives it.
     RECT rc{};
     if (GetWindowRect(Handle(), &rc) && rc.bottom - rc.top != Height())
@@ -94,7 +95,8 @@ std::string TComboBox::ItemList::Strings(int index) const
 int TComboBox::ItemList::Add(const std::string& text)
 {
     if (!box_.Handle()) return -1;
-    return static_cast<int>(SendMessageA(box_.Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    return static_cast<int>(
+        SendMessageA(box_.Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 void TComboBox::ItemList::Clear()

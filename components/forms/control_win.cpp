@@ -90,20 +90,15 @@ bool DispatchChildMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
 {
     HWND child = nullptr;
     switch (msg) {
-    case WM_COMMAND:
-        child = reinterpret_cast<HWND>(lParam);
-        break;
+    case WM_COMMAND: child = reinterpret_cast<HWND>(lParam); break;
     case WM_NOTIFY:
         if (lParam) child = reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
         break;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-        child = reinterpret_cast<HWND>(lParam);
-        break;
-    default:
-        return false;
+    case WM_CTLCOLORBTN: child = reinterpret_cast<HWND>(lParam); break;
+    default: return false;
     }
     if (!child) return false;
     auto it = Handlers().find(child);
@@ -195,8 +190,8 @@ void TControl::CreateHandle(const char* className, const char* text, DWORD style
     HWND parentWindow = parent_ ? parent_->Handle() : nullptr;
     style |= WS_CHILD | WS_CLIPSIBLINGS;
     if (visible_) style |= WS_VISIBLE;
-    handle_ = CreateWindowExA(exStyle, className, text, style, left_, top_, width_, height_,
-                              parentWindow, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(NextControlId())),
+    handle_ = CreateWindowExA(exStyle, className, text, style, left_, top_, width_, height_, parentWindow,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(NextControlId())),
                               GetModuleHandleA(nullptr), nullptr);
     if (!handle_) return;
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
@@ -227,8 +222,7 @@ void TControl::StoreBounds(int left, int top, int width, int height)
 
 void TControl::ApplyBounds()
 {
-    if (handle_)
-        SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (handle_) SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TControl::SetAlign(TAlign value)
@@ -399,9 +393,9 @@ void TWinControl::ScaleChildren(int multiplier, int divider)
             if (SendMessageA(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)))
                 height = dropped.bottom - dropped.top;
         }
-        SetWindowPos(child, nullptr, MulDiv(rc.left, multiplier, divider), MulDiv(rc.top, multiplier, divider),
-                     MulDiv(rc.right - rc.left, multiplier, divider), MulDiv(height, multiplier, divider),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(child, nullptr, MulDiv(rc.left, multiplier, divider),
+                     MulDiv(rc.top, multiplier, divider), MulDiv(rc.right - rc.left, multiplier, divider),
+                     MulDiv(height, multiplier, divider), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

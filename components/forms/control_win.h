@@ -37,7 +37,6 @@
 
 #include "components/core/component.h"
 
-
 enum TAlign { alNone, alTop, alClient };
 
 // --- notification hand-over -------------------------------------------------

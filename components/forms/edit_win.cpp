@@ -23,7 +23,8 @@ TEdit::TEdit(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
 {
     StoreBounds(0, 0, 121, 21);
     CreateHandle("EDIT", "", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
-    if (Handle()) SetWindowSubclass(Handle(), &TEdit::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    if (Handle())
+        SetWindowSubclass(Handle(), &TEdit::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
 TEdit::~TEdit()

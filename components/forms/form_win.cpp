@@ -76,8 +76,8 @@ bool IsFormDialogMessage(MSG& msg)
 TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr)
 {
     RegisterFormClass(&TForm::WndProc);
-    HWND wnd = CreateWindowExA(kFormExStyle, kFormClass, "", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                               320, 240, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    HWND wnd = CreateWindowExA(kFormExStyle, kFormClass, "", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, 320,
+                               240, nullptr, nullptr, GetModuleHandleA(nullptr), this);
     SetHandle(wnd);
     if (wnd) {
         FormWindows().push_back(wnd);
@@ -237,9 +237,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     HWND wnd = Handle();
     LRESULT result = 0;
     switch (msg) {
-    case WM_CLOSE:
-        try {
-            Close();
+    case WM_CLOSE: try { Close();
         } catch (...) {
             HandleCurrentException();
         }
@@ -249,9 +247,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         SyncBounds();
         if (msg == WM_SIZE) Realign();
         return 0;
-    case WM_SHOWWINDOW:
-        SetVisibleFlag(wParam != FALSE);
-        break;
+    case WM_SHOWWINDOW: SetVisibleFlag(wParam != FALSE); break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();

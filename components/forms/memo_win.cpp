@@ -8,7 +8,8 @@ TMemo::TMemo(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
 {
     StoreBounds(0, 0, 185, 89);
     CreateHandle("EDIT", "",
-                 ES_LEFT | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL | WS_VSCROLL | WS_TABSTOP,
+                 ES_LEFT | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL | WS_VSCROLL |
+                     WS_TABSTOP,
                  WS_EX_CLIENTEDGE);
     // The control's own limit (about 32 KiB by default) must not cut lines
     // off before the memo's.

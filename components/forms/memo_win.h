@@ -54,7 +54,7 @@ private:
     void MakeRoom(size_t extra);
 
     std::deque<std::string> shown_; // the lines, oldest first
-    size_t textLength_ = 0; // characters in the control, separators included
+    size_t textLength_ = 0;         // characters in the control, separators included
     LineList lines_{*this};
     int maxTextLength_ = kDefaultMaxTextLength;
 };

@@ -10,7 +10,8 @@ const char kPanelClass[] = "SerWedgePanel";
 
 TPanel::TPanel(TComponent* owner, TWinControl* parent) : TWinControl(owner, parent)
 {
-    RegisterWindowClassOnce(kPanelClass, &TPanel::WndProc, LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)), // IDC_ARROW
+    RegisterWindowClassOnce(kPanelClass, &TPanel::WndProc,
+                            LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)), // IDC_ARROW
                             reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
     StoreBounds(0, 0, 185, 41);
     CreateHandle(kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);

@@ -125,8 +125,8 @@ TToolBar::TToolBar(TComponent* owner, TWinControl* parent) : TControl(owner, par
 {
     StoreBounds(0, 0, 150, 29);
     CreateHandle(TOOLBARCLASSNAMEA, "",
-                 TBSTYLE_FLAT | TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN |
-                     CCS_TOP,
+                 TBSTYLE_FLAT | TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE |
+                     CCS_NOPARENTALIGN | CCS_TOP,
                  0);
     if (!Handle()) return;
     SendMessageA(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
@@ -224,14 +224,16 @@ RECT TToolBar::ButtonRect(const TToolButton* button) const
 {
     RECT rc{};
     if (Handle() && button)
-        SendMessageA(Handle(), TB_GETRECT, static_cast<WPARAM>(button->commandId_), reinterpret_cast<LPARAM>(&rc));
+        SendMessageA(Handle(), TB_GETRECT, static_cast<WPARAM>(button->commandId_),
+                     reinterpret_cast<LPARAM>(&rc));
     return rc;
 }
 
 int TToolBar::IndexOf(const TToolButton* button) const
 {
     if (!Handle()) return -1;
-    return static_cast<int>(SendMessageA(Handle(), TB_COMMANDTOINDEX, static_cast<WPARAM>(button->commandId_), 0));
+    return static_cast<int>(
+        SendMessageA(Handle(), TB_COMMANDTOINDEX, static_cast<WPARAM>(button->commandId_), 0));
 }
 
 void TToolBar::AddButton(TToolButton* button)
@@ -294,8 +296,8 @@ LRESULT TToolBar::CustomDraw(NMTBCUSTOMDRAW* draw)
     const int imageTop = rc.top + 4 + offset;
     if (images_ && button->imageIndex_ >= 0) {
         ImageList_DrawEx(images_, button->imageIndex_, dc,
-                         rc.left + (rc.right - rc.left - imageWidth) / 2 + offset, imageTop, 0, 0,
-                         CLR_NONE, CLR_DEFAULT, disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
+                         rc.left + (rc.right - rc.left - imageWidth) / 2 + offset, imageTop, 0, 0, CLR_NONE,
+                         CLR_DEFAULT, disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
     }
 
     RECT text{rc.left + 2 + offset, imageTop + imageHeight + 2, rc.right - 2 + offset, rc.bottom - 2};

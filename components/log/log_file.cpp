@@ -74,8 +74,7 @@ void TLogFile::Emit(const std::string& text, bool isHeader)
 {
     std::string date, time;
     if (Options & (loDate | loTime)) platform_->Now(date, time);
-    const std::string stamp =
-        LogStamp((Options & loDate) != 0, date, (Options & loTime) != 0, time);
+    const std::string stamp = LogStamp((Options & loDate) != 0, date, (Options & loTime) != 0, time);
     const std::string line = FormatLogLine(stamp, text);
     const std::string record = LogRecord(line);
 

@@ -83,8 +83,8 @@ private:
     std::unique_ptr<ILogPlatform> platform_;
     std::string fileName_;
     std::string systemVersion_;
-    std::string pending_;     // records waiting for the file (no loSafeMode)
-    bool headerDone_ = false; // the run's header went to the outputs
+    std::string pending_;      // records waiting for the file (no loSafeMode)
+    bool headerDone_ = false;  // the run's header went to the outputs
     bool fileStarted_ = false; // the current file got its header
     bool fileFailed_ = false;
 };

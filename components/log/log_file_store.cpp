@@ -39,8 +39,7 @@ bool WriteAll(const std::string& path, const char* mode, const std::string& byte
 {
     FilePtr f(std::fopen(path.c_str(), mode));
     if (!f) return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-        return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return false;
     // fclose flushes; its failure is a failed write too.
     return std::fclose(f.release()) == 0;
 }
@@ -51,8 +50,7 @@ bool AppendLogRecord(const std::string& path, const std::string& record, size_t 
 {
     const long size = FileSize(path);
     const size_t current = size > 0 ? static_cast<size_t>(size) : 0;
-    if (sizeLimit == 0 || current + record.size() <= sizeLimit)
-        return WriteAll(path, "ab", record);
+    if (sizeLimit == 0 || current + record.size() <= sizeLimit) return WriteAll(path, "ab", record);
 
     // Too big: keep the newest part of the old content plus the new record.
     // The tail read may begin inside a record; KeepNewestBytes then starts

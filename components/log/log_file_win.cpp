@@ -7,8 +7,7 @@ namespace {
 std::string LocaleDate(const SYSTEMTIME& st)
 {
     char buffer[128];
-    const int n = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer,
-                                 sizeof buffer);
+    const int n = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n - 1)) : std::string();
 }
 

@@ -13,8 +13,8 @@
 #include "log_file.h"
 
 // debugOutput replaces OutputDebugStringA (tests record with it).
-std::unique_ptr<ILogPlatform> MakeWindowsLogPlatform(
-    std::function<void(const char* text)> debugOutput = nullptr);
+std::unique_ptr<ILogPlatform>
+MakeWindowsLogPlatform(std::function<void(const char* text)> debugOutput = nullptr);
 
 // The version text used in the log header, e.g. "Windows 10.0 build 19045"
 // or "Windows 6.1 build 7601 Service Pack 1".

@@ -22,7 +22,9 @@ std::vector<std::string> SystemSerialPortNames()
     return names;
 }
 
-TPortBox::TPortBox(TComponent* owner, TPortNameSource source) : TComponent(owner), source_(std::move(source)) {}
+TPortBox::TPortBox(TComponent* owner, TPortNameSource source) : TComponent(owner), source_(std::move(source))
+{
+}
 
 TPortBox::~TPortBox()
 {
@@ -37,9 +39,10 @@ void TPortBox::SetParentWindow(HWND parent, int x, int y, int width, int height,
 {
     if (parent != parent_) Unsubclass();
     if (!combo_) {
-        combo_ = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                 x, y, width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
-                                 GetModuleHandleA(nullptr), nullptr);
+        combo_ = CreateWindowExA(
+            0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, x, y,
+            width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
+            GetModuleHandleA(nullptr), nullptr);
         if (!combo_) return;
         HFONT font = reinterpret_cast<HFONT>(SendMessageA(parent, WM_GETFONT, 0, 0));
         if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -50,7 +53,8 @@ void TPortBox::SetParentWindow(HWND parent, int x, int y, int width, int height,
     }
     if (parent != parent_) {
         parent_ = parent;
-        SetWindowSubclass(parent_, ParentProc, reinterpret_cast<UINT_PTR>(this), reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(parent_, ParentProc, reinterpret_cast<UINT_PTR>(this),
+                          reinterpret_cast<DWORD_PTR>(this));
     }
     FillControl();
 }
@@ -127,7 +131,8 @@ void TPortBox::FillControl()
 {
     if (!combo_) return;
     SendMessageA(combo_, CB_RESETCONTENT, 0, 0);
-    for (const std::string& item : items_) SendMessageA(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    for (const std::string& item : items_)
+        SendMessageA(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     SendMessageA(combo_, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
 }
 

@@ -46,15 +46,16 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     HKEY opened = nullptr;
     LONG rc;
     if (canCreate)
-        rc = RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access,
-                             nullptr, &opened, nullptr);
+        rc = RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access, nullptr,
+                             &opened, nullptr);
     else
         rc = RegOpenKeyExA(base, relative.c_str(), 0, Access, &opened);
     if (rc != ERROR_SUCCESS) {
         lastError_ = rc;
         return false;
     }
-    const std::string path = (base == root_ || currentPath_.empty()) ? relative : currentPath_ + "\\" + relative;
+    const std::string path =
+        (base == root_ || currentPath_.empty()) ? relative : currentPath_ + "\\" + relative;
     CloseKey();
     current_ = opened;
     currentPath_ = path;
@@ -136,8 +137,9 @@ bool TRegistry::Query(const std::string& name, DWORD& type, std::vector<uint8_t>
 
 void TRegistry::Write(const std::string& name, DWORD type, const void* data, DWORD size)
 {
-    const LONG rc = current_ ? RegSetValueExA(current_, name.c_str(), 0, type, static_cast<const BYTE*>(data), size)
-                             : static_cast<LONG>(ERROR_INVALID_HANDLE);
+    const LONG rc =
+        current_ ? RegSetValueExA(current_, name.c_str(), 0, type, static_cast<const BYTE*>(data), size)
+                 : static_cast<LONG>(ERROR_INVALID_HANDLE);
     if (rc != ERROR_SUCCESS) {
         lastError_ = rc;
         throw ERegistryException(FailedToSet(name));
@@ -165,7 +167,8 @@ int TRegistry::GetDataSize(const std::string& name)
 DWORD TRegistry::GetDataType(const std::string& name)
 {
     DWORD type = REG_NONE;
-    if (!current_ || RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+    if (!current_ ||
+        RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
         return REG_NONE;
     return type;
 }
@@ -181,7 +184,8 @@ std::vector<std::string> TRegistry::GetValueNames()
     std::vector<char> buffer(longest + 2);
     for (DWORD i = 0;; ++i) {
         DWORD length = static_cast<DWORD>(buffer.size());
-        const LONG rc = RegEnumValueA(current_, i, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        const LONG rc =
+            RegEnumValueA(current_, i, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_MORE_DATA) {
             buffer.resize(buffer.size() * 2 + 256);
             --i;

@@ -313,7 +313,8 @@ TSerialPort::TReadResult TSerialPort::ReadQueued(DWORD count, DWORD& got)
             }
         }
     }
-    return GetOverlappedResult(port_.Get(), &io.Overlapped, &got, FALSE) ? TReadResult::Done : TReadResult::Failed;
+    return GetOverlappedResult(port_.Get(), &io.Overlapped, &got, FALSE) ? TReadResult::Done
+                                                                         : TReadResult::Failed;
 }
 
 void TSerialPort::ReportReceiveFailure(const std::string& message)

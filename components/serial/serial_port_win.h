@@ -45,7 +45,13 @@
 
 class TSerialReader;
 
-enum TParity : uint8_t { paNone = NOPARITY, paOdd = ODDPARITY, paEven = EVENPARITY, paMark = MARKPARITY, paSpace = SPACEPARITY };
+enum TParity : uint8_t {
+    paNone = NOPARITY,
+    paOdd = ODDPARITY,
+    paEven = EVENPARITY,
+    paMark = MARKPARITY,
+    paSpace = SPACEPARITY
+};
 enum TStopBits : uint8_t { sbOne = ONESTOPBIT, sbOneAndHalf = ONE5STOPBITS, sbTwo = TWOSTOPBITS };
 // Flow control: none, XON/XOFF, or RTS handshake with CTS output flow.
 enum TSerialHandshake : uint8_t { spNone, spXonXoff, spHardware };
@@ -200,7 +206,7 @@ private:
     int holdCount_ = 0;       // ReceiveHold objects alive
     bool heldEvent_ = false;  // an event arrived during a hold
     WPARAM heldGeneration_ = 0;
-    bool deferred_ = false;   // an event of a newer reader arrived meanwhile
+    bool deferred_ = false; // an event of a newer reader arrived meanwhile
     WPARAM deferredGeneration_ = 0;
     // The receive buffer with its OVERLAPPED: heap-held, so a read the
     // driver never finishes can be abandoned to it without dangling.

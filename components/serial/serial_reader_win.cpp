@@ -83,8 +83,7 @@ DWORD WINAPI ReaderThread(void* parameter)
 {
     auto* holder = static_cast<std::shared_ptr<TSerialReader::Context>*>(parameter);
     const bool release = RunReader(**holder);
-    if (release)
-        delete holder;
+    if (release) delete holder;
     // else: the context is deliberately kept (see RunReader).
     return 0;
 }

@@ -16,7 +16,6 @@
 
 #include "components/core/component.h"
 
-
 class TAction;
 class TActionList;
 

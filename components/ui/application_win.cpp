@@ -65,8 +65,7 @@ void TApplication::Initialize()
 {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
-    TExceptionHandler previous =
-        SetExceptionHandler([this](const std::exception& e) { HandleException(e); });
+    TExceptionHandler previous = SetExceptionHandler([this](const std::exception& e) { HandleException(e); });
     if (!handlerInstalled_) previousHandler_ = std::move(previous);
     handlerInstalled_ = true;
 }
@@ -78,8 +77,7 @@ void TApplication::SetMainForm(HWND window)
         RemoveWindowSubclass(mainForm_, MainFormSubclass, kMainFormSubclassId);
     mainForm_ = window;
     if (window)
-        SetWindowSubclass(window, MainFormSubclass, kMainFormSubclassId,
-                          reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(window, MainFormSubclass, kMainFormSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
 LRESULT CALLBACK TApplication::MainFormSubclass(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
@@ -192,9 +190,8 @@ void TApplication::UpdateVisibleActionLists()
 {
     const std::vector<ListEntry> snapshot = actionLists_;
     for (const ListEntry& entry : snapshot) {
-        const bool registered =
-            std::any_of(actionLists_.begin(), actionLists_.end(),
-                        [&](const ListEntry& e) { return e.list == entry.list; });
+        const bool registered = std::any_of(actionLists_.begin(), actionLists_.end(),
+                                            [&](const ListEntry& e) { return e.list == entry.list; });
         if (!registered || !IsWindowVisible(entry.window)) continue;
         try {
             entry.list->UpdateActions();

@@ -99,8 +99,8 @@ private:
     void Idle();
     void UpdateVisibleActionLists();
     void RemoveEvents(TApplicationEvents* events);
-    static LRESULT CALLBACK MainFormSubclass(HWND wnd, UINT msg, WPARAM wp, LPARAM lp,
-                                             UINT_PTR id, DWORD_PTR data);
+    static LRESULT CALLBACK MainFormSubclass(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                             DWORD_PTR data);
 
     HWND mainForm_ = nullptr;
     bool terminated_ = false;

@@ -13,8 +13,8 @@ using MenuPtr = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
 
 UINT DefaultTrackPopup(HMENU menu, int x, int y, HWND owner)
 {
-    return static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                                            x, y, 0, owner, nullptr));
+    return static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, owner, nullptr));
 }
 
 } // namespace

@@ -25,7 +25,8 @@ TTrayIcon::TTrayIcon(TComponent* owner, TApplication* application, TShellNotifyF
     // "TaskbarCreated" reach only top-level windows.
     wnd_ = THiddenWindow(kClassName, WndProc, this, THiddenWindow::TKind::TopLevel);
     // Let the broadcast through to an elevated process too.
-    if (wnd_.Handle()) ChangeWindowMessageFilterEx(wnd_.Handle(), TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+    if (wnd_.Handle())
+        ChangeWindowMessageFilterEx(wnd_.Handle(), TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
 }
 
 TTrayIcon::~TTrayIcon()
@@ -176,8 +177,7 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
             popupMenu_->Popup(pt.x, pt.y, wnd_.Handle());
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

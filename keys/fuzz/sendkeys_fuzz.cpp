@@ -37,10 +37,12 @@ void CheckLiteralEvents(const TFakeKeyboard& kb, std::string_view text, size_t s
     if (skipped != controls) Fail("wrong count of control characters not typed");
     bool down[256] = {};
     for (const TKeyRecord& e : kb.Events()) {
-        if (e.Kind == TKeyRecord::Unicode && e.Char < 0x80 && IsUntypedControl(static_cast<unsigned char>(e.Char)))
+        if (e.Kind == TKeyRecord::Unicode && e.Char < 0x80 &&
+            IsUntypedControl(static_cast<unsigned char>(e.Char)))
             Fail("a control character was typed");
         if (e.Kind == TKeyRecord::Key) down[e.Vk] = !(e.Flags & kKeyEventKeyUp);
-        if (e.Kind == TKeyRecord::Pause && (down[0x10] || down[0x11] || down[0x12])) Fail("a pause with a modifier held");
+        if (e.Kind == TKeyRecord::Pause && (down[0x10] || down[0x11] || down[0x12]))
+            Fail("a pause with a modifier held");
     }
 }
 
@@ -69,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             SendKeys(kb, text, wait, delayMs);
     } catch (const EConvertError& e) {
-        if (std::string_view(e.Message).find("is not a valid integer value") == std::string_view::npos) std::abort();
+        if (std::string_view(e.Message).find("is not a valid integer value") == std::string_view::npos)
+            std::abort();
     }
     const std::vector<uint8_t> down = kb.KeysDown();
     if (!down.empty()) {

@@ -25,11 +25,14 @@ TEST(NamedKeyTable, EveryNameIsFoundWithItsCodeAndNoMessage)
 
 TEST(NamedKeyTable, RowsPinned)
 {
-    const struct { const char* Name; ShiftedKey Code; } cases[] = {
-        {"BACKSPACE", 0x08}, {"BREAK", 0x03}, {"CLEAR", 0x0C}, {"DEL", 0x2E},  {"ESCAPE", 0x1B},
-        {"F1", 0x70},        {"F10", 0x79},   {"F16", 0x7F},   {"F2", 0x71},   {"F9", 0x78},
-        {"HELP", 0x2F},      {"NUMLOCK", 0x90}, {"PGDN", 0x22}, {"PGUP", 0x21}, {"PRTSC", 0x2A},
-        {"SCROLLLOCK", 0x91}, {"TAB", 0x09},  {"UP", 0x26},
+    const struct {
+        const char* Name;
+        ShiftedKey Code;
+    } cases[] = {
+        {"BACKSPACE", 0x08},  {"BREAK", 0x03},   {"CLEAR", 0x0C}, {"DEL", 0x2E},  {"ESCAPE", 0x1B},
+        {"F1", 0x70},         {"F10", 0x79},     {"F16", 0x7F},   {"F2", 0x71},   {"F9", 0x78},
+        {"HELP", 0x2F},       {"NUMLOCK", 0x90}, {"PGDN", 0x22},  {"PGUP", 0x21}, {"PRTSC", 0x2A},
+        {"SCROLLLOCK", 0x91}, {"TAB", 0x09},     {"UP", 0x26},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -41,7 +44,8 @@ TEST(NamedKeyTable, UnknownNamesShowOneMessageEach)
 {
     // Empty, past the last row, before the first, between rows, a row's name
     // with more after it, and a name not in upper case.
-    for (const char* name : {"", "F17", "ESCAPEX", "Enter", "enter", "A", "ZZ", "BACKSPAC", "F", "G", "UPP"}) {
+    for (const char* name :
+         {"", "F17", "ESCAPEX", "Enter", "enter", "A", "ZZ", "BACKSPAC", "F", "G", "UPP"}) {
         SCOPED_TRACE(name);
         TFakeKeyboard kb;
         TKeyInjector keys(kb, true);
@@ -68,7 +72,11 @@ TEST(PressKey, Events)
         bool KeyUp;
         Events Expected;
     } cases[] = {
-        {0x2E, 2, true, {KeyEvent(0x2E, 0x53, 1), KeyEvent(0x2E, 0x53, 3), KeyEvent(0x2E, 0x53, 1), KeyEvent(0x2E, 0x53, 3)}},
+        {0x2E,
+         2,
+         true,
+         {KeyEvent(0x2E, 0x53, 1), KeyEvent(0x2E, 0x53, 3), KeyEvent(0x2E, 0x53, 1),
+          KeyEvent(0x2E, 0x53, 3)}},
         {0x0D, 1, true, {KeyEvent(0x0D, 0x1C, 0), KeyEvent(0x0D, 0x1C, 2)}},
         {0x10, 1, false, {KeyEvent(0x10, 0x2A, 0)}},
         {0x24, 1, false, {KeyEvent(0x24, 0x47, 1)}},
@@ -141,9 +149,9 @@ TEST(SendKeyEvent, WaitDrainsTheKeyboardMessagesAfterEveryEvent)
     kb.QueueMessage(0x0113); // WM_TIMER: not a keyboard message, stays queued
     TKeyInjector(kb, true).PressKey(0x41, 1, true);
     const std::vector<std::string> expected = {
-        "key 41 1E 0", "peek 0100", "translate 0100", "dispatch 0100",
-        "peek 0102",   "translate 0102", "dispatch 0102", "peek none",
-        "key 41 1E 2", "peek 0101", "translate 0101", "dispatch 0101", "peek none",
+        "key 41 1E 0",    "peek 0100",     "translate 0100", "dispatch 0100", "peek 0102",
+        "translate 0102", "dispatch 0102", "peek none",      "key 41 1E 2",   "peek 0101",
+        "translate 0101", "dispatch 0101", "peek none",
     };
     EXPECT_EQ(kb.Trace(), expected);
     ASSERT_EQ(kb.Queue().size(), 1u);
@@ -160,7 +168,8 @@ TEST(SendKeyEvent, WithoutWaitNoMessageIsTaken)
     keys.SendCharEvent(0x20AC, false);
     keys.SendCharEvent(0x20AC, true);
     for (const std::string& line : kb.Trace())
-        EXPECT_TRUE(line.rfind("key ", 0) == 0 || line.rfind("char ", 0) == 0 || line == "sendinput 1") << line;
+        EXPECT_TRUE(line.rfind("key ", 0) == 0 || line.rfind("char ", 0) == 0 || line == "sendinput 1")
+            << line;
     EXPECT_EQ(kb.Queue().size(), 8u);
     EXPECT_TRUE(kb.Dispatched().empty());
 }
@@ -173,9 +182,9 @@ TEST(SendKeyEvent, WaitDrainsAfterUnicodeCharacters)
     keys.SendCharEvent(0x20AC, true);
     // A character without a key goes through SendInput, one input a call.
     const std::vector<std::string> expected = {
-        "sendinput 1", "char 20AC 0",    "peek 0100",     "translate 0100", "dispatch 0100",
-        "peek 0102",   "translate 0102", "dispatch 0102", "peek none",      "sendinput 1",
-        "char 20AC 2", "peek 0101",      "translate 0101", "dispatch 0101", "peek none",
+        "sendinput 1", "char 20AC 0",    "peek 0100",      "translate 0100", "dispatch 0100",
+        "peek 0102",   "translate 0102", "dispatch 0102",  "peek none",      "sendinput 1",
+        "char 20AC 2", "peek 0101",      "translate 0101", "dispatch 0101",  "peek none",
     };
     EXPECT_EQ(kb.Trace(), expected);
     EXPECT_EQ(kb.Dispatched()[1].WParam, 0x20ACu);

@@ -18,7 +18,8 @@ inline TKeyRecord Down(uint8_t vk)
 }
 inline TKeyRecord Up(uint8_t vk)
 {
-    return KeyEvent(vk, UsScanCode(vk), (ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0) | kKeyEventKeyUp);
+    return KeyEvent(vk, UsScanCode(vk),
+                    (ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0) | kKeyEventKeyUp);
 }
 
 // Concatenates event lists: Seq({Down(0x10)}, Stroke('A'), ...).

@@ -69,8 +69,11 @@ Events Shift(uint8_t vk, uint8_t scan)
 }
 Events AltGr(uint8_t vk, uint8_t scan)
 {
-    return {KeyEvent(0x11, kCtrlScan, 0), KeyEvent(0x12, kAltScan, 0), KeyEvent(vk, scan, 0),
-            KeyEvent(vk, scan, kKeyEventKeyUp), KeyEvent(0x11, kCtrlScan, kKeyEventKeyUp),
+    return {KeyEvent(0x11, kCtrlScan, 0),
+            KeyEvent(0x12, kAltScan, 0),
+            KeyEvent(vk, scan, 0),
+            KeyEvent(vk, scan, kKeyEventKeyUp),
+            KeyEvent(0x11, kCtrlScan, kKeyEventKeyUp),
             KeyEvent(0x12, kAltScan, kKeyEventKeyUp)};
 }
 
@@ -89,8 +92,10 @@ TEST(TypeLiteralText, OnTheLayoutOfTheReceivingWindow)
         {"@", u"@", Shift('2', 0x03), AltGr('Q', 0x10)},
         {"\x80", u"\u20AC", Chars(0x20AC), AltGr('E', 0x12)},
         {"{}", u"{}", Seq({Shift(0xDB, 0x1A), Shift(0xDD, 0x1B)}), Seq({AltGr('7', 0x08), AltGr('0', 0x0B)})},
-        {"#'", u"#'", Seq({Shift('3', 0x04), Plain(0xDE, 0x28)}), Seq({Plain(0xBF, 0x2B), Shift(0xBF, 0x2B)})},
-        {"-?", u"-?", Seq({Plain(0xBD, 0x0C), Shift(0xBF, 0x35)}), Seq({Plain(0xBD, 0x35), Shift(0xDB, 0x0C)})},
+        {"#'", u"#'", Seq({Shift('3', 0x04), Plain(0xDE, 0x28)}),
+         Seq({Plain(0xBF, 0x2B), Shift(0xBF, 0x2B)})},
+        {"-?", u"-?", Seq({Plain(0xBD, 0x0C), Shift(0xBF, 0x35)}),
+         Seq({Plain(0xBD, 0x35), Shift(0xDB, 0x0C)})},
         // Umlauts and sharp s have keys on the German layout only.
         {"\xE4\xF6\xFC\xDF", u"\u00E4\u00F6\u00FC\u00DF",
          Seq({Chars(0xE4), Chars(0xF6), Chars(0xFC), Chars(0xDF)}),
@@ -100,13 +105,16 @@ TEST(TypeLiteralText, OnTheLayoutOfTheReceivingWindow)
         // the acute and the grave accent go as characters on the German
         // layout; the degree sign shares the circumflex's dead key.
         {"^a", u"^a", Seq({Shift('6', 0x07), Plain('A', 0x1E)}), Seq({Chars('^'), Plain('A', 0x1E)})},
-        {"\xB4" "e`", u"\u00B4e`", Seq({Chars(0xB4), Plain('E', 0x12), Plain(0xC0, 0x29)}),
+        {"\xB4"
+         "e`",
+         u"\u00B4e`", Seq({Chars(0xB4), Plain('E', 0x12), Plain(0xC0, 0x29)}),
          Seq({Chars(0xB4), Plain('E', 0x12), Chars('`')})},
         {"\xB0", u"\u00B0", Chars(0xB0), Chars(0xB0)},
         // No key on either layout.
         {"\xE9\xA3", u"\u00E9\u00A3", Seq({Chars(0xE9), Chars(0xA3)}), Seq({Chars(0xE9), Chars(0xA3)})},
         // Tab and Enter are the same keys everywhere.
-        {"y\tz\r\n", u"y\tz\r", Seq({Plain('Y', 0x15), Plain(0x09, 0x0F), Plain('Z', 0x2C), Plain(0x0D, 0x1C)}),
+        {"y\tz\r\n", u"y\tz\r",
+         Seq({Plain('Y', 0x15), Plain(0x09, 0x0F), Plain('Z', 0x2C), Plain(0x0D, 0x1C)}),
          Seq({Plain('Y', 0x2C), Plain(0x09, 0x0F), Plain('Z', 0x15), Plain(0x0D, 0x1C)})},
     };
     for (const auto& c : cases) {
@@ -149,7 +157,10 @@ TEST(SendKeys, OrdinaryCharactersOnTheLayoutOfTheReceivingWindow)
     } cases[] = {
         {"zy", Seq({Plain('Z', 0x15), Plain('Y', 0x2C)})},
         // A one-character brace item types the capital.
-        {"{z}{y 2}", Seq({Shift('Z', 0x15), {KeyEvent(0x10, kShiftScan, 0)}, Plain('Y', 0x2C), Plain('Y', 0x2C),
+        {"{z}{y 2}", Seq({Shift('Z', 0x15),
+                          {KeyEvent(0x10, kShiftScan, 0)},
+                          Plain('Y', 0x2C),
+                          Plain('Y', 0x2C),
                           {KeyEvent(0x10, kShiftScan, kKeyEventKeyUp)}})},
         {"@", AltGr('Q', 0x10)},
         {"+z", Shift('Z', 0x15)},

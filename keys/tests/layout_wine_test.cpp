@@ -59,7 +59,8 @@ protected:
     std::vector<std::string> NewLog() const
     {
         std::vector<std::string> all = receiver_->Log();
-        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, all.size())), all.end());
+        return std::vector<std::string>(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, all.size())), all.end());
     }
     std::string LogText() const
     {
@@ -73,7 +74,8 @@ protected:
     }
     static void ExpectNoModifierDown()
     {
-        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0) << "vk " << vk;
+        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+            EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0) << "vk " << vk;
     }
 
     static bool german_;

@@ -25,8 +25,8 @@ TEST(TypeLiteralText, Classes)
     } cases[] = {
         {"aZ5", Seq({Stroke('A'), Shifted('Z'), Stroke('5')})},
         // The key string's special characters are ordinary characters.
-        {"+^%~(){}", Seq({Shifted(0xBB), Shifted('6'), Shifted('5'), Shifted(0xC0), Shifted('9'), Shifted('0'),
-                          Shifted(0xDB), Shifted(0xDD)})},
+        {"+^%~(){}", Seq({Shifted(0xBB), Shifted('6'), Shifted('5'), Shifted(0xC0), Shifted('9'),
+                          Shifted('0'), Shifted(0xDB), Shifted(0xDD)})},
         {"{ENTER}", Seq({Shifted(0xDB), Shifted('E'), Shifted('N'), Shifted('T'), Shifted('E'), Shifted('R'),
                          Shifted(0xDD)})},
         {" ", Stroke(0x20)},
@@ -43,7 +43,10 @@ TEST(TypeLiteralText, Classes)
         {"\x1D", {}, 1},
         {std::string("\0", 1), {}, 1},
         {"\x1B\x08\x03\x7F", {}, 4},
-        {"1\x16" "2\x18" "3\x1A\x01", Seq({Stroke('1'), Stroke('2'), Stroke('3')}), 4},
+        {"1\x16"
+         "2\x18"
+         "3\x1A\x01",
+         Seq({Stroke('1'), Stroke('2'), Stroke('3')}), 4},
         {std::string("a\0\tb\x1F\r\n", 7), Seq({Stroke('A'), Stroke(0x09), Stroke('B'), Stroke(0x0D)}), 2},
         // Characters without a key on the layout.
         {"\xE9", Chars(0x00E9)},
@@ -127,11 +130,10 @@ TEST(TypeLiteralText, WaitDrainsAfterTheOneCall)
     TFakeKeyboard kb;
     TypeLiteralText(kb, "a\xE9", true);
     const std::vector<std::string> expected = {
-        "sendinput 4",   "key 41 1E 0",    "key 41 1E 2",   "char 00E9 0",    "char 00E9 2",
-        "peek 0100",     "translate 0100", "dispatch 0100", "peek 0102",      "translate 0102",
-        "dispatch 0102", "peek 0101",      "translate 0101", "dispatch 0101", "peek 0100",
-        "translate 0100", "dispatch 0100", "peek 0102",     "translate 0102", "dispatch 0102",
-        "peek 0101",     "translate 0101", "dispatch 0101", "peek none",
+        "sendinput 4",    "key 41 1E 0",   "key 41 1E 2", "char 00E9 0",    "char 00E9 2",   "peek 0100",
+        "translate 0100", "dispatch 0100", "peek 0102",   "translate 0102", "dispatch 0102", "peek 0101",
+        "translate 0101", "dispatch 0101", "peek 0100",   "translate 0100", "dispatch 0100", "peek 0102",
+        "translate 0102", "dispatch 0102", "peek 0101",   "translate 0101", "dispatch 0101", "peek none",
     };
     EXPECT_EQ(kb.Trace(), expected);
 }

@@ -54,8 +54,12 @@ TEST(SendKeys, CharactersPrefixesAndGroups)
         {"+a", true, Shifted('A')},
         {"^a", true, {Down(0x11), Down('A'), Up('A'), Up(0x11)}},
         {"%a", true, {Down(0x12), Down('A'), Up('A'), Up(0x12)}},
-        {"+^%a", true, {Down(0x10), Down(0x11), Down(0x12), Down('A'), Up('A'), Up(0x10), Up(0x11), Up(0x12)}},
-        {"%^+a", true, {Down(0x12), Down(0x11), Down(0x10), Down('A'), Up('A'), Up(0x10), Up(0x11), Up(0x12)}},
+        {"+^%a",
+         true,
+         {Down(0x10), Down(0x11), Down(0x12), Down('A'), Up('A'), Up(0x10), Up(0x11), Up(0x12)}},
+        {"%^+a",
+         true,
+         {Down(0x12), Down(0x11), Down(0x10), Down('A'), Up('A'), Up(0x10), Up(0x11), Up(0x12)}},
         {"++a", true, {Down(0x10), Down(0x10), Down('A'), Up('A'), Up(0x10)}},
         {"+ab", true, Seq({Shifted('A'), Stroke('B')})},
         {"+(ab)c", true, Seq({kShiftDown, Stroke('A'), Stroke('B'), kShiftUp, Stroke('C')})},
@@ -86,12 +90,18 @@ TEST(SendKeys, EnterAndNamedKeys)
         {"+~", true, Seq({kShiftDown, Stroke(0x0D), kShiftUp})},
         {"{TAB}", true, Stroke(0x09)},
         {"{BACKSPACE}{UP}", true, Seq({Stroke(0x08), {KeyEvent(0x26, 0x48, 1), KeyEvent(0x26, 0x48, 3)}})},
-        {"{DEL 2}", true, {KeyEvent(0x2E, 0x53, 1), KeyEvent(0x2E, 0x53, 3), KeyEvent(0x2E, 0x53, 1), KeyEvent(0x2E, 0x53, 3)}},
+        {"{DEL 2}",
+         true,
+         {KeyEvent(0x2E, 0x53, 1), KeyEvent(0x2E, 0x53, 3), KeyEvent(0x2E, 0x53, 1),
+          KeyEvent(0x2E, 0x53, 3)}},
         {"{pgdn}{PGUP}{END}{HOME}{LEFT}{RIGHT}{DOWN}{INS}", true,
-         Seq({Stroke(0x22), Stroke(0x21), Stroke(0x23), Stroke(0x24), Stroke(0x25), Stroke(0x27), Stroke(0x28), Stroke(0x2D)})},
+         Seq({Stroke(0x22), Stroke(0x21), Stroke(0x23), Stroke(0x24), Stroke(0x25), Stroke(0x27),
+              Stroke(0x28), Stroke(0x2D)})},
         {"{F1}{F10}{F16}{F2}", true, Seq({Stroke(0x70), Stroke(0x79), Stroke(0x7F), Stroke(0x71)})},
         {"{BREAK}{PRTSC}{ESC}", true,
-         Seq({{KeyEvent(0x03, 0x46, 0), KeyEvent(0x03, 0x46, 2)}, {KeyEvent(0x2A, 0, 0), KeyEvent(0x2A, 0, 2)}, Stroke(0x1B)})},
+         Seq({{KeyEvent(0x03, 0x46, 0), KeyEvent(0x03, 0x46, 2)},
+              {KeyEvent(0x2A, 0, 0), KeyEvent(0x2A, 0, 2)},
+              Stroke(0x1B)})},
         {"^{END}", true, Seq({{Down(0x11)}, Stroke(0x23), {Up(0x11)}})},
         {"{ENTER 3}", true, Stroke(0x0D, 3)},
         {"{ENTER $A}", true, Stroke(0x0D, 10)},
@@ -101,8 +111,8 @@ TEST(SendKeys, EnterAndNamedKeys)
         {"{ENTER 65536}", true, {}},
         {"{ENTER 65538}", true, Stroke(0x0D, 2)},
         {"{enter x2}{ENTER 0X1}", true, Stroke(0x0D, 3)},
-        {"{ENTER -$FFFE}", true, Stroke(0x0D, 2)},   // -65534: low 16 bits 2
-        {"{ENTER -2147483648}", true, {}},          // low 16 bits 0
+        {"{ENTER -$FFFE}", true, Stroke(0x0D, 2)},    // -65534: low 16 bits 2
+        {"{ENTER -2147483648}", true, {}},            // low 16 bits 0
         {"{ENTER $FFFE0002}", true, Stroke(0x0D, 2)}, // a 32-bit pattern
         {"+{ENTER 0}a", true, Seq({kShiftDown, kShiftUp, Stroke('A')})},
         // A one-character name is that character, upper-cased.
@@ -145,7 +155,11 @@ TEST(SendKeys, ErrorsShownWithAMessage)
         {"x\xE9y", true, Seq({Stroke('X'), Stroke('Y')}), {"Invalid KeyName"}},
         {"{\xE9}a", true, Stroke('A')},
         // Held modifiers carry over a skipped item.
-        {"+\xE9" "a", true, Shifted('A'), {"Invalid KeyName"}},
+        {"+\xE9"
+         "a",
+         true,
+         Shifted('A'),
+         {"Invalid KeyName"}},
         {"^{FOO}a", true, Seq({{Down(0x11)}, Stroke('A'), {Up(0x11)}}), {"Invalid Key Name"}},
         {"%{\xE9}a", true, Seq({{Down(0x12)}, Stroke('A'), {Up(0x12)}})},
     };
@@ -161,8 +175,11 @@ TEST(SendKeys, NoKeyIsLeftDown)
 {
     const TCase cases[] = {
         {"+(a", true, Seq({kShiftDown, Stroke('A'), kShiftUp})},
-        {"%^(+ab", true, Seq({{Down(0x12), Down(0x11), Down(0x10)}, Stroke('A'), Stroke('B'),
-                              {Up(0x10), Up(0x11), Up(0x12)}})},
+        {"%^(+ab", true,
+         Seq({{Down(0x12), Down(0x11), Down(0x10)},
+              Stroke('A'),
+              Stroke('B'),
+              {Up(0x10), Up(0x11), Up(0x12)}})},
         {"(^", true, {Down(0x11), Up(0x11)}},
         {"+{ENTER", false, {Down(0x10), Up(0x10)}, {"No Close"}},
         {"^(a{TAB", false, Seq({{Down(0x11)}, Stroke('A'), {Up(0x11)}}), {"No Close"}},
@@ -240,10 +257,11 @@ TEST(SendKeys, WaitHandlesMessagesAfterEveryEvent)
     TFakeKeyboard kb;
     EXPECT_TRUE(SendKeys(kb, "+a", true));
     const std::vector<std::string> expected = {
-        "key 10 2A 0", "peek 0100", "translate 0100", "dispatch 0100", "peek none",
-        "key 41 1E 0", "peek 0100", "translate 0100", "dispatch 0100", "peek 0102", "translate 0102", "dispatch 0102", "peek none",
-        "key 41 1E 2", "peek 0101", "translate 0101", "dispatch 0101", "peek none",
-        "key 10 2A 2", "peek 0101", "translate 0101", "dispatch 0101", "peek none",
+        "key 10 2A 0",    "peek 0100",     "translate 0100", "dispatch 0100", "peek none",
+        "key 41 1E 0",    "peek 0100",     "translate 0100", "dispatch 0100", "peek 0102",
+        "translate 0102", "dispatch 0102", "peek none",      "key 41 1E 2",   "peek 0101",
+        "translate 0101", "dispatch 0101", "peek none",      "key 10 2A 2",   "peek 0101",
+        "translate 0101", "dispatch 0101", "peek none",
     };
     EXPECT_EQ(kb.Trace(), expected);
     EXPECT_EQ(kb.Dispatched()[2].WParam, uintptr_t('A')); // the WM_CHAR of Shift+A

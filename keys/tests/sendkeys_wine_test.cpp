@@ -42,13 +42,15 @@ protected:
     std::vector<std::string> NewLog() const
     {
         std::vector<std::string> all = receiver_->Log();
-        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, all.size())), all.end());
+        return std::vector<std::string>(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, all.size())), all.end());
     }
 
     static std::string Key(const char* msg, UINT vk, bool ext = false)
     {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%s vk=%02X scan=%02X ext=%d", msg, vk, MapVirtualKeyA(vk, 0) & 0xFF, ext ? 1 : 0);
+        std::snprintf(buf, sizeof buf, "%s vk=%02X scan=%02X ext=%d", msg, vk, MapVirtualKeyA(vk, 0) & 0xFF,
+                      ext ? 1 : 0);
         return buf;
     }
     static std::string Char(unsigned ch)
@@ -87,7 +89,8 @@ protected:
     static void ExpectNoModifierDown(const std::vector<std::string>& log)
     {
         EXPECT_EQ(ModifiersLeftDown(log), "");
-        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0) << "vk " << vk;
+        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+            EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0) << "vk " << vk;
     }
 
     static std::unique_ptr<TestReceiver> receiver_;
@@ -117,8 +120,12 @@ TEST_F(SendKeysWine, ExactKeyMessages)
     EXPECT_TRUE(SendKeys("+a{DEL}", false));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     const std::vector<std::string> expected = {
-        Key("WM_KEYDOWN", VK_SHIFT), Key("WM_KEYDOWN", 'A'),        Char('A'),
-        Key("WM_KEYUP", 'A'),        Key("WM_KEYUP", VK_SHIFT),     Key("WM_KEYDOWN", VK_DELETE, true),
+        Key("WM_KEYDOWN", VK_SHIFT),
+        Key("WM_KEYDOWN", 'A'),
+        Char('A'),
+        Key("WM_KEYUP", 'A'),
+        Key("WM_KEYUP", VK_SHIFT),
+        Key("WM_KEYDOWN", VK_DELETE, true),
         Key("WM_KEYUP", VK_DELETE, true),
     };
     EXPECT_EQ(NewLog(), expected);
@@ -132,7 +139,8 @@ TEST_F(SendKeysWine, LiteralText)
         text += static_cast<char>(c);
         expected += static_cast<wchar_t>(c);
     }
-    text += "\t\r\n\x1D" "end";
+    text += "\t\r\n\x1D"
+            "end";
     expected += L"\t\r\nend";
     EXPECT_EQ(TypeLiteralText(text, true), 1u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
@@ -149,9 +157,9 @@ TEST_F(SendKeysWine, LiteralText)
     // A character without a key (here '(' and ')' when the layout has none)
     // arrives as a Unicode character through VK_PACKET.
     if (VkKeyScanA('(') == -1) {
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                                [](const std::string& line) { return line.rfind("WM_KEYDOWN vk=E7 ", 0) == 0; }))
-            << LogText();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.rfind("WM_KEYDOWN vk=E7 ", 0) == 0;
+        })) << LogText();
     }
     // One Enter for the CR LF pair.
     EXPECT_EQ(std::count(log.begin(), log.end(), Key("WM_KEYDOWN", VK_RETURN)), 1);
@@ -208,13 +216,20 @@ TEST_F(SendKeysWine, ControlBytesInsideAPacketNeitherCutNorPaste)
     DWORD_PTR result = 0;
     SendMessageTimeoutW(static_cast<HWND>(receiver_->Edit()), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"XYZ"),
                         SMTO_ABORTIFHUNG, 5000, &result);
-    SendMessageTimeoutW(static_cast<HWND>(receiver_->Edit()), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, &result);
-    EXPECT_EQ(TypeLiteralText("\x03\x18" "12\x16" "34\x1A\x16" "5\x7F", true), 6u);
+    SendMessageTimeoutW(static_cast<HWND>(receiver_->Edit()), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    EXPECT_EQ(TypeLiteralText("\x03\x18"
+                              "12\x16"
+                              "34\x1A\x16"
+                              "5\x7F",
+                              true),
+              6u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), L"12345") << LogText();
     EXPECT_EQ(ClipboardText(), L"CLIP");
     const std::vector<std::string> log = NewLog();
-    for (unsigned ch : {0x03u, 0x16u, 0x18u, 0x1Au, 0x7Fu}) EXPECT_EQ(std::find(log.begin(), log.end(), Char(ch)), log.end());
+    for (unsigned ch : {0x03u, 0x16u, 0x18u, 0x1Au, 0x7Fu})
+        EXPECT_EQ(std::find(log.begin(), log.end(), Char(ch)), log.end());
     ExpectNoModifierDown(log);
 }
 
@@ -229,7 +244,8 @@ public:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"SerWedgeKeyDelayProbe";
         RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
+        window_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  wc.hInstance, this);
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~CountingWindow() { DestroyWindow(window_); }

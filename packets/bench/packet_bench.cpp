@@ -57,8 +57,8 @@ void BM_Detector(benchmark::State& state)
         benchmark::DoNotOptimize(last.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-    state.counters["packets"] = benchmark::Counter(static_cast<double>(packets),
-                                                   benchmark::Counter::kAvgIterations);
+    state.counters["packets"] =
+        benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Detector)->Unit(benchmark::kMillisecond);
 
@@ -92,8 +92,8 @@ void BM_MemchrBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(last.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-    state.counters["packets"] = benchmark::Counter(static_cast<double>(packets),
-                                                   benchmark::Counter::kAvgIterations);
+    state.counters["packets"] =
+        benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MemchrBaseline)->Unit(benchmark::kMillisecond);
 

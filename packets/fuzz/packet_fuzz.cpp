@@ -61,7 +61,8 @@ public:
         dp_.OnDataPacket = [this](TObject*, TDataPacket* packet) { OnPacket(packet); };
         dp_.OnTimeout = [this](TObject*) {
             ++timeouts_;
-            if (mainWindow_) Check(dp_.DataPackets().Items(1)->DataCount() == 0, "OnTimeout with bytes pending");
+            if (mainWindow_)
+                Check(dp_.DataPackets().Items(1)->DataCount() == 0, "OnTimeout with bytes pending");
         };
         dp_.OnFatalError = [this](TObject*, uint32_t code, uint32_t detail, const std::string& msg, bool&) {
             Check(code == 15 && detail == 1, "fatal error code");
@@ -78,9 +79,7 @@ public:
         while (in_.remaining_bytes() > 0) {
             switch (in_.ConsumeIntegralInRange<int>(0, 7)) {
             case 0:
-            case 1:
-                Feed(in_.ConsumeBytesAsString(in_.ConsumeIntegralInRange<size_t>(1, 300)));
-                break;
+            case 1: Feed(in_.ConsumeBytesAsString(in_.ConsumeIntegralInRange<size_t>(1, 300))); break;
             case 2: { // a long run of a short pattern, in blocks
                 std::string pattern = in_.ConsumeBytesAsString(in_.ConsumeIntegralInRange<size_t>(1, 4));
                 if (pattern.empty()) break;
@@ -91,15 +90,9 @@ public:
                 for (size_t at = 0; at < run.size(); at += 4096) Feed(run.substr(at, 4096));
                 break;
             }
-            case 3:
-                Advance(in_.ConsumeIntegralInRange<uint32_t>(0, 12000));
-                break;
-            case 4:
-                MediumNotice(in_.ConsumeIntegralInRange<int>(1, 3));
-                break;
-            case 5:
-                failNext_ = in_.ConsumeIntegralInRange<int>(0, 2);
-                break;
+            case 3: Advance(in_.ConsumeIntegralInRange<uint32_t>(0, 12000)); break;
+            case 4: MediumNotice(in_.ConsumeIntegralInRange<int>(1, 3)); break;
+            case 5: failNext_ = in_.ConsumeIntegralInRange<int>(0, 2); break;
             case 6: // a new end marker, as the main window's entry writes it
                 dp_.DataPackets().Items(0)->PacketEnd =
                     in_.ConsumeBytesAsString(in_.ConsumeIntegralInRange<size_t>(0, 4));

@@ -52,8 +52,14 @@ const std::vector<FramingCase> kFramingCases = {
     {"end_marker_keeps_last_length_bytes", "", "\r", 3, false, "12345\r", {"45\r"}, std::nullopt},
     {"end_marker_shorter_than_length", "", "\r", 3, false, "1\r", {"1\r"}, std::nullopt},
     {"one_byte_end_marker_alone", "", "X", 0, false, "aXX", {"aX", "X"}, std::nullopt},
-    {"nul_end_marker", "", std::string(1, '\0'), 0, false, std::string("a\0b\0", 4),
-     {std::string("a\0", 2), std::string("b\0", 2)}, std::nullopt},
+    {"nul_end_marker",
+     "",
+     std::string(1, '\0'),
+     0,
+     false,
+     std::string("a\0b\0", 4),
+     {std::string("a\0", 2), std::string("b\0", 2)},
+     std::nullopt},
     {"end_marker_and_timeout_ends_at_timeout_too", "", "\r\n", 0, true, "ab\r\ncd", {"ab\r\n"}, "cd"},
     {"end_marker_timeout_trimmed_to_length", "", "\r\n", 3, true, "12345", {}, "345"},
     // length only
@@ -66,8 +72,14 @@ const std::vector<FramingCase> kFramingCases = {
     {"nothing_set", "", "", 0, false, "abc\r\n", {}, std::nullopt},
     {"negative_length_is_none", "", "", -5, false, "abc", {}, std::nullopt},
     // begin marker and end marker
-    {"begin_and_end", "\x02", "\x03", 0, false, "zz" + kStx + "12" + kEtx + "zz" + kStx + "3" + kEtx,
-     {kStx + "12" + kEtx, kStx + "3" + kEtx}, std::nullopt},
+    {"begin_and_end",
+     "\x02",
+     "\x03",
+     0,
+     false,
+     "zz" + kStx + "12" + kEtx + "zz" + kStx + "3" + kEtx,
+     {kStx + "12" + kEtx, kStx + "3" + kEtx},
+     std::nullopt},
     {"end_in_begin_marker_does_not_end", "AB", "B", 0, false, "ABxB", {"ABxB"}, std::nullopt},
     {"begin_and_end_not_trimmed_by_length", "<", ">", 2, false, "<abc>", {"<abc>"}, std::nullopt},
     // begin marker and length: the marker counts, at least one byte follows
@@ -121,12 +133,9 @@ TEST(DataPacket, ModeChosenAtResetByPriority)
         TPacketMode mode;
     };
     const Case cases[] = {
-        {"", "", 0, false, false, pmIdle},
-        {"", "", 0, false, true, pmByTimeout},
-        {"", "", 1, false, true, pmByLength},
-        {"", "", 0, true, true, pmByLength},
-        {"", "E", 1, true, true, pmWaitEnd},
-        {"B", "E", 1, true, true, pmWaitBegin},
+        {"", "", 0, false, false, pmIdle},    {"", "", 0, false, true, pmByTimeout},
+        {"", "", 1, false, true, pmByLength}, {"", "", 0, true, true, pmByLength},
+        {"", "E", 1, true, true, pmWaitEnd},  {"B", "E", 1, true, true, pmWaitBegin},
     };
     for (const Case& c : cases) {
         TDataPacket packet;

@@ -135,8 +135,8 @@ TEST_F(DetectorTest, OrderOfEffectsWhenAByteCompletesAPacket)
     TDataPacket* byTimeout = dp.DataPackets().Items(1);
     onPacket = [&](TDataPacket* packet) {
         EXPECT_EQ(packet, withEnd);
-        EXPECT_EQ(byTimeout->DataCount(), 0);        // the others started over first
-        EXPECT_EQ(packet->PacketData(), "x\r\n");  // still holding its bytes
+        EXPECT_EQ(byTimeout->DataCount(), 0);     // the others started over first
+        EXPECT_EQ(packet->PacketData(), "x\r\n"); // still holding its bytes
         EXPECT_EQ(log.Lines, std::vector<std::string>{"DataProc: DataPacket is detected: Packet with END"});
         EXPECT_EQ(log.Levels.at(0), dlDebug);
     };
@@ -341,9 +341,7 @@ TEST_F(DetectorTest, FatalErrorHandlerMayClearTheException)
     TRecordingLog log;
     dp.SetLog(&log);
     ConfigureLikeMainWindow(kCrLf);
-    dp.OnFatalError = [](TObject*, uint32_t, uint32_t, const std::string&, bool& raise) {
-        raise = false;
-    };
+    dp.OnFatalError = [](TObject*, uint32_t, uint32_t, const std::string&, bool& raise) { raise = false; };
     onPacket = [](TDataPacket* p) { throw Exception("bad " + p->PacketData()); };
     log.Clear();
     EXPECT_NO_THROW(Feed("x\r\n"));
@@ -459,7 +457,8 @@ TEST_F(DetectorTest, FailingHandlerOnTheTimerPathStillStartsTheDefinitionOver)
     onPacket = [](TDataPacket*) { throw Exception("no keyboard"); };
     Feed("4142");
     manual_clock::Advance(5000); // the timer swallows the exception
-    EXPECT_EQ(fatal, std::vector<std::string>{"EXCEPTION in DataPacket handler [Packet END by Timout]no keyboard"});
+    EXPECT_EQ(fatal,
+              std::vector<std::string>{"EXCEPTION in DataPacket handler [Packet END by Timout]no keyboard"});
     EXPECT_EQ(manual_clock::RunningTimers(), 0);
     onPacket = nullptr;
     Feed("x");

@@ -51,7 +51,10 @@ std::string Code(unsigned n)
     return std::string(text).substr(0, 13);
 }
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring Wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
 
 void StoreSerWedgeSettings()
 {
@@ -121,8 +124,8 @@ double WaitForText(TestReceiver& receiver, const std::wstring& expected, double 
         // The length first: copying the whole text at every poll would
         // slow the receiver down during a burst.
         DWORD_PTR length = 0;
-        SendMessageTimeoutW(static_cast<HWND>(receiver.Edit()), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000,
-                            &length);
+        SendMessageTimeoutW(static_cast<HWND>(receiver.Edit()), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
+                            5000, &length);
         const double now = NowMs();
         if (length >= expected.size()) return receiver.Text() == expected ? now : -1;
         if (now - start > timeoutMs) return -1;
@@ -197,8 +200,8 @@ bool RunTurn(Contender& who, VirtualSerialDevice& device, TestReceiver& receiver
         rate = kBurstCodes * 14 / ((done - sent) / 1000.0); // 13 digits and Enter each
         who.rates.push_back(rate);
     }
-    std::printf("%-10s latency median %6.1f ms, p99 %6.1f ms over %zu codes; burst %7.0f characters/s\n", who.name,
-                Percentile(turn, 50), Percentile(turn, 99), turn.size(), rate);
+    std::printf("%-10s latency median %6.1f ms, p99 %6.1f ms over %zu codes; burst %7.0f characters/s\n",
+                who.name, Percentile(turn, 50), Percentile(turn, 99), turn.size(), rate);
     std::fflush(stdout);
     process.Stop();
     return true;

@@ -125,9 +125,10 @@ bool TestReceiver::WaitForFocus(unsigned timeoutMs)
         if (GetTickCount() - start > timeoutMs) {
             char buf[160];
             std::snprintf(buf, sizeof buf,
-                          "the receiver did not get the keyboard focus: foreground %p (receiver %p), focus %p (edit %p)",
-                          static_cast<void*>(foreground), window_, gotInfo ? static_cast<void*>(info.hwndFocus) : nullptr,
-                          edit_);
+                          "the receiver did not get the keyboard focus: foreground %p (receiver %p), focus "
+                          "%p (edit %p)",
+                          static_cast<void*>(foreground), window_,
+                          gotInfo ? static_cast<void*>(info.hwndFocus) : nullptr, edit_);
             error_ = buf;
             return false;
         }
@@ -163,8 +164,8 @@ std::wstring TestReceiver::Text() const
     SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
-                        &copied);
+    SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
     text.resize(copied);
     return text;
 }
@@ -173,8 +174,8 @@ void TestReceiver::ClearText()
 {
     if (!edit_) return;
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(static_cast<HWND>(edit_), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_ABORTIFHUNG,
-                        5000, &result);
+    SendMessageTimeoutW(static_cast<HWND>(edit_), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""),
+                        SMTO_ABORTIFHUNG, 5000, &result);
 }
 
 std::vector<std::string> TestReceiver::RawLog() const
@@ -182,8 +183,9 @@ std::vector<std::string> TestReceiver::RawLog() const
     std::vector<std::string> lines;
     if (logPath_.empty()) return lines;
     // The receiver keeps the file open for appending; share it.
-    const HANDLE file = CreateFileW(logPath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        CreateFileW(logPath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return lines;
     std::string content;
     char buf[4096];

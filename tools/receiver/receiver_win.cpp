@@ -71,17 +71,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 static_cast<unsigned>((lParam >> 16) & 0xFF), static_cast<int>((lParam >> 24) & 1));
         break;
     case WM_CHAR:
-    case WM_SYSCHAR:
-        LogLine("%s %04X", KeyMessageName(msg), static_cast<unsigned>(wParam & 0xFFFF));
-        break;
-    case WM_SETFOCUS:
-        LogLine("FOCUS");
-        break;
-    case WM_KILLFOCUS:
-        LogLine("KILLFOCUS");
-        break;
-    default:
-        break;
+    case WM_SYSCHAR: LogLine("%s %04X", KeyMessageName(msg), static_cast<unsigned>(wParam & 0xFFFF)); break;
+    case WM_SETFOCUS: LogLine("FOCUS"); break;
+    case WM_KILLFOCUS: LogLine("KILLFOCUS"); break;
+    default: break;
     }
     return CallWindowProcW(g_editProc, hwnd, msg, wParam, lParam);
 }
@@ -98,11 +91,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         if (g_edit) SetFocus(g_edit);
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -145,9 +135,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     g_main = CreateWindowExW(0, kReceiverClassName, kReceiverTitle, WS_OVERLAPPEDWINDOW, 40, 40, 640, 400,
                              nullptr, nullptr, instance, nullptr);
     if (!g_main) return 4;
-    g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                             0, 0, 640, 400, g_main, nullptr, instance, nullptr);
+    g_edit =
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
+                        0, 640, 400, g_main, nullptr, instance, nullptr);
     if (!g_edit) return 5;
     SendMessageW(g_edit, EM_SETLIMITTEXT, 0, 0);
     g_editProc = reinterpret_cast<WNDPROC>(

@@ -13,7 +13,10 @@ namespace {
 
 struct Handle {
     HANDLE h;
-    ~Handle() { if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h); }
+    ~Handle()
+    {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
 };
 
 TEST(VirtualSerialDevice, CharacterReceivedEventAndBytesArrive)

@@ -20,7 +20,10 @@ public:
         if (journal_) journal_->push_back("log " + std::to_string(level) + ": " + text);
     }
 
-    bool Has(const std::string& line) const { return std::find(Lines.begin(), Lines.end(), line) != Lines.end(); }
+    bool Has(const std::string& line) const
+    {
+        return std::find(Lines.begin(), Lines.end(), line) != Lines.end();
+    }
     void Clear()
     {
         Lines.clear();

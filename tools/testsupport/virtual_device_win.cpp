@@ -62,6 +62,15 @@ bool VirtualSerialDevice::Send(const std::string& bytes)
     return Command(hex);
 }
 
-bool VirtualSerialDevice::Drain() { return Command("DRAIN"); }
-bool VirtualSerialDevice::Unplug() { return Command("UNPLUG"); }
-bool VirtualSerialDevice::Plug() { return Command("PLUG"); }
+bool VirtualSerialDevice::Drain()
+{
+    return Command("DRAIN");
+}
+bool VirtualSerialDevice::Unplug()
+{
+    return Command("UNPLUG");
+}
+bool VirtualSerialDevice::Plug()
+{
+    return Command("PLUG");
+}

@@ -20,11 +20,11 @@ int ioctl(int fd, unsigned long request, ...)
 {
     static ioctl_fn real_ioctl;
     va_list ap;
-    void *arg;
+    void* arg;
 
     if (!real_ioctl) real_ioctl = (ioctl_fn)dlsym(RTLD_NEXT, "ioctl");
     va_start(ap, request);
-    arg = va_arg(ap, void *);
+    arg = va_arg(ap, void*);
     va_end(ap);
 
     if (request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC) {
@@ -33,7 +33,7 @@ int ioctl(int fd, unsigned long request, ...)
         if (rc == 0) return 0;
         if (errno == ENOTTY || errno == EINVAL) {
             errno = saved;
-            if (request == TIOCMGET && arg) *(int *)arg = TIOCM_CTS | TIOCM_DSR | TIOCM_CD;
+            if (request == TIOCMGET && arg) *(int*)arg = TIOCM_CTS | TIOCM_DSR | TIOCM_CD;
             return 0;
         }
         return rc;

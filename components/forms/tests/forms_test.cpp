@@ -231,8 +231,8 @@ TEST_F(StackFormTest, ScalingForTheScreenResolutionKeepsTheLayoutRules)
 
 TEST_F(StackFormTest, EveryControlUsesTheDefaultFont)
 {
-    HWND controls[] = {form->label->Handle(), form->edit->Handle(),
-                       form->combo->Handle(), form->memo->Handle(), form->bar->Handle()};
+    HWND controls[] = {form->label->Handle(), form->edit->Handle(), form->combo->Handle(),
+                       form->memo->Handle(), form->bar->Handle()};
     for (HWND wnd : controls) {
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0)), DefaultFont());
     }
@@ -248,13 +248,17 @@ TEST_F(StackFormTest, KeyPressSeesEveryTypedCharacterAndMayReplaceOrDiscardIt)
 {
     struct Case {
         char typed;
-        char seen; // what the handler was given
+        char seen;   // what the handler was given
         char passed; // what it let through, 0 when discarded
     };
     const Case cases[] = {
-        {'0', '0', '0'}, {'d', 'd', 'D'}, {'A', 'A', 'A'}, {'f', 'f', 'F'}, {'9', '9', '9'},
-        {'G', 'G', 0},   {' ', ' ', 0},   {'-', '-', 0},   {'.', '.', 0},   {'%', '%', 0},
-        {'\'', '\'', 0}, {'z', 'z', 0}, {3, 3, 0} /* Ctrl+C */, {22, 22, 0} /* Ctrl+V */,
+        {'0', '0', '0'},        {'d', 'd', 'D'},
+        {'A', 'A', 'A'},        {'f', 'f', 'F'},
+        {'9', '9', '9'},        {'G', 'G', 0},
+        {' ', ' ', 0},          {'-', '-', 0},
+        {'.', '.', 0},          {'%', '%', 0},
+        {'\'', '\'', 0},        {'z', 'z', 0},
+        {3, 3, 0} /* Ctrl+C */, {22, 22, 0} /* Ctrl+V */,
     };
     std::vector<char> seen;
     form->edit->OnKeyPress = [&](TObject* sender, char& key) {
@@ -320,7 +324,8 @@ TEST_F(StackFormTest, OnChangeExceptionsReachTheCallerOfSetTextButTheHandlerWhen
     TExceptionRecorder recorder;
     form->edit->OnChange = [&](TObject*) {
         std::string text = form->edit->Text();
-        if (text.find('.') != std::string::npos) throw EConvertError("'$" + text + "' is not a valid integer value");
+        if (text.find('.') != std::string::npos)
+            throw EConvertError("'$" + text + "' is not a valid integer value");
     };
     // From code: the caller sees it (and the text is set all the same).
     EXPECT_THROW(form->edit->SetText("0."), EConvertError);
@@ -449,7 +454,8 @@ TEST(Form, HandlersOfChildWindowsGoWithTheirContainer)
     // window that gets the same handle later is not mistaken for it.
     EXPECT_FALSE(IsWindow(child));
     LRESULT result = 0;
-    EXPECT_FALSE(DispatchChildMessage(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(child), result));
+    EXPECT_FALSE(
+        DispatchChildMessage(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(child), result));
     EXPECT_EQ(calls, 1);
 }
 
@@ -623,8 +629,7 @@ TEST_F(StackFormTest, MemoTextWithLineBreaksAddsOneLinePerPiece)
 TEST_F(StackFormTest, ComboBoxOffersItsItemsAndTakesFreeText)
 {
     TComboBox* box = form->combo;
-    EXPECT_EQ(box->Items().ToVector(),
-              (std::vector<std::string>{"", "one", "two", "three"}));
+    EXPECT_EQ(box->Items().ToVector(), (std::vector<std::string>{"", "one", "two", "three"}));
     EXPECT_EQ(box->Text(), "");
 
     const struct {
@@ -698,12 +703,14 @@ void ClickButton(TToolBar* bar, TToolButton* button)
 
 bool IsChecked(TToolBar* bar, TToolButton* button)
 {
-    return SendMessageA(bar->Handle(), TB_ISBUTTONCHECKED, static_cast<WPARAM>(CommandOf(bar, button)), 0) != 0;
+    return SendMessageA(bar->Handle(), TB_ISBUTTONCHECKED, static_cast<WPARAM>(CommandOf(bar, button)), 0) !=
+           0;
 }
 
 bool IsEnabled(TToolBar* bar, TToolButton* button)
 {
-    return SendMessageA(bar->Handle(), TB_ISBUTTONENABLED, static_cast<WPARAM>(CommandOf(bar, button)), 0) != 0;
+    return SendMessageA(bar->Handle(), TB_ISBUTTONENABLED, static_cast<WPARAM>(CommandOf(bar, button)), 0) !=
+           0;
 }
 
 TEST_F(StackFormTest, ToolButtonsShowTheirActionsAndFollowThem)

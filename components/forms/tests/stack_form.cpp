@@ -16,9 +16,10 @@ TStackForm::TStackForm()
     label->SetCaption(kLabelCaption);
     label->SetLeft(kLabelLeft);
     label->SetTop(kEditTop + 4);
-    foreignBox = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                 kFieldLeft, kForeignBoxTop, kFieldWidth, 200, top->Handle(),
-                                 reinterpret_cast<HMENU>(500), GetModuleHandleA(nullptr), nullptr);
+    foreignBox =
+        CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                        kFieldLeft, kForeignBoxTop, kFieldWidth, 200, top->Handle(),
+                        reinterpret_cast<HMENU>(500), GetModuleHandleA(nullptr), nullptr);
     SendMessageA(foreignBox, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
     for (const char* item : {"red", "green", "blue"})
         SendMessageA(foreignBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));

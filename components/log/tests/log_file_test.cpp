@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         dir_ = fs::temp_directory_path() /
-               ("serwedge-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("serwedge-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -244,8 +244,7 @@ TEST_F(LogFileTest, NewFileNameGetsHeaderAndAnotherChance)
     log->SetFileName((dir_ / "b.log").string());
     EXPECT_FALSE(log->FileFailed());
     log->LogMessage(dlSimple, "two");
-    EXPECT_EQ(ReadFileBytes(dir_ / "b.log"),
-              std::string("\r\n") + kHeader + "\r\n[01/02/2026 13:14:15] two");
+    EXPECT_EQ(ReadFileBytes(dir_ / "b.log"), std::string("\r\n") + kHeader + "\r\n[01/02/2026 13:14:15] two");
     // The header was emitted once for the run.
     EXPECT_EQ(memo_.size(), 3u);
 }
@@ -262,8 +261,8 @@ TEST_F(LogFileTest, WithoutSafeModeLinesWaitForFlush)
         EXPECT_EQ(ReadFileBytes(file), std::string("\r\n") + kHeader + "\r\n[01/02/2026 13:14:15] a");
         log->LogMessage(dlSimple, "b");
     } // destruction writes the rest
-    EXPECT_EQ(ReadFileBytes(file), std::string("\r\n") + kHeader +
-                                       "\r\n[01/02/2026 13:14:15] a\r\n[01/02/2026 13:14:15] b");
+    EXPECT_EQ(ReadFileBytes(file),
+              std::string("\r\n") + kHeader + "\r\n[01/02/2026 13:14:15] a\r\n[01/02/2026 13:14:15] b");
 }
 
 TEST_F(LogFileTest, WaitingLinesKeepOnlyWhatTheFileWouldKeep)

@@ -53,8 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"wedge.log", "missing\\wedge.log"})
-            DeleteFileA((folder_ + name).c_str());
+        for (const char* name : {"wedge.log", "missing\\wedge.log"}) DeleteFileA((folder_ + name).c_str());
         RemoveDirectoryA((folder_ + "missing").c_str());
         RemoveDirectoryA((folder_ + "folder").c_str());
         RemoveDirectoryA(folder_.c_str());
@@ -94,7 +93,8 @@ TEST_F(LogFileWinTest, LinesCarryTheUserDateAndTimeFormats)
     ASSERT_EQ(memo_.size(), 2u);
     const std::string header = "TLogFile, " + WindowsVersionText();
     EXPECT_EQ(header.rfind("TLogFile, Windows ", 0), 0u) << header;
-    const bool stampMatches = memo_[1] == before + "Sent: 12345{enter}" || memo_[1] == after + "Sent: 12345{enter}";
+    const bool stampMatches =
+        memo_[1] == before + "Sent: 12345{enter}" || memo_[1] == after + "Sent: 12345{enter}";
     EXPECT_TRUE(stampMatches) << memo_[1] << " vs " << before;
     EXPECT_EQ(memo_[0].substr(memo_[0].size() - header.size()), header);
 

@@ -21,9 +21,9 @@ TEST(LogFormat, EscapesEveryCharacterBelow32)
         {"\t", "\\09h"},
         {"\x1b", "\\1Bh"},
         {"\x1f", "\\1Fh"},
-        {" ", " "},                // 32 stays
+        {" ", " "},                       // 32 stays
         {"\x7f\x80\xff", "\x7f\x80\xff"}, // high bytes stay as they are
-        {"\\", "\\"},              // a backslash is not escaped
+        {"\\", "\\"},                     // a backslash is not escaped
     };
     for (const auto& c : cases) EXPECT_EQ(EscapeLogText(c.text), c.expected) << c.text;
 }
@@ -35,11 +35,9 @@ TEST(LogFormat, StampAndLine)
     EXPECT_EQ(LogStamp(false, "15/12/2026", true, "03:26:39"), "[03:26:39] ");
     EXPECT_EQ(LogStamp(false, "15/12/2026", false, "03:26:39"), "");
 
-    EXPECT_EQ(FormatLogLine("[15.12.2026 03:26:39] ", "Comm: a\rb"),
-              "[15.12.2026 03:26:39] Comm: a\\0Dhb");
+    EXPECT_EQ(FormatLogLine("[15.12.2026 03:26:39] ", "Comm: a\rb"), "[15.12.2026 03:26:39] Comm: a\\0Dhb");
     EXPECT_EQ(LogRecord("[d t] x"), "\r\n[d t] x");
-    EXPECT_EQ(LogHeaderText("TLogFile", "Windows 10.0 build 19045"),
-              "TLogFile, Windows 10.0 build 19045");
+    EXPECT_EQ(LogHeaderText("TLogFile", "Windows 10.0 build 19045"), "TLogFile, Windows 10.0 build 19045");
 }
 
 TEST(LogFormat, KeepNewestBytes)
@@ -50,12 +48,12 @@ TEST(LogFormat, KeepNewestBytes)
         std::string expected;
     };
     const Case cases[] = {
-        {"\r\naa\r\nbb", 8, "\r\naa\r\nbb"},      // fits exactly
-        {"\r\naa\r\nbb", 7, "\r\nbb"},            // cut at the next record
-        {"\r\naa\r\nbb", 4, "\r\nbb"},            // exactly the newest record
-        {"\r\naa\r\nbb", 3, "\nbb"},              // one record longer than the limit
-        {"\r\naa\r\nbbb", 6, "\r\nbbb"},          // tail starts inside a record
-        {"\r\na\r\nbb\r\nc", 6, "\r\nc"},       // tail starts on the LF of a break
+        {"\r\naa\r\nbb", 8, "\r\naa\r\nbb"}, // fits exactly
+        {"\r\naa\r\nbb", 7, "\r\nbb"},       // cut at the next record
+        {"\r\naa\r\nbb", 4, "\r\nbb"},       // exactly the newest record
+        {"\r\naa\r\nbb", 3, "\nbb"},         // one record longer than the limit
+        {"\r\naa\r\nbbb", 6, "\r\nbbb"},     // tail starts inside a record
+        {"\r\na\r\nbb\r\nc", 6, "\r\nc"},    // tail starts on the LF of a break
         {"\r\naaaa\r\nb\r\nc", 9, "\r\nb\r\nc"},
         {"\r\naa", 0, ""},
         {"", 0, ""},

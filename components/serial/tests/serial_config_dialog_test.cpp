@@ -56,7 +56,9 @@ int FindPartial(HWND combo, const std::string& part)
     const int n = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
         char text[128] = {};
-        if (SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof text)) continue;
+        if (SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >=
+            static_cast<LRESULT>(sizeof text))
+            continue;
         SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
         if (Lower(text).find(Lower(part)) != std::string::npos) return i;
     }
@@ -69,9 +71,10 @@ BOOL CALLBACK FindComboWithItem(HWND wnd, LPARAM lp)
     char cls[32] = {};
     GetClassNameA(wnd, cls, sizeof cls);
     if (std::strcmp(cls, "ComboBox") != 0) return TRUE;
-    const int index = search->partial ? FindPartial(wnd, search->item)
-                                      : static_cast<int>(SendMessageA(wnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                                      reinterpret_cast<LPARAM>(search->item.c_str())));
+    const int index = search->partial
+                          ? FindPartial(wnd, search->item)
+                          : static_cast<int>(SendMessageA(wnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                          reinterpret_cast<LPARAM>(search->item.c_str())));
     if (index < 0) return TRUE;
     search->combo = wnd;
     search->index = index;

@@ -154,7 +154,7 @@ TEST_F(PortBoxSwitchTest, ChoosingAnotherPortWhileOpenReopensOnIt)
     journal.clear();
     box.Choose(1); // COM2
     const TJournal expected = {
-        "log 0: Comm: The port is closed succesfully", "OnClose", "mekClosed", "mekPortChanged",
+        "log 0: Comm: The port is closed succesfully",      "OnClose",   "mekClosed", "mekPortChanged",
         "log 0: Comm: The port COM2 is opened succesfully", "mekOpened",
     };
     EXPECT_EQ(journal, expected);
@@ -177,8 +177,8 @@ TEST_F(PortBoxSwitchTest, ChoosingWhileClosedOnlySetsThePort)
 
 TEST_F(PortBoxSwitchTest, UserChoiceInTheWindowAndAFailedReopen)
 {
-    HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+    HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent, nullptr);
     box.SetParentWindow(parent, 8, 8, 120, 200, 101);
     ASSERT_NE(box.Handle(), nullptr);
@@ -214,7 +214,7 @@ TEST_F(PortBoxSwitchTest, UserChoiceInTheWindowAndAFailedReopen)
 
     DestroyWindow(parent);
     EXPECT_EQ(box.Handle(), nullptr); // went with its parent
-    port.SetPortNumber(2);          // the box still follows the port
+    port.SetPortNumber(2);            // the box still follows the port
     EXPECT_EQ(box.ItemIndex(), 1);
 }
 

@@ -259,7 +259,8 @@ TEST_F(SerialPortTest, ExceptionInProcessDataIsShownAndReceivingGoesOn)
     EXPECT_EQ(seenDuringBox, 0u);
     EXPECT_EQ(processor.MaxDepth, 1);
     const std::string message = "EXCEPTION in DataPacket handler [Packet with END]boom";
-    const TJournal expected = {"log 0: Comm: Fatal Error: 0, 2, " + message, "box Application Error: " + message};
+    const TJournal expected = {"log 0: Comm: Fatal Error: 0, 2, " + message,
+                               "box Application Error: " + message};
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(processor.Received, "!firstsecond");
 }

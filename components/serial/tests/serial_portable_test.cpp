@@ -17,17 +17,32 @@ TEST(ComPortNumber, ReadsOnlyComFollowedByANumber)
         const char* name;
         int number;
     } cases[] = {
-        {"COM1", 1},       {"COM10", 10},    {"com3", 3},   {"Com255", 255}, {"COM256", 256},
-        {"COM0", -1},      {"COM", -1},      {"COM01", -1}, {"COM1 ", -1},   {" COM1", -1},
-        {"COM-1", -1},     {"COM+1", -1},    {"LPT1", -1},  {"CNCA0", -1},   {"", -1},
-        {"COM99999999999", -1}, {"COM2147483647", 2147483647}, {"COM2147483648", -1},
+        {"COM1", 1},
+        {"COM10", 10},
+        {"com3", 3},
+        {"Com255", 255},
+        {"COM256", 256},
+        {"COM0", -1},
+        {"COM", -1},
+        {"COM01", -1},
+        {"COM1 ", -1},
+        {" COM1", -1},
+        {"COM-1", -1},
+        {"COM+1", -1},
+        {"LPT1", -1},
+        {"CNCA0", -1},
+        {"", -1},
+        {"COM99999999999", -1},
+        {"COM2147483647", 2147483647},
+        {"COM2147483648", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(ComPortNumber(c.name), c.number) << c.name;
 }
 
 TEST(SortComPortNames, AscendingByNumberNotByText)
 {
-    EXPECT_EQ(SortComPortNames({"COM10", "COM3", "COM1"}), (std::vector<std::string>{"COM1", "COM3", "COM10"}));
+    EXPECT_EQ(SortComPortNames({"COM10", "COM3", "COM1"}),
+              (std::vector<std::string>{"COM1", "COM3", "COM10"}));
     EXPECT_EQ(SortComPortNames({"COM2", "COM12", "COM100", "COM21", "COM1"}),
               (std::vector<std::string>{"COM1", "COM2", "COM12", "COM21", "COM100"}));
 }
@@ -61,7 +76,8 @@ TEST(ComConfigRecord, LaysOutPortDcbAndTimeoutsIn49Bytes)
 TEST(ComConfigRecord, OtherSizesAreNotARecord)
 {
     std::vector<uint8_t> bytes(60, 1);
-    for (size_t size : {0u, 1u, 28u, 48u, 50u, 60u}) EXPECT_FALSE(DecodeComConfig(bytes.data(), size)) << size;
+    for (size_t size : {0u, 1u, 28u, 48u, 50u, 60u})
+        EXPECT_FALSE(DecodeComConfig(bytes.data(), size)) << size;
     EXPECT_FALSE(DecodeComConfig(nullptr, 49));
 }
 

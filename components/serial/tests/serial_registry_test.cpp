@@ -36,8 +36,9 @@ protected:
     static void Put(const char* name, DWORD type, const void* data, DWORD size)
     {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExA(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
         RegCloseKey(key);
     }
@@ -46,7 +47,8 @@ protected:
         std::vector<uint8_t> data(256);
         DWORD size = static_cast<DWORD>(data.size());
         type = REG_NONE;
-        if (RegGetValueA(HKEY_CURRENT_USER, kTestKey, name, RRF_RT_ANY, &type, data.data(), &size) != ERROR_SUCCESS)
+        if (RegGetValueA(HKEY_CURRENT_USER, kTestKey, name, RRF_RT_ANY, &type, data.data(), &size) !=
+            ERROR_SUCCESS)
             return {};
         data.resize(size);
         return data;
@@ -331,7 +333,8 @@ TEST_F(RegistryTest, FailuresRaiseTheComponentsMessages)
     Put("ComConfig", REG_SZ, text.c_str(), 49);
     EXPECT_EQ(MessageOf([&] { port.LoadFromRegistry(HKEY_CURRENT_USER, kTestKey, "ComConfig"); }),
               "Error on load config information from registry");
-    EXPECT_NE(log.Lines.back().find(", 4, Error on load config information from registry"), std::string::npos);
+    EXPECT_NE(log.Lines.back().find(", 4, Error on load config information from registry"),
+              std::string::npos);
     EXPECT_EQ(port.PortNumber(), 1);
 }
 

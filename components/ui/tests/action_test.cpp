@@ -49,8 +49,8 @@ TEST(Action, DisabledByItsUpdateIsNotExecuted)
         bool enabledBefore, enabledByUpdate, executed;
     };
     const Case cases[] = {
-        {true, false, false},  // the update disables it: skipped
-        {false, true, true},   // the update enables it: runs
+        {true, false, false}, // the update disables it: skipped
+        {false, true, true},  // the update enables it: runs
         {true, true, true},
         {false, false, false},
     };
@@ -108,9 +108,9 @@ TEST(Action, ClientsAreToldOfChangesOnly)
         a.SetCaption("Close SerWedge");
         a.RegisterClient(&client);
     }
-    const std::vector<std::string> expected = {
-        "changed acClose on", "changed Hide window on", "changed Hide window off",
-        "changed Hide window off checked", "destroying"};
+    const std::vector<std::string> expected = {"changed acClose on", "changed Hide window on",
+                                               "changed Hide window off", "changed Hide window off checked",
+                                               "destroying"};
     EXPECT_EQ(events, expected);
 }
 

@@ -34,8 +34,8 @@ public:
             return RegisterClassA(&wc) != 0;
         }();
         (void)registered;
-        wnd_ = CreateWindowExA(0, "SerWedgeAppTestWindow", "test", messageOnly ? 0 : WS_OVERLAPPEDWINDOW,
-                               10, 10, 200, 100, messageOnly ? HWND_MESSAGE : nullptr, nullptr,
+        wnd_ = CreateWindowExA(0, "SerWedgeAppTestWindow", "test", messageOnly ? 0 : WS_OVERLAPPEDWINDOW, 10,
+                               10, 200, 100, messageOnly ? HWND_MESSAGE : nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
         SetWindowLongPtrA(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }

@@ -10,10 +10,10 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersAboveFullStop)
     const Case cases[] = {
         {"abc", "abc."},
         {"abc.", "abc."},
-        {"x!", "x!"},   // '!' sorts below '.'
-        {"x,", "x,"},   // ',' too
+        {"x!", "x!"}, // '!' sorts below '.'
+        {"x,", "x,"}, // ',' too
         {"x-", "x-"},
-        {"x/", "x/."},  // '/' sorts above '.'
+        {"x/", "x/."}, // '/' sorts above '.'
         {"x9", "x9."},
         {"x)", "x)"},
         {"x ", "x "},

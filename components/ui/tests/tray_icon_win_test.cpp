@@ -32,8 +32,8 @@ struct ShellCall {
 std::ostream& operator<<(std::ostream& os, const ShellCall& c)
 {
     const char* names[] = {"NIM_ADD", "NIM_MODIFY", "NIM_DELETE"};
-    return os << (c.message < 3 ? names[c.message] : "?") << " '" << c.tip << "' icon " << c.icon
-              << " flags " << c.flags;
+    return os << (c.message < 3 ? names[c.message] : "?") << " '" << c.tip << "' icon " << c.icon << " flags "
+              << c.flags;
 }
 
 class RecordingShell {
@@ -270,8 +270,8 @@ TEST(TrayIcon, RightClickOpensTheMenuWithUpdatedActions)
 TEST(TrayIcon, MinimizeToTrayHidesTheMainForm)
 {
     TApplication app;
-    HWND main = CreateWindowExA(0, "STATIC", "main", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND main = CreateWindowExA(0, "STATIC", "main", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
     ASSERT_TRUE(main);
     app.SetMainForm(main);
     ShowWindow(main, SW_SHOWNOACTIVATE);
@@ -326,8 +326,7 @@ TEST(TrayIcon, RealShell)
         SendMessageA(tray.Handle(), RegisterWindowMessageA("TaskbarCreated"), 0, 0);
         ASSERT_EQ(results.size(), 2u);
         EXPECT_EQ(results[1].message, static_cast<DWORD>(NIM_ADD));
-        std::printf("real shell: NIM_ADD after TaskbarCreated %s\n",
-                    results[1].ok ? "succeeded" : "refused");
+        std::printf("real shell: NIM_ADD after TaskbarCreated %s\n", results[1].ok ? "succeeded" : "refused");
         if (!results[1].ok) GTEST_SKIP() << "Wine's notification area refuses icons here";
     }
     ASSERT_TRUE(tray.IconAdded());
