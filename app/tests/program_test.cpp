@@ -217,12 +217,21 @@ public:
         cmd.push_back('"');
         STARTUPINFOA si{};
         si.cb = sizeof si;
-        if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
-            return false;
+        // Wine has been seen to refuse a start now and then on a loaded
+        // machine; a second try tells that apart from a program that
+        // cannot start.
+        for (int attempt = 0;; ++attempt) {
+            if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+                break;
+            startError_ = "CreateProcess failed with error " + std::to_string(GetLastError());
+            if (attempt == 2) return false;
+            Sleep(500);
+        }
         CloseHandle(pi_.hThread);
         WaitForInputIdle(pi_.hProcess, 15000);
         return true;
     }
+    const std::string& StartError() const { return startError_; }
     HANDLE Process() const { return pi_.hProcess; }
     DWORD ProcessId() const { return pi_.dwProcessId; }
     // The close command while the window is hidden ends the program.
@@ -247,6 +256,7 @@ public:
 private:
     PROCESS_INFORMATION pi_{};
     DWORD exitCode_ = 0;
+    std::string startError_;
 };
 
 void StoreSettings(const std::string& eopIn, const std::string& eopOut)
@@ -329,7 +339,7 @@ protected:
 TEST_F(ProgramTest, SecondInstanceEndsAtOnceWithoutAWindow)
 {
     StoreSettings("0D0A", "{enter}");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     ASSERT_EQ(program.Windows().size(), 1u);
     EXPECT_FALSE(IsWindowVisible(program.Windows()[0])); // the port opened: hidden
 
@@ -347,7 +357,7 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceWithoutAWindow)
 TEST_F(ProgramTest, PacketsWithMarkerAreTypedWithTheEndKey)
 {
     StoreSettings("0D0A", "{enter}");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     const Delivery deliveries[] = {
         {{"12345\r\n"}, {"Sent: 12345{enter}"}, L"12345\r\n"},
         {{"111\r\n222\r\n"}, {"Sent: 111{enter}", "Sent: 222{enter}"}, L"111\r\n222\r\n"}, // one write
@@ -369,7 +379,7 @@ TEST_F(ProgramTest, PacketsWithMarkerAreTypedWithTheEndKey)
 TEST_F(ProgramTest, WithoutMarkerTheBurstIsTypedAfterFiveSecondsOfSilence)
 {
     StoreSettings("", "");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     ASSERT_TRUE(device.Send("abc"));
     Sleep(1000);
     ASSERT_TRUE(device.Send("def"));
@@ -387,7 +397,7 @@ TEST_F(ProgramTest, WithoutMarkerTheBurstIsTypedAfterFiveSecondsOfSilence)
 TEST_F(ProgramTest, PrintableMarkerAndKeyStringCharactersAreTypedAsTheyAre)
 {
     StoreSettings("23", "{enter}");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     const Delivery deliveries[] = {
         {{"4142#"}, {"Sent: 4142#{enter}"}, L"4142#\r\n"},
         {{"a+b^c%d~e(f)g{h}i{TAB}#"},
@@ -406,7 +416,7 @@ TEST_F(ProgramTest, PrintableMarkerAndKeyStringCharactersAreTypedAsTheyAre)
 TEST_F(ProgramTest, DeviceUnpluggedWhileHiddenIsTypedFromAgainOnceItIsBack)
 {
     StoreSettings("0D0A", "{enter}");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     ASSERT_TRUE(device.Send("1\r\n"));
     WaitForLog("Sent: 1{enter}");
 
@@ -458,7 +468,7 @@ TEST_F(ProgramTest, ControlBytesInAPacketNeitherPasteNorCut)
 {
     StoreSettings("0D0A", "{enter}");
     SetClipboardText("PASTED");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
 
     ASSERT_TRUE(device.Send("ab\x16"
                             "cd\x18"
@@ -492,7 +502,7 @@ TEST_F(ProgramTest, KeyDelaySpacesTheCharactersAndTheWindowStaysResponsive)
     receiver.RecordTimes(true);
     ASSERT_TRUE(receiver.Start()) << receiver.Error();
     ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     ASSERT_EQ(program.Windows().size(), 1u);
     const HWND window = program.Windows()[0];
 
@@ -530,7 +540,7 @@ TEST_F(ProgramTest, SaveCurrentSettingsSurvivesARestart)
         TRegistry reg(HKEY_CURRENT_USER);
         reg.DeleteKey(kSettingsKey);
     }
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     ASSERT_EQ(program.Windows().size(), 1u);
     MainWindowControls c = FindControls(program.Windows()[0]);
     ASSERT_TRUE(c.markerEdit && c.endKeyBox && c.toolBar);
@@ -564,7 +574,7 @@ TEST_F(ProgramTest, SaveCurrentSettingsSurvivesARestart)
     EXPECT_EQ(program.Stop(), 0u);
 
     // A new start restores the field, the end key and the marker.
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     ASSERT_EQ(program.Windows().size(), 1u);
     c = FindControls(program.Windows()[0]);
     EXPECT_EQ(TextOf(c.markerEdit), "0D0A");
@@ -585,7 +595,7 @@ TEST_F(ProgramTest, LogFileIsRenewedAtStartStampedAndKeptSmall)
     CloseHandle(h);
 
     StoreSettings("0D", "");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     // Many log lines for little typing: empty packets are logged, not typed.
     ASSERT_TRUE(device.Send(std::string(600, '\r') + "last\r"));
     WaitForLog("Sent: last", 1, 60000);
@@ -610,7 +620,7 @@ void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, T
                                 const std::string& message)
 {
     StoreSettings("0D0A", endKey);
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     const std::string code = "2420869473430";
     const size_t logBefore = receiver.Log().size();
     ASSERT_TRUE(device.Send(code + "\r\n"));
@@ -667,7 +677,7 @@ TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole
     const LogFolder folder;
     ASSERT_TRUE(folder.made);
     StoreSettings("0D0A", "{enter}");
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Start()) << program.StartError();
     ASSERT_EQ(program.Windows().size(), 1u);
     const MainWindowControls c = FindControls(program.Windows()[0]);
     ASSERT_TRUE(c.logView);
