@@ -383,11 +383,12 @@ void TF_Main::pbInChange(TObject*)
     trayComm->SetHint("SerWedge connected to " + comIn->PortName());
 }
 
-void TF_Main::Announce(const std::string& text)
+void TF_Main::Announce(const std::string& text, TDetailLevel level)
 {
     if (text.empty()) return;
+    // The balloon first: it is shown even when the log line cannot be written.
     trayComm->ShowBalloon("SerWedge", text);
-    logMain->LogMessage(dlSimple, text);
+    logMain->LogMessage(level, text);
 }
 
 // --- actions ---------------------------------------------------------------------
@@ -555,7 +556,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     // so that a log that cannot be written costs no keys.
     const bool elevated = elevatedCheck_->ReportDue();
     const size_t controlsNotTyped = TypePacket(text, endKeys);
-    if (elevated) ReportElevatedTarget();
+    if (elevated) Announce(kElevatedTargetMessage, dlDebug);
     logMain->LogMessage(dlDebug, SentLogLine(text + endKeys, controlsNotTyped));
 }
 
@@ -592,12 +593,6 @@ size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
     return controlsNotTyped;
 }
 
-void TF_Main::ReportElevatedTarget()
-{
-    trayComm->ShowBalloon("SerWedge", kElevatedTargetMessage);
-    logMain->LogMessage(dlDebug, kElevatedTargetMessage);
-}
-
 void TF_Main::dpPacketTimeout(TObject*)
 {
     logMain->LogMessage(dlDebug, "Timeout");
@@ -612,8 +607,7 @@ void TF_Main::logMainWriteError(TObject*, const std::string& Message)
 {
     // Not a failure of the packet being typed: it is told once, beside the
     // log lines, which go on to the log view and the debugger output.
-    logMain->LogMessage(dlSimple, Message);
-    trayComm->ShowBalloon("SerWedge", Message);
+    Announce(Message);
 }
 
 // --- boxes of the typing path ------------------------------------------------------

@@ -145,13 +145,12 @@ private:
     void CreateComponents();
     void WireEvents();
     size_t TypePacket(const std::string& text, const std::string& endKeys);
-    void ReportElevatedTarget();
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
     void PostBox(std::function<void()> show);
     // Tells the user in a tray balloon and in the log; nothing for "".
-    void Announce(const std::string& text);
+    void Announce(const std::string& text, TDetailLevel level = dlSimple);
 
     TF_MainEnvironment env_;
     TPortLossNotice portLoss_;

@@ -1,5 +1,5 @@
-// The program never turns mangled C++ names back into source names. The run
-// time's default terminate handler would do so for the type of an uncaught
+// The program never turns mangled C++ names back into source names. The C++
+// library's default terminate handler would do so for the type of an uncaught
 // exception, and for that alone it links the whole demangler (about 40 KB)
 // into the program. This definition takes its place: the handler then
 // prints the type's mangled name. Exceptions of event handlers end in the
