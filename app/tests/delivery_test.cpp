@@ -371,6 +371,41 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileAKeyStringMessageBoxIsOpen)
     InstallTypingPlatform(keyboard);
 }
 
+// The tray menu's modal loop handles posted messages: received data and
+// the detector's timer wait until it has closed, then the packets are typed.
+TEST_F(MainWindowTest, ReceivedDataWaitsWhileTheTrayMenuIsOpen)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    StoreString("EOP_In", "0D");
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+    Feed(f, "9"); // a burst without its marker: the detector's timer runs
+    ASSERT_TRUE(f.dpPacket->Timer().Enabled());
+    std::string typedWhileOpen = "-";
+    bool timerRanWhileOpen = true;
+    f.popTray->TrackPopup = [&](HMENU, int, int, HWND) -> UINT {
+        timerRanWhileOpen = f.dpPacket->Timer().Enabled();
+        device->Send("44\r55\r");
+        // The menu's own loop, for a while.
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 1500) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        typedWhileOpen = Typed(keyboard);
+        return 0;
+    };
+    f.popTray->Popup(0, 0, f.trayComm->Handle());
+    EXPECT_EQ(typedWhileOpen, "");
+    EXPECT_FALSE(timerRanWhileOpen);
+    EXPECT_TRUE(f.dpPacket->Timer().Enabled()); // counts again
+    ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == "94455"; }, 10000)) << Typed(keyboard);
+}
+
 int Count(const std::string& text, const std::string& part)
 {
     int n = 0;
