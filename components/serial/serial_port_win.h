@@ -40,6 +40,7 @@
 #include "components/core/data_medium.h"
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
+#include "components/serial/comm_driver_win.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_handles_win.h"
 
@@ -69,7 +70,9 @@ public:
     enum : uint32_t { kFatalOpen = 1, kFatalReceive = 2, kFatalSave = 3, kFatalLoad = 4 };
     static constexpr int kMinReadBuffer = 8192;
 
-    explicit TSerialPort(TComponent* owner = nullptr);
+    // Every call to the serial driver goes through driver (the system's
+    // when none is given), which must outlive the component.
+    explicit TSerialPort(TComponent* owner = nullptr, TCommDriver* driver = nullptr);
     ~TSerialPort() override;
     const char* ClassName() const override { return "TSerialPort"; }
 
@@ -189,6 +192,7 @@ private:
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
 
+    TCommDriver& driver_;
     THiddenWindow window_;
     bool active_ = false;
     TCloseReason closeReason_ = crRequested;
