@@ -193,6 +193,13 @@ void TSerialPort::HandleDeviceFailure(WPARAM generation)
     ClosePort(crDeviceFailure);
 }
 
+void TSerialPort::DeviceRemoved()
+{
+    // A failure of the reader's wait that follows belongs to this generation
+    // and is dropped.
+    ClosePort(crDeviceFailure);
+}
+
 // --- receiving --------------------------------------------------------------
 
 TSerialPort::ReceiveHold::ReceiveHold(TSerialPort& port) : port_(port), alive_(port.alive_)

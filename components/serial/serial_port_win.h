@@ -17,7 +17,8 @@
 //   SetActive(false):  reader told to stop; port closed; log "Comm: The port
 //                      is closed succesfully"; OnClose; mekClosed.
 //   device failure:    the same as SetActive(false), without the log line,
-//                      raised from the message loop of the main thread.
+//                      raised from the message loop of the main thread (the
+//                      reader's wait failed, or DeviceRemoved was called).
 //   Inside OnClose, CloseReason() tells which of the three closed the port.
 //   SetPortNumber(n):  (when open: closed as above); mekPortChanged; (when it
 //                      was open: opened again as above, or the open error
@@ -87,6 +88,13 @@ public:
     // number change, or because the device failed. Read it in OnClose.
     enum TCloseReason : uint8_t { crRequested, crPortChange, crDeviceFailure };
     TCloseReason CloseReason() const { return closeReason_; }
+
+    // The system says that the device behind the port is gone (its removal
+    // notice): an open port is closed as when its driver fails it
+    // (crDeviceFailure, OnClose, mekClosed). Some USB serial drivers never
+    // fail the reader's wait when the device is pulled, and the port would
+    // look open for ever. Nothing when the port is closed.
+    void DeviceRemoved();
 
     int PortNumber() const { return portNumber_; }
     // n >= 1 (raises Exception otherwise). See "Order of effects".
