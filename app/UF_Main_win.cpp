@@ -394,7 +394,11 @@ void TF_Main::comInClose(TObject*)
 {
     trayComm->SetIconIndex(0);
     switch (comIn->CloseReason()) {
-    case TSerialPort::crDeviceFailure: Announce(portLoss_.Lost(comIn->PortName())); break;
+    case TSerialPort::crDeviceFailure:
+        // Until it opens again, shown or hidden: the tooltip agrees with the balloon.
+        trayComm->SetHint("SerWedge is disconnected");
+        Announce(portLoss_.Lost(comIn->PortName()));
+        break;
     case TSerialPort::crPortChange:
         // Nothing is connected until the new port has opened.
         trayComm->SetHint("SerWedge is disconnected");
@@ -485,14 +489,15 @@ void TF_Main::acDisconnectExecute(TObject*)
 // follows changes made outside the program (another copy, the user).
 void TF_Main::acAutoStartUpdate(TObject*)
 {
-    acAutoStart->SetChecked(TAutoStartSetting(env_.AutoStartKey, env_.ProgramFile).StartsThisProgram());
+    acAutoStart->SetChecked(
+        TAutoStartSetting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile)).StartsThisProgram());
 }
 
 // Runs after acAutoStartUpdate: Checked is the registry's state of a moment
 // ago. A failure raises before Checked changes.
 void TF_Main::acAutoStartExecute(TObject*)
 {
-    const TAutoStartSetting setting(env_.AutoStartKey, env_.ProgramFile);
+    const TAutoStartSetting setting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile));
     if (acAutoStart->Checked())
         setting.Disable();
     else

@@ -1,7 +1,8 @@
 #pragma once
 // "Start with Windows" as it stands in the registry: the value "SerWedge"
 // under the per-user Run key (HKEY_CURRENT_USER). Each call opens and
-// closes the key; nothing is kept between calls.
+// closes the key; nothing is kept between calls. Paths are UTF-8 here and
+// UTF-16 in the registry, so a folder name of any language survives.
 
 #include <string>
 
@@ -10,7 +11,7 @@
 class TAutoStartSetting {
 public:
     // runKey under HKEY_CURRENT_USER; programFile is the full path of the
-    // program that is to start.
+    // program that is to start, in UTF-8 (see AutoStartProgramFile).
     TAutoStartSetting(std::string runKey, std::string programFile);
 
     // Whether the value starts programFile. A missing key or value, a value
@@ -30,3 +31,10 @@ private:
     std::string runKey_;
     std::string programFile_;
 };
+
+// The program file that "Start with Windows" names, in UTF-8. For the
+// program's own file (programFile as GetModuleFileNameA gives it) the name
+// comes from GetModuleFileNameW: the ANSI name has "?" for every character
+// outside the code page. Any other file (a test's stand-in) is taken as
+// given, from the ANSI code page.
+std::string AutoStartProgramFile(const std::string& programFile);

@@ -1,7 +1,8 @@
 // SerWedge.exe as a program of its own under Wine: the single-instance
 // guard, and the whole road from the serial device to the focused window of
 // another program (the test receiver), with the log file it writes, the
-// boxes of the typing path, and a log file that cannot be written.
+// boxes of the typing path, and a log file that cannot be written. The
+// program is the SerWedge.exe of the win64 archive, the file users download.
 
 #include <windows.h>
 
@@ -20,9 +21,21 @@
 #include "components/serial/registry_win.h"
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/host_path.h"
+#include "tools/testsupport/shipped_program_win.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
+
+// No test here runs unless the program is the one the archive holds.
+class ShippedProgramCheck : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string wrong = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
+        ASSERT_TRUE(wrong.empty()) << wrong;
+    }
+};
+testing::Environment* const kShippedProgramCheck = testing::AddGlobalTestEnvironment(new ShippedProgramCheck);
 
 std::string LogPath()
 {
