@@ -90,16 +90,19 @@ private:
     // A character: one of the text, that of a "{c}" or "{c n}" item (count
     // times), or a brace. It goes by its key on the layout, or as a Unicode
     // character where that key needs AltGr or is a dead key
-    // (GoesByUnicode) - but not while a prefix holds Shift, Ctrl or Alt:
-    // the key string asked for that modifier with this key on purpose (^@
-    // is Ctrl with the keys of '@'), and a Unicode character would drop it.
-    // Then the release step. False, with nothing pressed or released, when
-    // the layout has no key for the character.
+    // (GoesByUnicode), but not while a prefix holds Ctrl or Alt: that is a
+    // shortcut asked for on purpose (^@ is Ctrl with the keys of '@'), and
+    // a Unicode character would lose it. A held Shift does not count: it
+    // asks for a character's upper case, and added to AltGr or a dead key
+    // it would type another character (Shift with the German acute accent's
+    // dead key is a dead grave accent). Then the release step. False, with
+    // nothing pressed or released, when the layout has no key for the
+    // character.
     bool TypeCharacter(char c, uint16_t count)
     {
         const ShiftedKey key = keys_.KeyForChar(c);
         if (key == kNoKey) return false;
-        if (keys_.GoesByUnicode(key) && !ModifierHeld())
+        if (keys_.GoesByUnicode(key) && !ShortcutHeld())
             keys_.TypeCharacter(keys_.Platform().AnsiCharToUnicode(c), count);
         else
             keys_.TypeKeyCode(key, count, true);
@@ -117,7 +120,7 @@ private:
         ReleaseModifiers();
     }
 
-    bool ModifierHeld() const { return shiftHeld_ || ctrlHeld_ || altHeld_; }
+    bool ShortcutHeld() const { return ctrlHeld_ || altHeld_; }
 
     // With pos_ on the '{'. False when the text ends before the '}'.
     bool BraceItem()

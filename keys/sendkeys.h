@@ -14,8 +14,8 @@
 // key needs AltGr or is a dead key: such a character is typed as a Unicode
 // character (TKeyInjector::GoesByUnicode), so that it arrives as itself and
 // no dead key waits in the target for the next character. In a key string,
-// a character typed while a prefix holds Shift, Ctrl or Alt keeps its key,
-// as the modifier was asked for with it.
+// a character typed while a prefix holds Ctrl or Alt keeps its key: that is
+// a shortcut asked for on purpose.
 //
 // Neither function leaves a key pressed when it returns or raises: the
 // modifiers that a prefix pressed and nothing released yet (an unclosed

@@ -197,14 +197,15 @@ TEST(SendKeys, CharacterWithoutKeyOnTheReceivingWindowsLayout)
 
 // The German layout has @ \ [ ] { } | ~ behind AltGr and ^ ´ ` on dead keys.
 // Those go as Unicode characters; every other character keeps its keys, and
-// so do the keys of shortcuts and the keys of a character that a prefix
-// holds a modifier for.
+// so do shortcuts: a character that a prefix gives Ctrl or Alt.
 TEST(SendKeys, CharactersBehindAltGrOrADeadKeyGoAsCharacters)
 {
     const Events ctrlDown = {KeyEvent(0x11, kCtrlScan, 0)};
     const Events ctrlUp = {KeyEvent(0x11, kCtrlScan, kKeyEventKeyUp)};
     const Events shiftDown = {KeyEvent(0x10, kShiftScan, 0)};
     const Events shiftUp = {KeyEvent(0x10, kShiftScan, kKeyEventKeyUp)};
+    const Events altDown = {KeyEvent(0x12, kAltScan, 0)};
+    const Events altUp = {KeyEvent(0x12, kAltScan, kKeyEventKeyUp)};
     const struct {
         std::string Text;
         std::u16string Typed; // what the receiving window gets on the German layout
@@ -232,11 +233,14 @@ TEST(SendKeys, CharactersBehindAltGrOrADeadKeyGoAsCharacters)
          {KeyEvent(0x11, kCtrlScan, 0), KeyEvent(0x12, kAltScan, 0), KeyEvent(0x2E, 0x53, 1),
           KeyEvent(0x2E, 0x53, 3), KeyEvent(0x11, kCtrlScan, kKeyEventKeyUp),
           KeyEvent(0x12, kAltScan, kKeyEventKeyUp)}},
-        // A prefix's modifier was asked for with the character's keys: a
-        // Unicode character would drop it.
+        // Ctrl or Alt from a prefix is a shortcut asked for with the
+        // character's keys: a Unicode character would lose it.
         {"^@", u"@", Seq({ctrlDown, AltGr('Q', 0x10), ctrlUp})},
-        {"+({\\}{^})", u"\u00B0", Seq({shiftDown, AltGr(0xDB, 0x0C), Plain(0xDC, 0x29), shiftUp})},
-        {"+{^}{^}", u"\u00B0^", Seq({shiftDown, Plain(0xDC, 0x29), shiftUp, Chars('^')})},
+        {"%{\xB4}", u"", Seq({altDown, Plain(0xDD, 0x0D), altUp})},
+        // Shift is not: with AltGr or the acute accent's dead key it would
+        // make other characters (Shift+acute is a dead grave accent).
+        {"+({\\}{\xB4})e", u"\\\u00B4e",
+         Seq({shiftDown, Chars('\\'), Chars(0xB4), shiftUp, Plain('E', 0x12)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
