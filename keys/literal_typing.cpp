@@ -3,17 +3,16 @@
 // most Shift) produces it: no key at all, a key that needs AltGr, a dead
 // key, or a shift state with Ctrl or Alt alone (a shortcut). Nothing in the
 // text has a meaning of its own. Control characters other than tab, CR and
-// LF are not typed: as characters, edit controls and many programs act on
-// them (0x03 copies, 0x16 pastes, 0x18 cuts, 0x1A undoes, 0x08 deletes).
+// LF are not typed.
 
 #include "keys/sendkeys.h"
-
-namespace {
 
 bool IsUntypedControlCharacter(unsigned char c)
 {
     return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
 }
+
+namespace {
 
 // Shift states that make a character rather than a shortcut: none, Shift,
 // and AltGr (Ctrl+Alt) with or without Shift, which GoesByUnicode sends on
@@ -33,12 +32,12 @@ void TypePrintable(TKeyInjector& keys, char c)
     if (usable)
         keys.TypeKeyCode(key, 1, true);
     else
-        keys.TypeCharacter(keys.Platform().AnsiCharToUnicode(c));
+        keys.TypeCharacter(keys.Keyboard().AnsiCharToUnicode(c));
 }
 
 } // namespace
 
-size_t TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+size_t TypeLiteralText(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
 {
     TKeyInjector keys(platform, wait, keyDelayMs);
     size_t skipped = 0;

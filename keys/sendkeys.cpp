@@ -17,7 +17,7 @@ char UpperAscii(char c)
 // The state of one SendKeys call.
 class TKeyStringReader {
 public:
-    TKeyStringReader(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+    TKeyStringReader(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
         : keys_(platform, wait, keyDelayMs), text_(text)
     {
     }
@@ -84,7 +84,7 @@ private:
     void Hold(bool& held, uint8_t vk)
     {
         held = true;
-        keys_.PressKey(vk, 1, false);
+        keys_.HoldModifier(vk);
     }
 
     // A character: one of the text, that of a "{c}" or "{c n}" item (count
@@ -103,7 +103,7 @@ private:
         const ShiftedKey key = keys_.KeyForChar(c);
         if (key == kNoKey) return false;
         if (keys_.GoesByUnicode(key) && !ShortcutHeld())
-            keys_.TypeCharacter(keys_.Platform().AnsiCharToUnicode(c), count);
+            keys_.TypeCharacter(keys_.Keyboard().AnsiCharToUnicode(c), count);
         else
             keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();
@@ -116,7 +116,7 @@ private:
     void TypeBrace(char brace)
     {
         if (TypeCharacter(brace, 1)) return;
-        keys_.TypeCharacter(keys_.Platform().AnsiCharToUnicode(brace));
+        keys_.TypeCharacter(keys_.Keyboard().AnsiCharToUnicode(brace));
         ReleaseModifiers();
     }
 
@@ -193,18 +193,19 @@ private:
     bool groupOpen_ = false;
 };
 
-TKeyboardPlatform* g_installed = nullptr;
+std::optional<TTypingPlatform> g_installed;
 
 } // namespace
 
-TKeyboardPlatform& InstalledKeyboardPlatform()
+TTypingPlatform InstalledTypingPlatform()
 {
-    TKeyboardPlatform* platform = g_installed ? g_installed : DefaultKeyboardPlatform();
+    if (g_installed) return *g_installed;
+    const std::optional<TTypingPlatform> platform = DefaultTypingPlatform();
     if (!platform) throw Exception("No keyboard is available to type on");
     return *platform;
 }
 
-bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+bool SendKeys(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
 {
     // The key string ends at its first zero byte.
     const size_t end = text.find('\0');
@@ -214,17 +215,18 @@ bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait, uin
 
 bool SendKeys(const std::string& text, bool wait, uint32_t keyDelayMs)
 {
-    return SendKeys(InstalledKeyboardPlatform(), text, wait, keyDelayMs);
+    return SendKeys(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }
 
 size_t TypeLiteralText(const std::string& text, bool wait, uint32_t keyDelayMs)
 {
-    return TypeLiteralText(InstalledKeyboardPlatform(), text, wait, keyDelayMs);
+    return TypeLiteralText(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }
 
-TKeyboardPlatform* InstallKeyboardPlatform(TKeyboardPlatform* platform)
+std::optional<TTypingPlatform> InstallTypingPlatform(std::optional<TTypingPlatform> platform)
 {
-    TKeyboardPlatform* previous = g_installed;
-    g_installed = platform;
+    std::optional<TTypingPlatform> previous = g_installed;
+    g_installed.reset();
+    if (platform) g_installed.emplace(*platform);
     return previous;
 }
