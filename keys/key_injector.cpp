@@ -26,8 +26,12 @@ ShiftedKey TKeyInjector::KeyForChar(char ch)
     return static_cast<ShiftedKey>(keyboard_.VkKeyScanExA(ch, layout_));
 }
 
-bool TKeyInjector::IsDeadKey(uint8_t vk)
+bool TKeyInjector::GoesByUnicode(ShiftedKey key)
 {
+    if (key == kNoKey) return false;
+    const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
+    if ((shiftState & 0x06) == 0x06) return true; // AltGr
+    const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
     return keyboard_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit;
 }
 
@@ -128,12 +132,14 @@ void TKeyInjector::SendCharEvent(uint16_t ch, bool keyUp)
     Send({0, ch, kKeyEventUnicode | (keyUp ? kKeyEventKeyUp : 0)});
 }
 
-void TKeyInjector::TypeCharacter(uint16_t ch)
+void TKeyInjector::TypeCharacter(uint16_t ch, uint16_t count)
 {
-    StrokeBegins();
-    SendCharEvent(ch, false);
-    SendCharEvent(ch, true);
-    StrokeEnds();
+    for (uint32_t i = 0; i < count; ++i) {
+        StrokeBegins();
+        SendCharEvent(ch, false);
+        SendCharEvent(ch, true);
+        StrokeEnds();
+    }
 }
 
 void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)

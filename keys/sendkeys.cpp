@@ -9,10 +9,6 @@ namespace {
 // Name plus repeat count of a brace item: what is kept of it.
 constexpr size_t kMaxBraceNameLength = 20;
 
-// "{{}" and "{}}" type VK_OEM_4 and VK_OEM_6 with Shift, whatever the layout.
-constexpr ShiftedKey kLeftBraceKey = 0x01DB;
-constexpr ShiftedKey kRightBraceKey = 0x01DD;
-
 char UpperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -76,7 +72,7 @@ private:
                 if (!BraceItem()) return false;
                 break;
             default:
-                TypeCharacter(c);
+                if (!TypeCharacter(c, 1)) keys_.ShowKeyError("Invalid KeyName");
                 ++pos_;
                 break;
             }
@@ -91,24 +87,47 @@ private:
         keys_.HoldModifier(vk);
     }
 
-    void TypeCharacter(char c)
+    // A character: one of the text, that of a "{c}" or "{c n}" item (count
+    // times), or a brace. It goes by its key on the layout, or as a Unicode
+    // character where that key needs AltGr or is a dead key
+    // (GoesByUnicode), but not while a prefix holds Ctrl or Alt: that is a
+    // shortcut asked for on purpose (^@ is Ctrl with the keys of '@'), and
+    // a Unicode character would lose it. A held Shift does not count: it
+    // asks for a character's upper case, and added to AltGr or a dead key
+    // it would type another character (Shift with the German acute accent's
+    // dead key is a dead grave accent). Then the release step. False, with
+    // nothing pressed or released, when the layout has no key for the
+    // character.
+    bool TypeCharacter(char c, uint16_t count)
     {
         const ShiftedKey key = keys_.KeyForChar(c);
-        if (key == kNoKey) {
-            keys_.ShowKeyError("Invalid KeyName");
-            return;
-        }
-        keys_.TypeKeyCode(key, 1, true);
+        if (key == kNoKey) return false;
+        if (keys_.GoesByUnicode(key) && !ShortcutHeld())
+            keys_.TypeCharacter(keys_.Keyboard().AnsiCharToUnicode(c), count);
+        else
+            keys_.TypeKeyCode(key, count, true);
+        ReleaseModifiers();
+        return true;
+    }
+
+    // "{{}" and "{}}": the brace by its key like any character, so that it
+    // is the brace on every layout; where the layout has none, as a Unicode
+    // character.
+    void TypeBrace(char brace)
+    {
+        if (TypeCharacter(brace, 1)) return;
+        keys_.TypeCharacter(keys_.Keyboard().AnsiCharToUnicode(brace));
         ReleaseModifiers();
     }
+
+    bool ShortcutHeld() const { return ctrlHeld_ || altHeld_; }
 
     // With pos_ on the '{'. False when the text ends before the '}'.
     bool BraceItem()
     {
         const size_t n = text_.size();
         if (pos_ + 1 < n && text_[pos_ + 1] == '{') {
-            keys_.TypeKeyCode(kLeftBraceKey, 1, true);
-            ReleaseModifiers();
+            TypeBrace('{');
             pos_ += 3; // "{{}": the third character is taken as read
             return true;
         }
@@ -124,8 +143,7 @@ private:
         pos_ = i + 1; // after the '}'
 
         if (name.empty() && pos_ < n && text_[pos_] == '}') {
-            keys_.TypeKeyCode(kRightBraceKey, 1, true);
-            ReleaseModifiers();
+            TypeBrace('}');
             ++pos_;
             return true;
         }
@@ -138,7 +156,12 @@ private:
             name.resize(space);
         }
 
-        const ShiftedKey key = name.size() == 1 ? keys_.KeyForChar(name[0]) : keys_.FindNamedKey(name);
+        if (name.size() == 1) {
+            // Without a key on the layout, the item passes silently.
+            TypeCharacter(name[0], count);
+            return true;
+        }
+        const ShiftedKey key = keys_.FindNamedKey(name);
         if (key == kNoKey) return true;
         keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();

@@ -898,4 +898,54 @@ TEST_F(ProgramTest, CloseDuringAPacketFinishesItAndTypesNothingMore)
     EXPECT_FALSE(ModifierDown());
 }
 
+// The X keyboard layout that the run gave the display (run-wine-test.sh
+// --xkb-layout): empty when the run kept an existing display.
+std::string DisplayLayout()
+{
+    char layout[16] = "";
+    const DWORD n = GetEnvironmentVariableA("SERWEDGE_XKB_LAYOUT", layout, sizeof layout);
+    return n < sizeof layout ? std::string(layout, n) : std::string();
+}
+
+// Whether Wine's keyboard is the one of that layout, told by keys that
+// differ between the four.
+bool KeyboardIs(const std::string& layout)
+{
+    const auto scan = [](char vk) { return MapVirtualKeyA(static_cast<UINT>(vk), 0) & 0xFF; };
+    const auto key = [](char ch) { return static_cast<uint16_t>(VkKeyScanA(ch)); };
+    if (layout == "fr") return scan('A') == 0x10 && scan('Q') == 0x1E; // AZERTY
+    if (layout == "de") return scan('Z') == 0x15 && scan('Y') == 0x2C; // QWERTZ
+    if (layout == "gb") return scan('Z') == 0x2C && key('"') == 0x0132;
+    if (layout == "us") return scan('Z') == 0x2C && scan('A') == 0x1E && key('"') == 0x01DE;
+    return false;
+}
+
+// A code with the characters that differ most between keyboards (those
+// behind AltGr in France and Germany, and the dead keys there), typed by
+// the program on the display's layout: it arrives as it was sent, no
+// modifier is pressed or left down, and no accent waits in the window for
+// the next code, whose first letter would take it.
+class ProgramOnLayout : public ProgramTest {};
+
+TEST_F(ProgramOnLayout, EveryCharacterOfACodeArrives)
+{
+    const std::string layout = DisplayLayout();
+    if (layout.empty()) GTEST_SKIP() << "the run kept an existing display and its layout";
+    ASSERT_TRUE(KeyboardIs(layout)) << "the keyboard is not \"" << layout << "\": '\"' is " << std::hex
+                                    << VkKeyScanA('"') << ", Z " << MapVirtualKeyA('Z', 0);
+    StoreSettings("0D0A", "{enter}");
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    const std::string code = "HA112-@#\\[]|~^`{}\"x$*0123456789";
+    const std::wstring typed(code.begin(), code.end());
+    ExpectDelivery({{code + "\r\n"}, {"Sent: " + code + "{enter}"}, typed + L"\r\n"});
+    EXPECT_FALSE(ModifierDown());
+    ExpectDelivery({{"eau42\r\n"}, {"Sent: eau42{enter}"}, L"eau42\r\n"});
+    EXPECT_FALSE(ModifierDown());
+    for (const std::string& line : receiver.Log()) {
+        EXPECT_EQ(line.find("vk=11"), std::string::npos) << "Ctrl pressed: " << line;
+        EXPECT_EQ(line.find("vk=12"), std::string::npos) << "Alt pressed: " << line;
+    }
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
 } // namespace
