@@ -8,7 +8,7 @@
 # Builds the program first. Uses Xvfb when there is no display. The typing
 # goes into Wine's notepad; the program's log lines are shown here as they
 # are written. Ctrl+C ends everything. What runs is the 64-bit product
-# (build/win64-product), the program of the win64 download unstripped; the
+# (build/win64-product), the program of the win64 download; the
 # 32-bit one (build/win32) is built too, but 32-bit programs cannot run on
 # this machine.
 set -euo pipefail
