@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/port_loss_notice.h"
+#include "app/profile.h"
 #include "app/reconnect_timer_win.h"
 #include "app/settings.h"
 #include "components/ui/action.h"
@@ -35,6 +36,7 @@
 #include "packets/data_processor.h"
 
 class TPendingBoxes;
+class TTypingLock;
 class TWindowIntegrity;
 class TElevatedTargetCheck;
 
@@ -49,7 +51,7 @@ struct TF_MainEnvironment {
     // when empty.
     TSerialErrorBox SerialErrorBox;
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
-    std::string SettingsKey;                     // under HKCU; kSettingsKey when empty
+    TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
 };
 
@@ -152,7 +154,10 @@ private:
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
+    void CreateTypingLock();
     void PostBox(std::function<void()> show);
+    std::string ConnectedHint() const;
+    std::string DisconnectedHint() const;
     // Tells the user in a tray balloon and in the log; nothing for "".
     void Announce(const std::string& text, TDetailLevel level = dlSimple);
 
@@ -161,6 +166,8 @@ private:
     TPortLossNotice portLoss_;
     std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
+    // Held while a packet is typed: no other instance types meanwhile.
+    std::unique_ptr<TTypingLock> typingLock_;
     // Received data waits while boxes wait or are open.
     std::optional<TSerialPort::ReceiveHold> boxHold_;
     // The detector's timer, stopped while boxes are open.

@@ -19,8 +19,8 @@ namespace {
 
 } // namespace
 
-TAutoStartSetting::TAutoStartSetting(std::string runKey, std::string programFile)
-    : runKey_(std::move(runKey)), programFile_(std::move(programFile))
+TAutoStartSetting::TAutoStartSetting(std::string runKey, std::string programFile, TProfile profile)
+    : runKey_(std::move(runKey)), programFile_(std::move(programFile)), profile_(std::move(profile))
 {
 }
 
@@ -29,7 +29,7 @@ bool TAutoStartSetting::StartsThisProgram() const
     TRegistry reg(HKEY_CURRENT_USER);
     if (!reg.OpenKeyReadOnly(runKey_)) return false;
     try {
-        return AutoStartStartsProgram(reg.ReadString(kAutoStartValueName), programFile_);
+        return AutoStartStartsProgram(reg.ReadString(profile_.AutoStartValueName()), programFile_, profile_);
     } catch (const ERegistryException&) {
         return false; // not text: it starts nothing of ours
     }
@@ -41,7 +41,7 @@ void TAutoStartSetting::Enable() const
     TRegistry reg(HKEY_CURRENT_USER);
     if (!reg.OpenKey(runKey_, true)) RaiseFailure("turned on", reg.LastError());
     try {
-        reg.WriteString(kAutoStartValueName, AutoStartCommand(programFile_));
+        reg.WriteString(profile_.AutoStartValueName(), AutoStartCommand(programFile_, profile_));
     } catch (const ERegistryException&) {
         RaiseFailure("turned on", reg.LastError());
     }
@@ -54,6 +54,6 @@ void TAutoStartSetting::Disable() const
         if (reg.LastError() == ERROR_FILE_NOT_FOUND) return; // no key, no value
         RaiseFailure("turned off", reg.LastError());
     }
-    if (!reg.DeleteValue(kAutoStartValueName) && reg.LastError() != ERROR_FILE_NOT_FOUND)
+    if (!reg.DeleteValue(profile_.AutoStartValueName()) && reg.LastError() != ERROR_FILE_NOT_FOUND)
         RaiseFailure("turned off", reg.LastError());
 }
