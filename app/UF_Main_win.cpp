@@ -16,6 +16,7 @@
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
 #include "app/settings_store_win.h"
+#include "app/typing_lock_win.h"
 #include "app/typing_settings.h"
 #include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
@@ -25,6 +26,7 @@
 #include "components/log/log_file_win.h"
 #include "components/serial/registry_win.h"
 #include "components/core/sysutils.h"
+#include "keys/key_injector.h"
 #include "keys/sendkeys.h"
 #include "packets/marker_and_timeout.h"
 
@@ -45,14 +47,6 @@ std::string ExtractFileName(const std::string& path)
 {
     const size_t sep = path.find_last_of("\\/:");
     return sep == std::string::npos ? path : path.substr(sep + 1);
-}
-
-std::string ChangeFileExt(const std::string& name, const std::string& ext)
-{
-    const size_t dot = name.find_last_of('.');
-    const size_t sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name + ext;
-    return name.substr(0, dot) + ext;
 }
 
 // Placement of the three labelled fields in Panel1.
@@ -76,13 +70,13 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
-    if (env_.SettingsKey.empty()) env_.SettingsKey = kSettingsKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
     CreateComponents();
     WireEvents();
     CreatePendingBoxes();
+    CreateTypingLock();
     DoCreate();
     // Hidden and closed after a start that failed: the timer takes over.
     tmReconnect->Update();
@@ -307,11 +301,11 @@ void TF_Main::WireEvents()
 void TF_Main::FormCreate(TObject*)
 {
     LastTryTick = env_.TickCount();
-    SetCaption(Caption() + " v. " + GetFileVersionText(env_.ProgramFile));
+    SetCaption(Caption() + " v. " + GetFileVersionText(env_.ProgramFile) + env_.Profile.CaptionSuffix());
 
     std::string folder = TempPath;
     if (folder.empty() || folder.back() != '\\') folder += '\\';
-    logMain->SetFileName(folder + ChangeFileExt(ExtractFileName(env_.ProgramFile), ".log"));
+    logMain->SetFileName(folder + env_.Profile.LogFileName(ExtractFileName(env_.ProgramFile)));
     DeleteFileA(logMain->FileName().c_str()); // each run starts a new log
 
     try {
@@ -331,13 +325,13 @@ bool TF_Main::Connect()
     try {
         comIn->SetActive(true);
         trayComm->SetIconIndex(1);
-        trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+        trayComm->SetHint(ConnectedHint());
     } catch (...) {
         trayComm->SetIconIndex(0);
-        trayComm->SetHint("SerWedge is disconnected");
+        trayComm->SetHint(DisconnectedHint());
         return false;
     }
-    Announce(portLoss_.Opened(comIn->PortName()));
+    Announce(portLoss_.Opened(env_.Profile.PortLabel(comIn->PortName())));
     return true;
 }
 
@@ -396,12 +390,12 @@ void TF_Main::comInClose(TObject*)
     switch (comIn->CloseReason()) {
     case TSerialPort::crDeviceFailure:
         // Until it opens again, shown or hidden: the tooltip agrees with the balloon.
-        trayComm->SetHint("SerWedge is disconnected");
-        Announce(portLoss_.Lost(comIn->PortName()));
+        trayComm->SetHint(DisconnectedHint());
+        Announce(portLoss_.Lost(env_.Profile.PortLabel(comIn->PortName())));
         break;
     case TSerialPort::crPortChange:
         // Nothing is connected until the new port has opened.
-        trayComm->SetHint("SerWedge is disconnected");
+        trayComm->SetHint(DisconnectedHint());
         break;
     case TSerialPort::crRequested: break;
     }
@@ -412,14 +406,25 @@ void TF_Main::pbInChange(TObject*)
 {
     if (!comIn->Active()) return;
     trayComm->SetIconIndex(1);
-    trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+    trayComm->SetHint(ConnectedHint());
+}
+
+// "SerWedge connected to COM3", "SerWedge Scale connected to COM3".
+std::string TF_Main::ConnectedHint() const
+{
+    return env_.Profile.DisplayName() + " connected to " + comIn->PortName();
+}
+
+std::string TF_Main::DisconnectedHint() const
+{
+    return env_.Profile.DisplayName() + " is disconnected";
 }
 
 void TF_Main::Announce(const std::string& text, TDetailLevel level)
 {
     if (text.empty()) return;
     // The balloon first: it is shown even when the log line cannot be written.
-    trayComm->ShowBalloon("SerWedge", text);
+    trayComm->ShowBalloon(env_.Profile.DisplayName(), text);
     logMain->LogMessage(level, text);
 }
 
@@ -490,14 +495,15 @@ void TF_Main::acDisconnectExecute(TObject*)
 void TF_Main::acAutoStartUpdate(TObject*)
 {
     acAutoStart->SetChecked(
-        TAutoStartSetting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile)).StartsThisProgram());
+        TAutoStartSetting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile)
+            .StartsThisProgram());
 }
 
 // Runs after acAutoStartUpdate: Checked is the registry's state of a moment
 // ago. A failure raises before Checked changes.
 void TF_Main::acAutoStartExecute(TObject*)
 {
-    const TAutoStartSetting setting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile));
+    const TAutoStartSetting setting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile);
     if (acAutoStart->Checked())
         setting.Disable();
     else
@@ -509,16 +515,16 @@ void TF_Main::acAutoStartExecute(TObject*)
 
 void TF_Main::SaveConfig()
 {
-    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.SettingsKey, "ComConfig");
-    TSettingsStore(env_.SettingsKey).Save(CurrentSettings());
+    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
+    TSettingsStore(env_.Profile.SettingsKey()).Save(CurrentSettings());
 }
 
 void TF_Main::LoadConfig()
 {
     // This also creates the key on a first start.
-    comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.SettingsKey, "ComConfig");
+    comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
 
-    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.SettingsKey).Load();
+    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.Profile.SettingsKey()).Load();
     if (!loaded) return;
     // Each bad value is reported once; start-up goes on with the rest.
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
@@ -627,6 +633,9 @@ size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
         explicit Typing(bool& f) : flag(f), before(f) { flag = true; }
         ~Typing() { flag = before; }
     } typing(typing_);
+    // No other instance types until this packet, its end key and its pauses
+    // are done; while we wait for our turn, the same holds as while typing.
+    const TTypingLock::Held turn = typingLock_->Hold();
     // A box opened now would take the foreground while the keys already
     // sent are still on their way, and catch them: the interpreter's boxes
     // wait until the keys have arrived.
@@ -696,6 +705,19 @@ void TF_Main::CreatePendingBoxes()
     const TSerialErrorBox show = env_.SerialErrorBox ? env_.SerialErrorBox : comIn->ErrorBox;
     comIn->ErrorBox = [this, show](const std::string& text, const std::string& caption) {
         if (show) PostBox([show, text, caption] { show(text, caption); });
+    };
+}
+
+void TF_Main::CreateTypingLock()
+{
+    typingLock_ = std::make_unique<TTypingLock>();
+    typingLock_->OnAbandoned = [this] {
+        // The instance that died may have left a modifier down in the
+        // middle of a packet: let it go before our keys.
+        const TTypingPlatform platform = InstalledTypingPlatform();
+        TKeyInjector keys(platform, true);
+        for (const uint8_t vk : {kVkShift, kVkControl, kVkMenu}) keys.ReleaseKey(vk);
+        logMain->LogMessage(dlDebug, "Typing lock taken over from an instance that ended while typing");
     };
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "app/port_loss_notice.h"
+#include "app/profile.h"
 #include "app/reconnect_timer_win.h"
 #include "app/settings.h"
 #include "components/ui/action.h"
@@ -50,6 +51,7 @@
 #include "packets/data_processor.h"
 
 class TPendingBoxes;
+class TTypingLock;
 class TWindowIntegrity;
 class TElevatedTargetCheck;
 
@@ -64,7 +66,7 @@ struct TF_MainEnvironment {
     // when empty.
     TSerialErrorBox SerialErrorBox;
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
-    std::string SettingsKey;                     // under HKCU; kSettingsKey when empty
+    TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
 };
 
@@ -167,7 +169,10 @@ private:
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
+    void CreateTypingLock();
     void PostBox(std::function<void()> show);
+    std::string ConnectedHint() const;
+    std::string DisconnectedHint() const;
     // The detector's timer stands still while one or more holds exist.
     void HoldDetectorTimer(bool hold);
     // A close request (of the hidden window, or of the application) waits
@@ -181,6 +186,8 @@ private:
     TPortLossNotice portLoss_;
     std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
+    // Held while a packet is typed: no other instance types meanwhile.
+    std::unique_ptr<TTypingLock> typingLock_;
     // Received data waits while boxes wait or are open, and while the tray
     // menu is open.
     std::optional<TSerialPort::ReceiveHold> boxHold_;

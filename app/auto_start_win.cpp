@@ -96,8 +96,8 @@ private:
 
 } // namespace
 
-TAutoStartSetting::TAutoStartSetting(std::string runKey, std::string programFile)
-    : runKey_(std::move(runKey)), programFile_(std::move(programFile))
+TAutoStartSetting::TAutoStartSetting(std::string runKey, std::string programFile, TProfile profile)
+    : runKey_(std::move(runKey)), programFile_(std::move(programFile)), profile_(std::move(profile))
 {
 }
 
@@ -105,7 +105,7 @@ bool TAutoStartSetting::StartsThisProgram() const
 {
     TRunKey key;
     if (key.Open(runKey_, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
-    const std::wstring name = Utf8ToWide(kAutoStartValueName);
+    const std::wstring name = Utf8ToWide(profile_.AutoStartValueName());
     DWORD type = REG_NONE;
     DWORD size = 0;
     if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
@@ -117,7 +117,7 @@ bool TAutoStartSetting::StartsThisProgram() const
                          &got) != ERROR_SUCCESS)
         return false;
     // The text ends at its first NUL (the stored one, or the one added here).
-    return AutoStartStartsProgram(WideToUtf8(data.data()), programFile_);
+    return AutoStartStartsProgram(WideToUtf8(data.data()), programFile_, profile_);
 }
 
 void TAutoStartSetting::Enable() const
@@ -125,8 +125,8 @@ void TAutoStartSetting::Enable() const
     if (programFile_.empty()) RaiseFailure("turned on: the program's own path is unknown", 0);
     TRunKey key;
     if (const LONG rc = key.Create(runKey_); rc != ERROR_SUCCESS) RaiseFailure("turned on", rc);
-    const std::wstring command = Utf8ToWide(AutoStartCommand(programFile_));
-    const LONG rc = RegSetValueExW(key.Get(), Utf8ToWide(kAutoStartValueName).c_str(), 0, REG_SZ,
+    const std::wstring command = Utf8ToWide(AutoStartCommand(programFile_, profile_));
+    const LONG rc = RegSetValueExW(key.Get(), Utf8ToWide(profile_.AutoStartValueName()).c_str(), 0, REG_SZ,
                                    reinterpret_cast<const BYTE*>(command.c_str()),
                                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
     if (rc != ERROR_SUCCESS) RaiseFailure("turned on", rc);
@@ -139,7 +139,7 @@ void TAutoStartSetting::Disable() const
         if (rc == ERROR_FILE_NOT_FOUND) return; // no key, no value
         RaiseFailure("turned off", rc);
     }
-    const LONG rc = RegDeleteValueW(key.Get(), Utf8ToWide(kAutoStartValueName).c_str());
+    const LONG rc = RegDeleteValueW(key.Get(), Utf8ToWide(profile_.AutoStartValueName()).c_str());
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) RaiseFailure("turned off", rc);
 }
 

@@ -1,9 +1,10 @@
 // "Start with Windows" in the tray menu: its check mark follows the value
-// "SerWedge" under the per-user Run key, and choosing it writes or removes
-// exactly that value. The window is given a program file that does not
-// exist, so that a value left behind by a broken run can start nothing;
-// only the case of a folder with a Cyrillic name runs a copy of this test
-// program from such a folder, where the window names its own file.
+// "SerWedge" (a profile's: "SerWedge Scale") under the per-user Run key, and
+// choosing it writes or removes exactly that value. The window is given a
+// program file that does not exist, so that a value left behind by a broken
+// run can start nothing; only the case of a folder with a Cyrillic name runs
+// a copy of this test program from such a folder, where the window names its
+// own file.
 
 #include <windows.h>
 
@@ -296,6 +297,30 @@ TEST_F(AutoStartMenuTest, FailureToWriteIsShownInTheErrorBoxAndChangesNothing)
     EXPECT_EQ(OurValue().first, DWORD(REG_NONE)); // the real Run key is untouched
     EXPECT_EQ(OtherRunValues(), othersBefore);
     reg.DeleteKey("Software\\SerWedgeTest");
+}
+
+TEST_F(AutoStartMenuTest, ProfileHasItsOwnValueThatNamesIt)
+{
+    const std::string profileValue = "SerWedge Scale";
+    RemoveRunValue(profileValue);
+    StoreRunString(kAutoStartValueName, AutoStartCommand(kThisCopy)); // the default instance starts
+    profile = TProfile("Scale");
+    Create();
+    EXPECT_FALSE(ShownChecked()) << "the default instance's value counted for the profile";
+
+    OpenTrayMenu(true);
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kAutoStartRunKey));
+    EXPECT_EQ(reg.ReadString(profileValue), "\"C:\\SerWedge Test\\SerWedge.exe\" /profile \"Scale\"");
+    EXPECT_EQ(OurValue(), std::make_pair(DWORD(REG_SZ), AutoStartCommand(kThisCopy)));
+    EXPECT_TRUE(ShownChecked());
+
+    OpenTrayMenu(true);
+    EXPECT_FALSE(reg.ValueExists(profileValue));
+    EXPECT_EQ(OurValue(), std::make_pair(DWORD(REG_SZ), AutoStartCommand(kThisCopy)));
+    EXPECT_FALSE(ShownChecked());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    RemoveRunValue(profileValue);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "app/UF_Main_win.h"
 #include "components/core/window_messages_win.h"
 #include "components/serial/registry_win.h"
+#include "program_process.h"
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/host_path.h"
 #include "tools/testsupport/shipped_program_win.h"
@@ -39,52 +40,22 @@ testing::Environment* const kShippedProgramCheck = testing::AddGlobalTestEnviron
 
 std::string LogPath()
 {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    return std::string(temp) + "SerWedge.log";
+    return TempFolder() + "SerWedge.log";
 }
 
 std::string ReadLogFile()
 {
-    const HANDLE h =
-        CreateFileA(LogPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
-    std::string content;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) content.append(buf, n);
-    CloseHandle(h);
-    return content;
+    return ReadSharedFile(LogPath());
 }
 
-// The log's lines: each is preceded by its line break.
 std::vector<std::string> LogLines()
 {
-    std::vector<std::string> lines;
-    const std::string content = ReadLogFile();
-    size_t pos = 0;
-    while (pos < content.size()) {
-        size_t next = content.find("\r\n", pos);
-        if (next == std::string::npos) next = content.size();
-        if (next > pos) lines.push_back(content.substr(pos, next - pos));
-        pos = next + 2;
-    }
-    return lines;
+    return LogFileLines(LogPath());
 }
 
-// The texts of the lines after their time stamps, less the header line
-// that the log writes before its first line.
 std::vector<std::string> LogTexts()
 {
-    std::vector<std::string> texts;
-    for (const std::string& line : LogLines()) {
-        const size_t end = line.find("] ");
-        if (line.rfind("[", 0) != 0 || end == std::string::npos) continue;
-        if (line.compare(end + 2, 10, "TLogFile, ") == 0) continue;
-        texts.push_back(line.substr(end + 2));
-    }
-    return texts;
+    return LogFileTexts(LogPath());
 }
 
 int CountLog(const std::string& text)
@@ -94,57 +65,9 @@ int CountLog(const std::string& text)
     return n;
 }
 
-bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 bool ModifierDown()
 {
     return (GetAsyncKeyState(VK_SHIFT) | GetAsyncKeyState(VK_CONTROL) | GetAsyncKeyState(VK_MENU)) & 0x8000;
-}
-
-struct Found {
-    DWORD pid;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectMainWindow(HWND w, LPARAM p)
-{
-    auto* found = reinterpret_cast<Found*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    char title[128] = "";
-    GetWindowTextA(w, title, sizeof title);
-    if (pid == found->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
-        found->windows.push_back(w);
-    return TRUE;
-}
-
-BOOL CALLBACK CollectChild(HWND w, LPARAM p)
-{
-    reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-    return TRUE;
-}
-
-std::string ClassOf(HWND w)
-{
-    char name[64] = "";
-    GetClassNameA(w, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND w)
-{
-    char text[256] = "";
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
-    return text;
 }
 
 // The controls of the main window that a user types into or clicks.
@@ -160,9 +83,7 @@ MainWindowControls FindControls(HWND form)
 {
     MainWindowControls c;
     c.form = form;
-    std::vector<HWND> children;
-    EnumChildWindows(form, CollectChild, reinterpret_cast<LPARAM>(&children));
-    for (HWND w : children) {
+    for (HWND w : ChildrenOf(form)) {
         const std::string cls = ClassOf(w);
         if (cls == "Edit" && ClassOf(GetParent(w)) != "ComboBox" &&
             !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE))
@@ -194,16 +115,6 @@ int CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
-// The message boxes (dialog windows) that a process shows.
-BOOL CALLBACK CollectBox(HWND w, LPARAM p)
-{
-    auto* found = reinterpret_cast<Found*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == found->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") found->windows.push_back(w);
-    return TRUE;
-}
-
 // The visible windows of a class that a process shows (menus are "#32768").
 struct ClassSearch {
     DWORD pid;
@@ -228,75 +139,6 @@ std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls, bool visible
     EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
     return search.windows;
 }
-
-std::vector<HWND> BoxesOf(DWORD pid)
-{
-    Found found{pid, {}};
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
-}
-
-// The message of a box: the text of its static control that has one.
-std::string BoxMessage(HWND box)
-{
-    std::vector<HWND> children;
-    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
-    for (HWND w : children)
-        if (ClassOf(w) == "Static" && !TextOf(w).empty()) return TextOf(w);
-    return {};
-}
-
-class Program {
-public:
-    ~Program() { Stop(); }
-    bool Start()
-    {
-        std::string cmd(1, '"');
-        cmd.append(HostPathToWindows(SERWEDGE_EXE));
-        cmd.push_back('"');
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        // Wine has been seen to refuse a start now and then on a loaded
-        // machine; a second try tells that apart from a program that
-        // cannot start.
-        for (int attempt = 0;; ++attempt) {
-            if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
-                break;
-            startError_ = "CreateProcess failed with error " + std::to_string(GetLastError());
-            if (attempt == 2) return false;
-            Sleep(500);
-        }
-        CloseHandle(pi_.hThread);
-        WaitForInputIdle(pi_.hProcess, 15000);
-        return true;
-    }
-    const std::string& StartError() const { return startError_; }
-    HANDLE Process() const { return pi_.hProcess; }
-    DWORD ProcessId() const { return pi_.dwProcessId; }
-    // The close command while the window is hidden ends the program.
-    DWORD Stop()
-    {
-        if (!pi_.hProcess) return exitCode_;
-        for (HWND w : Windows()) PostMessageA(w, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 99);
-        GetExitCodeProcess(pi_.hProcess, &exitCode_);
-        CloseHandle(pi_.hProcess);
-        pi_ = {};
-        return exitCode_;
-    }
-    // The program's top-level windows titled as the main window.
-    std::vector<HWND> Windows() const
-    {
-        Found found{pi_.dwProcessId, {}};
-        EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
-        return found.windows;
-    }
-
-private:
-    PROCESS_INFORMATION pi_{};
-    DWORD exitCode_ = 0;
-    std::string startError_;
-};
 
 void StoreSettings(const std::string& eopIn, const std::string& eopOut)
 {
