@@ -2,16 +2,9 @@
 
 #include "app/packet_text.h"
 #include "app/settings.h"
+#include "keys/sendkeys.h"
 
 namespace {
-
-// What literal typing leaves out as well: control characters other than
-// tab, CR and LF, and DEL. A key string device's raw ones would act in the
-// target (0x08 deletes, 0x16 pastes).
-bool IsUntypedControl(unsigned char c)
-{
-    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
-}
 
 std::optional<TPattern> CompileSetting(const std::string& setting, const std::string& text,
                                        std::vector<TShapingProblem>& problems)
@@ -50,9 +43,10 @@ std::optional<std::string> TranslateSettingProblem(const std::vector<std::string
     return "Translate is not valid: " + problem;
 }
 
-TPacketShaping::TPacketShaping(const TSettings& settings)
+TPacketShaping::TPacketShaping(const TSettings& settings, const std::vector<std::string>& unreadable)
     : prefix_(settings.Prefix), deviceKeyStrings_(settings.DeviceKeyStrings)
 {
+    for (const std::string& message : unreadable) problems_.push_back({"", message});
     if (auto problem = TranslateSettingProblem(settings.Translate)) {
         problems_.push_back({"Translate", *problem});
     } else {
@@ -115,13 +109,15 @@ void TPacketShaping::TypeTranslated(const std::string& text, TShapedPacket& shap
 {
     if (deviceKeyStrings_) {
         // One key string: the device's, with each translated byte's key
-        // string in its place and its raw control bytes left out.
+        // string in its place and its raw control bytes left out (as
+        // WithoutUntypedControls leaves them out: they would act in the
+        // target).
         std::string keys;
         for (char c : text) {
             const auto b = static_cast<unsigned char>(c);
             if (const std::string* translated = translate_.KeysFor(b)) {
                 keys += *translated;
-            } else if (IsUntypedControl(b)) {
+            } else if (IsUntypedControlCharacter(b)) {
                 ++shaped.ControlsNotTyped;
             } else {
                 keys += c;

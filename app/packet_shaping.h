@@ -70,8 +70,10 @@ public:
     // No shaping: packets are typed as they come.
     TPacketShaping() = default;
     // The shaping that the settings ask for (Prefix, Translate, Filter,
-    // Extract, DeviceKeyStrings).
-    explicit TPacketShaping(const TSettings& settings);
+    // Extract, DeviceKeyStrings). unreadable: the messages of shaping values
+    // that could not be read (TLoadedSettings::ShapingProblems); each is a
+    // problem too.
+    explicit TPacketShaping(const TSettings& settings, const std::vector<std::string>& unreadable = {});
 
     const std::vector<TShapingProblem>& Problems() const { return problems_; }
 

@@ -85,6 +85,18 @@ void WriteSettings(const TSettings& settings, TSettingsWriter& writer)
     writer.WriteText("EOP_Out", settings.EndKeys);
 }
 
+TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
+{
+    TSettings s = base;
+    s.KeyDelay = options.KeyDelay;
+    s.DeviceKeyStrings = options.DeviceKeyStrings;
+    s.Prefix = options.Prefix;
+    s.Translate = options.Translate;
+    s.Filter = options.Filter;
+    s.Extract = options.Extract;
+    return s;
+}
+
 void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
 {
     writer.WriteNumber("KeyDelay", static_cast<int32_t>(settings.KeyDelay));

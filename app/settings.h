@@ -90,6 +90,10 @@ TLoadedSettings ReadSettings(TSettingsReader& reader);
 // the first write that fails.
 void WriteSettings(const TSettings& settings, TSettingsWriter& writer);
 
+// base with the values that the Options window edits taken from options:
+// the key delay, DeviceKeyStrings and the shaping.
+TSettings WithOptionsOf(const TSettings& base, const TSettings& options);
+
 // What the Options window's OK writes: "KeyDelay", "DeviceKeyStrings",
 // "Prefix", "Translate", "Filter", "Extract". Stops at the first write that
 // fails.

@@ -58,3 +58,11 @@ void TSettingsStore::Save(const TSettings& settings) const
     TRegistrySettings values(reg);
     WriteSettings(settings, values);
 }
+
+void TSettingsStore::SaveOptions(const TSettings& settings) const
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    reg.OpenKey(key_, true);
+    TRegistrySettings values(reg);
+    WriteOptions(settings, values);
+}

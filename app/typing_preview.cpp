@@ -1,5 +1,7 @@
 #include "app/typing_preview.h"
 
+#include "keys/sendkeys.h"
+
 namespace {
 
 int HexDigit(char c)
@@ -28,7 +30,7 @@ std::string DescribeLiteral(const std::string& text)
             out += "{ENTER}";
         } else if (c == '\t') {
             out += "{TAB}";
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (IsUntypedControlCharacter(c)) {
             out += "{" + HexByte(c) + " not typed}";
         } else {
             out += static_cast<char>(c);
