@@ -50,7 +50,9 @@ void TButton::Click()
 
 void TButton::WMCommand(WORD code, WORD)
 {
-    if (code == BN_CLICKED) Click();
+    // Dialog navigation hands Enter to the OK identifier even when that
+    // button is disabled; a disabled button is never clicked.
+    if (code == BN_CLICKED && Enabled()) Click();
 }
 
 // --- TCheckBox -----------------------------------------------------------------------
