@@ -67,6 +67,9 @@ constexpr int kFieldHeight = 21;
 constexpr int kToolButtonWidth = 87;
 constexpr int kToolButtonHeight = 68;
 
+// The most characters of a line that the log view shows.
+constexpr int kLogViewLineLength = 1024;
+
 } // namespace
 
 TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
@@ -214,6 +217,9 @@ void TF_Main::CreateComponents()
     panLog->SetVisible(false);
     memLog = new TMemo(this, panLog);
     memLog->SetAlign(alClient);
+    // The log file keeps every line whole; the view shows enough of a long
+    // one (a packet of thousands of bytes) to tell what it was.
+    memLog->SetMaxLineLength(kLogViewLineLength);
 
     logMain = new TLogFile(this, MakeWindowsLogPlatform());
     logMain->SizeLimit = 20480;
