@@ -514,26 +514,26 @@ void TF_Main::acAutoStartExecute(TObject*)
 
 void TF_Main::acOptionsUpdate(TObject*)
 {
-    acOptions->SetEnabled(!optionsOpen_);
+    acOptions->SetEnabled(!options_);
 }
 
 void TF_Main::acOptionsExecute(TObject*)
 {
-    if (optionsOpen_) return;
+    if (options_) return;
     // Received data waits while the window is open, as for the tray menu:
     // a packet typed now would go into the window's fields.
     TSerialPort::ReceiveHold hold(*comIn);
     HoldDetectorTimer(true);
+    TF_Options options(CurrentSettings());
     struct Open {
         TF_Main& main;
-        explicit Open(TF_Main& m) : main(m) { main.optionsOpen_ = true; }
+        Open(TF_Main& m, TF_Options& window) : main(m) { main.options_ = &window; }
         ~Open()
         {
-            main.optionsOpen_ = false;
+            main.options_ = nullptr;
             main.HoldDetectorTimer(false);
         }
-    } open(*this);
-    TF_Options options(CurrentSettings());
+    } open(*this, options);
     options.OnAccept = [this](const TSettings& edited) { ApplyOptions(edited); };
     options.ShowModal({Handle()});
 }

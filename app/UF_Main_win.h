@@ -55,6 +55,7 @@
 #include "components/ui/tray_icon_win.h"
 #include "packets/data_processor.h"
 
+class TF_Options;
 class TPendingBoxes;
 class TWindowIntegrity;
 class TElevatedTargetCheck;
@@ -136,6 +137,8 @@ public:
     void SetSettings(const TSettings& settings);
     // What shapes each packet (built from the settings in force).
     const TPacketShaping& Shaping() const { return shaping_; }
+    // The Options window while it is open (acOptions), else nullptr.
+    TF_Options* OptionsWindow() const { return options_; }
     // Stores the values that the Options window edits and puts them in
     // force for the next packet. Raises the store's error, and then
     // changes nothing.
@@ -195,8 +198,8 @@ private:
     TF_MainEnvironment env_;
     TSettings settings_;
     TPacketShaping shaping_;
-    // The Options window is open.
-    bool optionsOpen_ = false;
+    // The Options window, while it is open.
+    TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;
     std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
