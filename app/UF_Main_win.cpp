@@ -12,9 +12,9 @@
 #include "app/box_redirect.h"
 #include "app/elevated_target.h"
 #include "app/end_marker.h"
-#include "app/packet_text.h"
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
+#include "app/UF_Options_win.h"
 #include "app/settings_store_win.h"
 #include "app/typing_lock_win.h"
 #include "app/typing_settings.h"
@@ -60,6 +60,9 @@ constexpr int kFieldHeight = 21;
 // lines, three buttons side by side in the window's width.
 constexpr int kToolButtonWidth = 87;
 constexpr int kToolButtonHeight = 68;
+
+// The most characters of a line that the log view shows.
+constexpr int kLogViewLineLength = 1024;
 
 } // namespace
 
@@ -180,6 +183,7 @@ void TF_Main::CreateComponents()
     acConnect = makeAction("Connect");
     acDisconnect = makeAction("Disconnect");
     acAutoStart = makeAction("Start with Windows");
+    acOptions = makeAction("Options...");
 
     // Toolbar: three picture buttons with their captions below.
     tbarMain = new TToolBar(this, this);
@@ -207,6 +211,9 @@ void TF_Main::CreateComponents()
     panLog->SetVisible(false);
     memLog = new TMemo(this, panLog);
     memLog->SetAlign(alClient);
+    // The log file keeps every line whole; the view shows enough of a long
+    // one (a packet of thousands of bytes) to tell what it was.
+    memLog->SetMaxLineLength(kLogViewLineLength);
 
     logMain = new TLogFile(this, MakeWindowsLogPlatform());
     logMain->SizeLimit = 20480;
@@ -238,6 +245,9 @@ void TF_Main::CreateComponents()
     miAutoStart = new TMenuItem(this);
     miAutoStart->SetAction(acAutoStart);
     popTray->Add(miAutoStart);
+    miOptions = new TMenuItem(this);
+    miOptions->SetAction(acOptions);
+    popTray->Add(miOptions);
 
     trayComm = new TTrayIcon(this, Application, env_.ShellNotify);
     trayComm->SetIcons(ilTrayIcon);
@@ -294,6 +304,8 @@ void TF_Main::WireEvents()
     acDisconnect->OnUpdate = [this](TObject* s) { acDisconnectUpdate(s); };
     acAutoStart->OnExecute = [this](TObject* s) { acAutoStartExecute(s); };
     acAutoStart->OnUpdate = [this](TObject* s) { acAutoStartUpdate(s); };
+    acOptions->OnExecute = [this](TObject* s) { acOptionsExecute(s); };
+    acOptions->OnUpdate = [this](TObject* s) { acOptionsUpdate(s); };
 }
 
 // --- start-up and connection --------------------------------------------------
@@ -511,6 +523,32 @@ void TF_Main::acAutoStartExecute(TObject*)
     acAutoStart->SetChecked(!acAutoStart->Checked());
 }
 
+void TF_Main::acOptionsUpdate(TObject*)
+{
+    acOptions->SetEnabled(!options_);
+}
+
+void TF_Main::acOptionsExecute(TObject*)
+{
+    if (options_) return;
+    // Received data waits while the window is open, as for the tray menu:
+    // a packet typed now would go into the window's fields.
+    TSerialPort::ReceiveHold hold(*comIn);
+    HoldDetectorTimer(true);
+    TF_Options options(CurrentSettings());
+    struct Open {
+        TF_Main& main;
+        Open(TF_Main& m, TF_Options& window) : main(m) { main.options_ = &window; }
+        ~Open()
+        {
+            main.options_ = nullptr;
+            main.HoldDetectorTimer(false);
+        }
+    } open(*this, options);
+    options.OnAccept = [this](const TSettings& edited) { ApplyOptions(edited); };
+    options.ShowModal({Handle()});
+}
+
 // --- settings ----------------------------------------------------------------------
 
 void TF_Main::SaveConfig()
@@ -535,6 +573,17 @@ void TF_Main::LoadConfig()
         // packet waits for the design marker.
         dpPacket->DataPackets().Items(0)->PacketEnd.clear();
     }
+    // A shaping that cannot be used is told once, without a box: packets
+    // are logged as ignored until the value is mended.
+    shaping_ = TPacketShaping(settings_, loaded->ShapingProblems);
+    for (const TShapingProblem& problem : shaping_.Problems()) Announce(problem.Message);
+}
+
+void TF_Main::ApplyOptions(const TSettings& options)
+{
+    TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
+    settings_ = WithOptionsOf(settings_, options);
+    shaping_ = TPacketShaping(settings_);
 }
 
 TSettings TF_Main::CurrentSettings() const
@@ -548,6 +597,7 @@ TSettings TF_Main::CurrentSettings() const
 void TF_Main::SetSettings(const TSettings& settings)
 {
     settings_ = settings;
+    shaping_ = TPacketShaping(settings_);
     cbxEOP_out->SetText(settings.EndKeys);
     try {
         edEOP_in->SetText(settings.EndMarker);
@@ -578,15 +628,15 @@ void TF_Main::edEOP_inChange(TObject*)
 
 void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 {
-    std::string text = TrimPacketText(Packet->PacketData());
-    if (text.empty()) {
-        logMain->LogMessage(dlDebug, "(empty string not sent)");
-        return;
+    const TShapedPacket shaped = shaping_.Shape(Packet->PacketData(), CurrentSettings().EndKeys);
+    switch (shaped.Outcome) {
+    case TPacketOutcome::Empty: logMain->LogMessage(dlDebug, "(empty string not sent)"); return;
+    case TPacketOutcome::Ignored: logMain->LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
+    case TPacketOutcome::Typed: break;
     }
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the port closes.
     if (CloseRequested()) return;
-    const std::string endKeys = CurrentSettings().EndKeys;
     // Asked before typing, about the window that gets the keys; told after,
     // so that a log that cannot be written costs no keys. Told also when the
     // typing failed: the keys may not have arrived, the more reason to know.
@@ -598,7 +648,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     };
     size_t controlsNotTyped = 0;
     try {
-        controlsNotTyped = TypePacket(text, endKeys);
+        controlsNotTyped = TypePacket(shaped);
     } catch (...) {
         try {
             tellElevated();
@@ -608,7 +658,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         throw;
     }
     tellElevated();
-    logMain->LogMessage(dlDebug, SentLogLine(text + endKeys, controlsNotTyped));
+    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText(), controlsNotTyped));
 }
 
 bool TF_Main::CloseRequested() const
@@ -620,7 +670,7 @@ bool TF_Main::CloseRequested() const
     return !Visible() && PeekMessageA(&msg, Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
 }
 
-size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
+size_t TF_Main::TypePacket(const TShapedPacket& shaped)
 {
     // One packet at a time (see the header): received data waits, the tray
     // icon's mouse messages wait, and what handlers of sent messages would
@@ -649,21 +699,21 @@ size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
         TPendingBoxes& boxes;
         ~KeysSent() { boxes.KeysInjected(); }
     } keysSent{*pendingBoxes_};
-    if (settings_.DeviceKeyStrings) {
-        // The device's key strings, but none of its raw control bytes: they
-        // would act in the target (0x08 deletes, 0x16 pastes).
-        size_t controlsNotTyped = 0;
-        const std::string keys = WithoutUntypedControls(text, controlsNotTyped);
-        SendKeys(platform, keys + endKeys, true, settings_.KeyDelay);
-        return controlsNotTyped;
-    }
-    const size_t controlsNotTyped = TypeLiteralText(platform, text, true, settings_.KeyDelay);
-    if (!endKeys.empty()) {
-        // The two calls space their own characters; the pause between the
-        // packet's last character and the end key is ours, or a slow target
-        // would drop the very key that submits the data.
-        if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
-        SendKeys(platform, endKeys, true, settings_.KeyDelay);
+    // The parts in order (the Prefix, the packet's text and the key strings
+    // of its translated bytes, the end key). Each call spaces its own
+    // characters; the pause between two calls is ours, or a slow target
+    // would drop the first key of the next part (the very key that submits
+    // the data, when it is the end key).
+    size_t controlsNotTyped = shaped.ControlsNotTyped;
+    bool first = true;
+    for (const TTypingPart& part : shaped.Parts) {
+        if (part.Text.empty()) continue;
+        if (!first && settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
+        first = false;
+        if (part.IsKeyString)
+            SendKeys(platform, part.Text, true, settings_.KeyDelay);
+        else
+            controlsNotTyped += TypeLiteralText(platform, part.Text, true, settings_.KeyDelay);
     }
     return controlsNotTyped;
 }

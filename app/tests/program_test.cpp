@@ -790,4 +790,72 @@ TEST_F(ProgramOnLayout, EveryCharacterOfACodeArrives)
     EXPECT_EQ(program.Stop(), 0u);
 }
 
+// The shaping's values, as a user writes them into the registry by hand.
+void StoreShaping(const std::string& filter, const std::string& extract, const std::string& prefix = "",
+                  const std::vector<std::string>& translate = {})
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString("Filter", filter);
+    reg.WriteString("Extract", extract);
+    reg.WriteString("Prefix", prefix);
+    reg.WriteStringList("Translate", translate);
+}
+
+// A scale's stable readings ("ST,") give their number; the rest is logged as
+// ignored. Neither a pattern that takes a backtracking matcher exponential
+// time nor a packet of 16,000 bytes holds up the packet after it.
+TEST_F(ProgramTest, FilterAndExtractTypeTheNumberOfStableReadingsOnly)
+{
+    StoreSettings("0D0A", "{enter}");
+    StoreShaping("^ST,|^(a|a)*$", "([+-]?\\d+\\.\\d+)\\s*kg");
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    const std::string sixtyAs(60, 'a');
+    const std::string big(16000, 'x');
+    const Delivery deliveries[] = {
+        {{"ST,GS,+  12.345kg\r\n"}, {"Sent: 12.345{enter}"}, L"12.345\r\n"},
+        {{"US,GS,+  12.351kg\r\nST,GS,+  12.350kg\r\n"},
+         {"Ignored: US,GS,+  12.351kg", "Sent: 12.350{enter}"},
+         L"12.350\r\n"},
+        {{sixtyAs + "b\r\nST,GS,+  0.500kg\r\n"},
+         {"Ignored: " + sixtyAs + "b", "Sent: 0.500{enter}"},
+         L"0.500\r\n"},
+        {{big + "\r\nST,GS,+  1.000kg\r\n"}, {"Ignored: " + big, "Sent: 1.000{enter}"}, L"1.000\r\n"},
+    };
+    for (const Delivery& d : deliveries) ExpectDelivery(d);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// A GS1 DataMatrix code: its group and record separators are typed as the
+// Translate lines say, after the Prefix.
+TEST_F(ProgramTest, TranslatedBytesAndThePrefixAreTypedAsKeyStrings)
+{
+    StoreSettings("0D0A", "{enter}");
+    StoreShaping("", "", "MED{TAB}", {"1D=[GS]", "1e=|"});
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    ExpectDelivery({{"]d2"
+                     "0109501101530008"
+                     "\x1D"
+                     "17251231"
+                     "\x1E"
+                     "10ABC\r\n"},
+                    {"Sent: MED{TAB}]d20109501101530008[GS]17251231|10ABC{enter}"},
+                    L"MED\t]d20109501101530008[GS]17251231|10ABC\r\n"});
+    EXPECT_FALSE(ModifierDown());
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// A pattern written badly by hand: told once at start, and no packet is
+// typed while it stands; each is logged, so that nothing is lost.
+TEST_F(ProgramTest, AnExtractThatIsNotValidIsToldAndNothingIsTyped)
+{
+    StoreSettings("0D0A", "{enter}");
+    StoreShaping("", "(\\d+\\.");
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    WaitForLog("Extract pattern is not valid: missing ) at 7");
+    ExpectDelivery({{"ST,GS,+  12.345kg\r\n7\r\n"}, {"Ignored: ST,GS,+  12.345kg", "Ignored: 7"}, L""});
+    EXPECT_EQ(CountLog("Extract pattern is not valid: missing ) at 7"), 1);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
 } // namespace
