@@ -156,8 +156,7 @@ TEST_F(MainWindowTest, KeyStringDevicesLoseTheirRawControlBytesOnly)
     for (const TKeyRecord& e : keyboard.Events())
         ctrlDowns += e.Kind == TKeyRecord::Key && e.Vk == 0x11 && !(e.Flags & kKeyEventKeyUp);
     EXPECT_EQ(ctrlDowns, 1);
-    EXPECT_NE(LogText().find("] Sent: ab^v{BS}c{enter} (2 control characters not typed)"),
-              std::string::npos)
+    EXPECT_NE(LogText().find("] Sent: ab^v{BS}c{enter} (2 control characters not typed)"), std::string::npos)
         << LogText();
     EXPECT_TRUE(keyboard.KeysDown().empty());
 }
