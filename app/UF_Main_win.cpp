@@ -21,6 +21,7 @@
 #include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
 #include "base/file_version.h"
+#include "base/program_file.h"
 #include "base/temp_path.h"
 #include "components/core/exception_handler.h"
 #include "components/log/log_file_win.h"
@@ -35,13 +36,6 @@ TF_Main* F_Main = nullptr;
 namespace {
 
 constexpr uint32_t kReconnectInterval = kReconnectIntervalMs;
-
-std::string ModuleFileName()
-{
-    char path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n < sizeof path ? n : 0);
-}
 
 std::string ExtractFileName(const std::string& path)
 {
@@ -71,7 +65,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
 {
     if (!env_.TickCount) env_.TickCount = [] { return static_cast<uint32_t>(GetTickCount()); };
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
-    if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
+    if (env_.ProgramFile.empty()) env_.ProgramFile = ProgramFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);

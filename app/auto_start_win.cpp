@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/program_file.h"
 #include "components/core/syserror_win.h"
 #include "components/serial/registry_win.h"
 
@@ -48,13 +49,6 @@ std::string WideToUtf8(const std::wstring& wide)
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr,
                             nullptr);
     return text;
-}
-
-std::string ModuleFileNameA()
-{
-    char path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n < sizeof path ? n : 0);
 }
 
 std::wstring ModuleFileNameW()
@@ -145,6 +139,6 @@ void TAutoStartSetting::Disable() const
 
 std::string AutoStartProgramFile(const std::string& programFile)
 {
-    if (!programFile.empty() && programFile == ModuleFileNameA()) return WideToUtf8(ModuleFileNameW());
+    if (!programFile.empty() && programFile == ProgramFileName()) return WideToUtf8(ModuleFileNameW());
     return WideToUtf8(ToWide(programFile, CP_ACP));
 }

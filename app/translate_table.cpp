@@ -1,24 +1,12 @@
 #include "app/translate_table.h"
 
-namespace {
+#include "components/core/sysutils.h"
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-std::string HexByte(uint8_t b)
-{
-    const char* digits = "0123456789ABCDEF";
-    return {digits[b >> 4], digits[b & 15]};
 }
 
 } // namespace

@@ -1,22 +1,9 @@
 #include "app/typing_preview.h"
 
+#include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string HexByte(unsigned char b)
-{
-    const char* digits = "0123456789ABCDEF";
-    return {digits[b >> 4], digits[b & 15]};
-}
 
 // Text typed as it stands, as literal typing types it: CR, LF and CR LF
 // are one Enter each, tab is Tab, other control bytes are left out.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "components/core/sysutils.h"
+
 namespace {
 
 using Node = std::unique_ptr<TPatternNode>;
@@ -9,14 +11,6 @@ using Node = std::unique_ptr<TPatternNode>;
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 TByteSet DigitSet()
@@ -299,8 +293,8 @@ private:
         case 'f': return OneByte('\f');
         case 'v': return OneByte('\v');
         case 'x': {
-            const int high = pos_ < text_.size() ? HexValue(text_[pos_]) : -1;
-            const int low = pos_ + 1 < text_.size() ? HexValue(text_[pos_ + 1]) : -1;
+            const int high = pos_ < text_.size() ? HexDigit(text_[pos_]) : -1;
+            const int low = pos_ + 1 < text_.size() ? HexDigit(text_[pos_ + 1]) : -1;
             if (high < 0 || low < 0) Fail("\\x needs two hexadecimal digits", at);
             pos_ += 2;
             return OneByte(static_cast<uint8_t>(high * 16 + low));
@@ -315,12 +309,6 @@ private:
             Fail("unknown escape \\" + shown, at);
         }
         return OneByte(u);
-    }
-
-    static std::string HexByte(unsigned char b)
-    {
-        const char* digits = "0123456789ABCDEF";
-        return {digits[b >> 4], digits[b & 15]};
     }
 
     // One item of a class: a byte, or an escape. Single tells whether it is

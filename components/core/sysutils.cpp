@@ -1,7 +1,5 @@
 #include "sysutils.h"
 
-namespace {
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -10,7 +8,11 @@ int HexDigit(char c)
     return -1;
 }
 
-} // namespace
+std::string HexByte(uint8_t b)
+{
+    const char* digits = "0123456789ABCDEF";
+    return {digits[b >> 4], digits[b & 15]};
+}
 
 bool TryStrToInt(const std::string& text, int32_t& value)
 {

@@ -32,6 +32,12 @@ int32_t StrToInt(const std::string& text);
 // As TryStrToInt; gives def when the text does not convert.
 int32_t StrToIntDef(const std::string& text, int32_t def);
 
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int HexDigit(char c);
+
+// A byte as two upper-case hexadecimal digits ("1D").
+std::string HexByte(uint8_t b);
+
 // The message of the conversion error for a text.
 std::string InvalidIntegerMessage(const std::string& text);
 

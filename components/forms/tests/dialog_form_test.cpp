@@ -12,6 +12,7 @@
 #include "components/forms/button_win.h"
 #include "components/forms/edit_win.h"
 #include "components/forms/form_win.h"
+#include "form_message_loop.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ public:
     TButton* cancel;
     std::string clicks;
 };
-
-// Handles what is waiting, the way the application's loop does.
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) continue;
-        if (IsFormDialogMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
 
 // A key pressed in the control that has the focus, as the message loop
 // gets it.

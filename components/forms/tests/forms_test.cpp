@@ -18,6 +18,7 @@
 #include "components/core/exception_handler.h"
 #include "components/core/sysutils.h"
 #include "tools/testsupport/exception_recorder.h"
+#include "form_message_loop.h"
 #include "stack_form.h"
 
 namespace {
@@ -26,18 +27,6 @@ const bool kCommonControls = [] {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     return InitCommonControlsEx(&icc) != FALSE;
 }();
-
-// Handles what is waiting, the way the application's loop does.
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) continue;
-        if (IsFormDialogMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
 
 RECT ChildRect(HWND child)
 {
