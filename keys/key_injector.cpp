@@ -121,6 +121,11 @@ void TKeyInjector::NoteModifier(uint8_t vk, bool down)
     if (!down && it != modifiersDown_.end()) modifiersDown_.erase(it);
 }
 
+bool TKeyInjector::ModifierDown(uint8_t vk) const
+{
+    return std::find(modifiersDown_.begin(), modifiersDown_.end(), vk) != modifiersDown_.end();
+}
+
 void TKeyInjector::SendKeyEvent(uint8_t vk, uint8_t scan, uint32_t flags)
 {
     NoteModifier(vk, !(flags & kKeyEventKeyUp));

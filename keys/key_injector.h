@@ -54,6 +54,11 @@ public:
     // False for kNoKey: a character without a key is the caller's case.
     bool GoesByUnicode(ShiftedKey key);
 
+    // Whether the modifier (Shift, Ctrl or Alt) is down from the events
+    // sent so far: a key's own shift state releases what it pressed, even
+    // when a prefix had pressed it before.
+    bool ModifierDown(uint8_t vk) const;
+
     // One keyboard event, then (with Wait) the keyboard messages drained.
     void SendKeyEvent(uint8_t vk, uint8_t scan, uint32_t flags);
     // Presses vk count times, each press followed by its release when keyUp.

@@ -120,7 +120,15 @@ private:
         ReleaseModifiers();
     }
 
-    bool ShortcutHeld() const { return ctrlHeld_ || altHeld_; }
+    // Ctrl or Alt of a prefix that is still down. In a group, a character
+    // whose own keys include Ctrl or Alt (AltGr) releases them with its
+    // stroke; the flags stay set for the release step, but what follows is
+    // no longer a shortcut, and a dead key typed by its key would leave its
+    // accent waiting in the target.
+    bool ShortcutHeld() const
+    {
+        return (ctrlHeld_ && keys_.ModifierDown(kVkControl)) || (altHeld_ && keys_.ModifierDown(kVkMenu));
+    }
 
     // With pos_ on the '{'. False when the text ends before the '}'.
     bool BraceItem()

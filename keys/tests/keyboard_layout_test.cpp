@@ -237,6 +237,9 @@ TEST(SendKeys, CharactersBehindAltGrOrADeadKeyGoAsCharacters)
         // character's keys: a Unicode character would lose it.
         {"^@", u"@", Seq({ctrlDown, AltGr('Q', 0x10), ctrlUp})},
         {"%{\xB4}", u"", Seq({altDown, Plain(0xDD, 0x0D), altUp})},
+        // In a group, the AltGr of '@' released the prefix's Ctrl: the
+        // accent after it is no shortcut and must not wait in the target.
+        {"^(@{\xB4})e", u"@\u00B4e", Seq({ctrlDown, AltGr('Q', 0x10), Chars(0xB4), ctrlUp, Plain('E', 0x12)})},
         // Shift is not: with AltGr or the acute accent's dead key it would
         // make other characters (Shift+acute is a dead grave accent).
         {"+({\\}{\xB4})e", u"\\\u00B4e",
