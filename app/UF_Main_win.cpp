@@ -13,6 +13,7 @@
 #include "app/packet_text.h"
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
+#include "app/settings_store_win.h"
 #include "app/typing_settings.h"
 #include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
@@ -73,6 +74,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
+    if (env_.SettingsKey.empty()) env_.SettingsKey = kSettingsKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
@@ -476,53 +478,46 @@ void TF_Main::acAutoStartExecute(TObject*)
 
 void TF_Main::SaveConfig()
 {
-    comIn->SaveToRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
-    TRegistry reg(HKEY_CURRENT_USER);
-    reg.OpenKey(kSettingsKey, true);
-    reg.WriteString("EOP_In", edEOP_in->Text());
-    reg.WriteString("EOP_Out", cbxEOP_out->Text());
-    reg.CloseKey();
+    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.SettingsKey, "ComConfig");
+    TSettingsStore(env_.SettingsKey).Save(CurrentSettings());
 }
 
 void TF_Main::LoadConfig()
 {
-    comIn->LoadFromRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+    // This also creates the key on a first start.
+    comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.SettingsKey, "ComConfig");
 
-    TRegistry reg(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(kSettingsKey, false)) return;
-
-    // A bad stored marker is reported once; the field keeps its text, the
-    // marker stays empty and start-up goes on.
-    bool markerReported = false;
+    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.SettingsKey).Load();
+    if (!loaded) return;
+    // Each bad value is reported once; start-up goes on with the rest.
+    for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
     try {
-        edEOP_in->SetText(reg.ReadString("EOP_In"));
-    } catch (const std::exception& e) {
-        markerReported = true;
-        HandleException(e);
-    }
-    try {
-        cbxEOP_out->SetText(reg.ReadString("EOP_Out"));
-    } catch (const std::exception& e) {
-        HandleException(e);
-    }
-    try {
-        DeviceKeyStrings = reg.ReadInteger("DeviceKeyStrings", 0) == 1;
+        SetSettings(loaded->Settings);
     } catch (const std::exception&) {
-        DeviceKeyStrings = false; // not ours to complain about: typed literally
-    }
-    try {
-        KeyDelay = KeyDelayFromSetting(reg.ReadInteger("KeyDelay", kDefaultKeyDelayMs));
-    } catch (const std::exception&) {
-        KeyDelay = kDefaultKeyDelayMs; // a value of another type: no delay
-    }
-    reg.CloseKey();
-
-    try {
-        ApplyEndMarker();
-    } catch (const std::exception& e) {
+        // Reported above; the stored text stays in the field, and no
+        // packet waits for the design marker.
         dpPacket->DataPackets().Items(0)->PacketEnd.clear();
-        if (!markerReported) HandleException(e);
     }
+}
+
+TSettings TF_Main::CurrentSettings() const
+{
+    TSettings settings = settings_;
+    settings.EndMarker = edEOP_in->Text();
+    settings.EndKeys = cbxEOP_out->Text();
+    return settings;
+}
+
+void TF_Main::SetSettings(const TSettings& settings)
+{
+    settings_ = settings;
+    cbxEOP_out->SetText(settings.EndKeys);
+    try {
+        edEOP_in->SetText(settings.EndMarker);
+    } catch (const std::exception&) {
+        // The change handling failed to convert; raised once, below.
+    }
+    ApplyEndMarker();
 }
 
 void TF_Main::ApplyEndMarker()
@@ -551,7 +546,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         logMain->LogMessage(dlDebug, "(empty string not sent)");
         return;
     }
-    const std::string endKeys = cbxEOP_out->Text();
+    const std::string endKeys = CurrentSettings().EndKeys;
     // Asked before typing, about the window that gets the keys; told after,
     // so that a log that cannot be written costs no keys.
     const bool elevated = elevatedCheck_->ReportDue();
@@ -578,17 +573,17 @@ size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
         TPendingBoxes& boxes;
         ~KeysSent() { boxes.KeysInjected(); }
     } keysSent{*pendingBoxes_};
-    if (DeviceKeyStrings) {
-        SendKeys(keyboard, text + endKeys, true, KeyDelay);
+    if (settings_.DeviceKeyStrings) {
+        SendKeys(keyboard, text + endKeys, true, settings_.KeyDelay);
         return 0;
     }
-    const size_t controlsNotTyped = TypeLiteralText(keyboard, text, true, KeyDelay);
+    const size_t controlsNotTyped = TypeLiteralText(keyboard, text, true, settings_.KeyDelay);
     if (!endKeys.empty()) {
         // The two calls space their own characters; the pause between the
         // packet's last character and the end key is ours, or a slow target
         // would drop the very key that submits the data.
-        if (KeyDelay > 0) keyboard.WaitHandlingMessages(KeyDelay);
-        SendKeys(keyboard, endKeys, true, KeyDelay);
+        if (settings_.KeyDelay > 0) keyboard.WaitHandlingMessages(settings_.KeyDelay);
+        SendKeys(keyboard, endKeys, true, settings_.KeyDelay);
     }
     return controlsNotTyped;
 }

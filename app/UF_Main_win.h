@@ -16,6 +16,7 @@
 
 #include "app/port_loss_notice.h"
 #include "app/reconnect_timer_win.h"
+#include "app/settings.h"
 #include "components/ui/action.h"
 #include "components/ui/application_win.h"
 #include "components/forms/combo_box_win.h"
@@ -37,9 +38,6 @@ class TPendingBoxes;
 class TWindowIntegrity;
 class TElevatedTargetCheck;
 
-// Where the program keeps its settings, under HKEY_CURRENT_USER.
-inline constexpr char kSettingsKey[] = "Software\\Tevrin\\SerWedge";
-
 // What tests may replace; the program uses the defaults.
 struct TF_MainEnvironment {
     std::function<uint32_t()> TickCount; // GetTickCount
@@ -51,6 +49,7 @@ struct TF_MainEnvironment {
     // when empty.
     TSerialErrorBox SerialErrorBox;
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
+    std::string SettingsKey;                     // under HKCU; kSettingsKey when empty
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
 };
 
@@ -100,13 +99,18 @@ public:
 
     // Tick of the last passed reconnection check (GetTickCount).
     uint32_t LastTryTick = 0;
-    // The device's text is read as key strings ("DeviceKeyStrings" = 1).
-    bool DeviceKeyStrings = false;
-    // Milliseconds between two typed characters ("KeyDelay").
-    uint32_t KeyDelay = 0;
 
     // --- operations ---------------------------------------------------------
     bool Connect();
+    // The settings in force. The marker and end key texts are those that
+    // edEOP_in and cbxEOP_out show at the moment of the call: the user may
+    // have edited them.
+    TSettings CurrentSettings() const;
+    // Puts settings in force: the fields show its texts and the marker
+    // follows. A marker text that does not convert is shown all the same;
+    // its conversion error is raised at the end, and the marker keeps its
+    // previous bytes.
+    void SetSettings(const TSettings& settings);
     void LoadConfig();
     void SaveConfig();
     void ApplyEndMarker();
@@ -153,6 +157,7 @@ private:
     void Announce(const std::string& text, TDetailLevel level = dlSimple);
 
     TF_MainEnvironment env_;
+    TSettings settings_;
     TPortLossNotice portLoss_;
     std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;

@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
         TFakeKeyboard fresh;
         InstallKeyboardPlatform(&fresh);
         TF_Main& f = Create();
-        EXPECT_EQ(f.KeyDelay, c.delay) << c.label;
+        EXPECT_EQ(f.CurrentSettings().KeyDelay, c.delay) << c.label;
         EXPECT_TRUE(boxes.empty()) << c.label << ": " << boxes.front();
         if (c.delay == 25) {
             Feed(f, "ab\r");

@@ -1,0 +1,74 @@
+#include "app/settings.h"
+
+#include "app/end_marker.h"
+#include "components/core/sysutils.h"
+
+namespace {
+
+std::optional<std::string> EndMarkerProblem(const std::string& hex)
+{
+    try {
+        EndMarkerFromHex(hex);
+    } catch (const std::exception& e) {
+        return ExceptionMessage(e);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> KeyDelayProblem(uint32_t delay)
+{
+    if (delay <= kMaxKeyDelayMs) return std::nullopt;
+    return "KeyDelay must be 0 to " + std::to_string(kMaxKeyDelayMs) + " milliseconds, not " +
+           std::to_string(delay);
+}
+
+// Runs one value's read; a read that fails leaves the member as it was and
+// is that value's one problem.
+template <class Read>
+bool ReadInto(Read read, std::vector<std::string>& problems)
+{
+    try {
+        read();
+        return true;
+    } catch (const std::exception& e) {
+        problems.push_back(ExceptionMessage(e));
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> SettingsProblems(const TSettings& settings)
+{
+    std::vector<std::string> problems;
+    for (const std::optional<std::string>& problem :
+         {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay)})
+        if (problem) problems.push_back(*problem);
+    return problems;
+}
+
+TLoadedSettings ReadSettings(TSettingsReader& reader)
+{
+    TLoadedSettings loaded;
+    TSettings& s = loaded.Settings;
+    std::vector<std::string>& problems = loaded.Problems;
+
+    if (ReadInto([&] { s.EndMarker = reader.ReadText("EOP_In").value_or(""); }, problems)) {
+        if (auto problem = EndMarkerProblem(s.EndMarker)) problems.push_back(*problem);
+    }
+    ReadInto([&] { s.EndKeys = reader.ReadText("EOP_Out").value_or(""); }, problems);
+
+    // Set by hand: a value that cannot be used is the same as none.
+    std::vector<std::string> quiet;
+    ReadInto([&] { s.DeviceKeyStrings = reader.ReadNumber("DeviceKeyStrings").value_or(0) == 1; }, quiet);
+    ReadInto(
+        [&] { s.KeyDelay = KeyDelayFromSetting(reader.ReadNumber("KeyDelay").value_or(kDefaultKeyDelayMs)); },
+        quiet);
+    return loaded;
+}
+
+void WriteSettings(const TSettings& settings, TSettingsWriter& writer)
+{
+    writer.WriteText("EOP_In", settings.EndMarker);
+    writer.WriteText("EOP_Out", settings.EndKeys);
+}

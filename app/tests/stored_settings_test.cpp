@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <variant>
+
+#include "app/settings.h"
+#include "components/core/sysutils.h"
+
+namespace {
+
+// A value of a type that the read does not ask for.
+struct WrongType {
+    bool operator==(const WrongType&) const = default;
+};
+using Stored = std::variant<std::string, int32_t, WrongType>;
+
+// A store with the values the test gives, by name; it raises as the
+// registry does for a value of another type.
+class FakeStore final : public TSettingsReader, public TSettingsWriter {
+public:
+    std::optional<std::string> ReadText(const std::string& name) override
+    {
+        const auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
+        throw Exception("Invalid data type for '" + name + "'");
+    }
+    std::optional<int32_t> ReadNumber(const std::string& name) override
+    {
+        const auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        if (const auto* number = std::get_if<int32_t>(&it->second)) return *number;
+        throw Exception("Invalid data type for '" + name + "'");
+    }
+    void WriteText(const std::string& name, const std::string& value) override
+    {
+        if (name == failingWrite) throw Exception("Failed to set data for '" + name + "'");
+        written.emplace_back(name, value);
+    }
+    void WriteNumber(const std::string& name, int32_t value) override
+    {
+        written.emplace_back(name, static_cast<int32_t>(value));
+    }
+
+    std::map<std::string, Stored> values;
+    std::vector<std::pair<std::string, Stored>> written;
+    std::string failingWrite;
+};
+
+TSettings With(std::string marker, std::string endKeys, bool deviceKeyStrings, uint32_t delay)
+{
+    TSettings s;
+    s.EndMarker = std::move(marker);
+    s.EndKeys = std::move(endKeys);
+    s.DeviceKeyStrings = deviceKeyStrings;
+    s.KeyDelay = delay;
+    return s;
+}
+
+TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
+{
+    const struct {
+        const char* label;
+        std::map<std::string, Stored> values;
+        TSettings settings;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"empty key", {}, TSettings{}, {}},
+        {"all good",
+         {{"EOP_In", std::string("0D0A")},
+          {"EOP_Out", std::string("{enter}")},
+          {"DeviceKeyStrings", 1},
+          {"KeyDelay", 20}},
+         With("0D0A", "{enter}", true, 20),
+         {}},
+        {"marker that does not convert is kept",
+         {{"EOP_In", std::string("0.")}, {"EOP_Out", std::string("{tab}")}},
+         With("0.", "{tab}", false, 0),
+         {"'$0.' is not a valid integer value"}},
+        {"texts of another type",
+         {{"EOP_In", 13}, {"EOP_Out", 9}, {"KeyDelay", 5}},
+         With("", "", false, 5),
+         {"Invalid data type for 'EOP_In'", "Invalid data type for 'EOP_Out'"}},
+        {"bad marker and bad end key, in order",
+         {{"EOP_In", std::string("G1")}, {"EOP_Out", WrongType{}}},
+         With("G1", "", false, 0),
+         {"'$G1' is not a valid integer value", "Invalid data type for 'EOP_Out'"}},
+        {"typing settings set by hand: unusable ones are quietly none",
+         {{"DeviceKeyStrings", std::string("1")}, {"KeyDelay", std::string("30")}},
+         TSettings{},
+         {}},
+        {"DeviceKeyStrings other than 1 is off", {{"DeviceKeyStrings", 2}}, TSettings{}, {}},
+        {"KeyDelay out of range", {{"KeyDelay", 1001}}, TSettings{}, {}},
+        {"KeyDelay negative", {{"KeyDelay", -1}}, TSettings{}, {}},
+    };
+    for (const auto& c : cases) {
+        FakeStore store;
+        store.values = c.values;
+        const TLoadedSettings loaded = ReadSettings(store);
+        EXPECT_EQ(loaded.Settings, c.settings) << c.label;
+        EXPECT_EQ(loaded.Problems, c.problems) << c.label;
+    }
+}
+
+TEST(WriteSettings, WritesTheTwoTextsInOrderAndNeverTheTypingSettings)
+{
+    FakeStore store;
+    WriteSettings(With("0d0a", "", true, 40), store);
+    const std::vector<std::pair<std::string, Stored>> expected = {{"EOP_In", std::string("0d0a")},
+                                                                  {"EOP_Out", std::string("")}};
+    EXPECT_EQ(store.written, expected);
+}
+
+TEST(WriteSettings, StopsAtTheFirstWriteThatFails)
+{
+    FakeStore store;
+    store.failingWrite = "EOP_In";
+    EXPECT_THROW(WriteSettings(With("0D", "{enter}", false, 0), store), Exception);
+    EXPECT_TRUE(store.written.empty());
+}
+
+TEST(SettingsProblems, OneMessagePerBadValue)
+{
+    EXPECT_TRUE(SettingsProblems(With("0D0A", "{enter}", false, 1000)).empty());
+    EXPECT_TRUE(SettingsProblems(TSettings{}).empty());
+    EXPECT_EQ(SettingsProblems(With("0.", "", false, 0)),
+              std::vector<std::string>{"'$0.' is not a valid integer value"});
+    EXPECT_EQ(SettingsProblems(With("ZZ", "", false, 1001)),
+              (std::vector<std::string>{"'$ZZ' is not a valid integer value",
+                                        "KeyDelay must be 0 to 1000 milliseconds, not 1001"}));
+}
+
+} // namespace
