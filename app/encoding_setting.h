@@ -12,13 +12,20 @@
 #include "keys/code_pages.h"
 #include "keys/text_encoding.h"
 
+// The report for a stored value of another type than text.
+inline constexpr char kEncodingNotTextReport[] = "Encoding is not a text value (REG_SZ); ANSI is used";
+
+// What is wrong with the value's text as such (not a name or number of an
+// encoding); none when it is good.
+std::optional<std::string> EncodingTextProblem(const std::string& text);
+
 struct TEncodingSetting {
     // The encoding that the device's bytes are read in.
     TCodePageEncoding Encoding;
-    // What to tell the user at start, naming the value; empty when it was
-    // good (or missing).
+    // What to tell the user, naming the value; empty when it was good.
     std::string Report;
 };
 
-// stored: the value's text; none for a value of another type than REG_SZ.
-TEncodingSetting EncodingFromSetting(TCodePages& pages, const std::optional<std::string>& stored);
+// The encoding that the stored text names, if the system has it in a form
+// that SerWedge can read; else the ANSI code page, with the report.
+TEncodingSetting EncodingFromSetting(TCodePages& pages, const std::string& text);

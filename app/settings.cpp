@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "app/encoding_setting.h"
 #include "app/end_marker.h"
 #include "components/core/sysutils.h"
 
@@ -42,7 +43,8 @@ std::vector<std::string> SettingsProblems(const TSettings& settings)
 {
     std::vector<std::string> problems;
     for (const std::optional<std::string>& problem :
-         {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay)})
+         {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay),
+          EncodingTextProblem(settings.Encoding)})
         if (problem) problems.push_back(*problem);
     return problems;
 }
@@ -64,6 +66,9 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     ReadInto(
         [&] { s.KeyDelay = KeyDelayFromSetting(reader.ReadNumber("KeyDelay").value_or(kDefaultKeyDelayMs)); },
         quiet);
+    std::vector<std::string> notText;
+    if (!ReadInto([&] { s.Encoding = reader.ReadText("Encoding").value_or(""); }, notText))
+        loaded.Notices.push_back(kEncodingNotTextReport);
     return loaded;
 }
 

@@ -29,6 +29,9 @@ struct TSettings {
     bool DeviceKeyStrings = false;
     // "KeyDelay": milliseconds between two typed characters.
     uint32_t KeyDelay = kDefaultKeyDelayMs;
+    // "Encoding": the encoding of the device's bytes as the user wrote it
+    // ("ANSI", "UTF-8", "OEM", "850"; empty: ANSI).
+    std::string Encoding;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -61,11 +64,16 @@ struct TLoadedSettings {
     // order of the members. A value that could not be read keeps its
     // default; a bad marker text is kept as it is.
     std::vector<std::string> Problems;
+    // One message per value set by hand that cannot be used and is told
+    // without a box (the "Encoding" of another type than text).
+    std::vector<std::string> Notices;
 };
 
 // Missing values keep their defaults. "DeviceKeyStrings" and "KeyDelay" are
 // set by hand; one of another type or out of range gives the default
-// without a message, as a missing one does.
+// without a message, as a missing one does. "Encoding" is set by hand too;
+// its text is kept as it is (the main window tells about one it cannot
+// use), one of another type is a notice.
 TLoadedSettings ReadSettings(TSettingsReader& reader);
 
 // What "Save current settings" writes: "EOP_In", then "EOP_Out". The typing

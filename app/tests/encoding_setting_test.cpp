@@ -8,7 +8,7 @@ namespace {
 TEST(EncodingSetting, GoodValuesAreTakenOthersReportedWithTheDefault)
 {
     const struct {
-        std::optional<std::string> Stored;
+        std::string Stored;
         uint32_t CodePage;
         const char* Report;
     } cases[] = {
@@ -28,10 +28,9 @@ TEST(EncodingSetting, GoodValuesAreTakenOthersReportedWithTheDefault)
          "Encoding \"1200\" is not a code page of this system that SerWedge can read; ANSI is used"},
         {"50220", 1252,
          "Encoding \"50220\" is not a code page of this system that SerWedge can read; ANSI is used"},
-        {std::nullopt, 1252, "Encoding is not a text value (REG_SZ); ANSI is used"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Stored.value_or("(not a text)"));
+        SCOPED_TRACE(c.Stored);
         TFakeCodePages pages;
         const TEncodingSetting setting = EncodingFromSetting(pages, c.Stored);
         EXPECT_EQ(setting.Encoding.CodePage, c.CodePage);

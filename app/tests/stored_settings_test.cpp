@@ -3,6 +3,7 @@
 #include <map>
 #include <variant>
 
+#include "app/encoding_setting.h"
 #include "app/settings.h"
 #include "components/core/sysutils.h"
 
@@ -57,6 +58,13 @@ TSettings With(std::string marker, std::string endKeys, bool deviceKeyStrings, u
     return s;
 }
 
+TSettings WithEncoding(std::string encoding)
+{
+    TSettings s;
+    s.Encoding = std::move(encoding);
+    return s;
+}
+
 TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
 {
     const struct {
@@ -64,6 +72,7 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
         std::map<std::string, Stored> values;
         TSettings settings;
         std::vector<std::string> problems;
+        std::vector<std::string> notices = {};
     } cases[] = {
         {"empty key", {}, TSettings{}, {}},
         {"all good",
@@ -92,6 +101,15 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
         {"DeviceKeyStrings other than 1 is off", {{"DeviceKeyStrings", 2}}, TSettings{}, {}},
         {"KeyDelay out of range", {{"KeyDelay", 1001}}, TSettings{}, {}},
         {"KeyDelay negative", {{"KeyDelay", -1}}, TSettings{}, {}},
+        {"Encoding kept as written, also when it names no encoding",
+         {{"Encoding", std::string("UTF-16")}},
+         WithEncoding("UTF-16"),
+         {}},
+        {"Encoding of another type: a notice",
+         {{"Encoding", 65001}},
+         TSettings{},
+         {},
+         {kEncodingNotTextReport}},
     };
     for (const auto& c : cases) {
         FakeStore store;
@@ -99,6 +117,7 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
         const TLoadedSettings loaded = ReadSettings(store);
         EXPECT_EQ(loaded.Settings, c.settings) << c.label;
         EXPECT_EQ(loaded.Problems, c.problems) << c.label;
+        EXPECT_EQ(loaded.Notices, c.notices) << c.label;
     }
 }
 
@@ -128,6 +147,10 @@ TEST(SettingsProblems, OneMessagePerBadValue)
     EXPECT_EQ(SettingsProblems(With("ZZ", "", false, 1001)),
               (std::vector<std::string>{"'$ZZ' is not a valid integer value",
                                         "KeyDelay must be 0 to 1000 milliseconds, not 1001"}));
+    EXPECT_TRUE(SettingsProblems(WithEncoding("utf-8")).empty());
+    EXPECT_EQ(SettingsProblems(WithEncoding("UTF-16")),
+              std::vector<std::string>{
+                  "Encoding \"UTF-16\" is not known (ANSI, UTF-8, OEM or a code page number)"});
 }
 
 } // namespace
