@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include <dbt.h>
+
 #include "app/auto_start_win.h"
-#include "app/box_redirect_keyboard.h"
+#include "app/box_redirect.h"
 #include "app/elevated_target.h"
 #include "app/end_marker.h"
 #include "app/packet_text.h"
@@ -93,6 +95,7 @@ TF_Main::~TF_Main()
     if (comIn) comIn->OnClose = nullptr;
     pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
     boxHold_.reset();
+    menuHold_.reset();
     // Lines written while the components go (the port's last ones) may
     // still find the file unwritable; the tray is no longer there to tell.
     if (logMain) logMain->OnWriteError = [](TObject*, const std::string&) {};
@@ -265,6 +268,18 @@ void TF_Main::WireEvents()
     dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail, const std::string& msg,
                                     bool& raise) { dpPacketFatalError(s, code, detail, msg, raise); };
     trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
+    // With the menu open, its modal loop handles posted messages: a packet
+    // started there would type into the menu (on Windows it has the
+    // keyboard, and letters pick its items).
+    popTray->OnPopup = [this](TObject*) {
+        menuHold_.emplace(*comIn);
+        HoldDetectorTimer(true);
+    };
+    popTray->OnClosed = [this](TObject*) {
+        if (!menuHold_) return;
+        menuHold_.reset();
+        HoldDetectorTimer(false);
+    };
     logMain->OnWriteError = [this](TObject* s, const std::string& m) { logMainWriteError(s, m); };
     appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
     tmReconnect->Wait = [this] { return ReconnectWait(LastTryTick, env_.TickCount()); };
@@ -328,6 +343,12 @@ bool TF_Main::Connect()
 
 void TF_Main::FormClose(TObject*, TCloseAction& Action)
 {
+    if (typing_) {
+        // Sent while a packet is typed: handled after it, in its turn.
+        PostMessageA(Handle(), WM_CLOSE, 0, 0);
+        Action = caNone;
+        return;
+    }
     if (Visible()) {
         Action = caNone;
         Hide();
@@ -354,6 +375,11 @@ void TF_Main::tmReconnectTimer(TObject*)
 // A device arrived: the port may be back, so it is tried at once.
 void TF_Main::tmReconnectDeviceArrival(TObject*)
 {
+    if (typing_) {
+        // The system sends its notices: this one waits for the packet.
+        PostMessageA(Handle(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        return;
+    }
     if (comIn->Active() || Visible()) return;
     LastTryTick = env_.TickCount();
     Connect();
@@ -546,44 +572,84 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         logMain->LogMessage(dlDebug, "(empty string not sent)");
         return;
     }
+    // The close command came while an earlier packet of this block was
+    // typed: nothing more is typed before the port closes.
+    if (CloseRequested()) return;
     const std::string endKeys = CurrentSettings().EndKeys;
     // Asked before typing, about the window that gets the keys; told after,
-    // so that a log that cannot be written costs no keys.
-    const bool elevated = elevatedCheck_->ReportDue();
-    const size_t controlsNotTyped = TypePacket(text, endKeys);
-    if (elevated) Announce(kElevatedTargetMessage, dlDebug);
+    // so that a log that cannot be written costs no keys. Told also when the
+    // typing failed: the keys may not have arrived, the more reason to know.
+    void* const elevated = elevatedCheck_->WindowToReport();
+    const auto tellElevated = [this, elevated] {
+        if (!elevated) return;
+        Announce(kElevatedTargetMessage, dlDebug);
+        elevatedCheck_->Reported(elevated);
+    };
+    size_t controlsNotTyped = 0;
+    try {
+        controlsNotTyped = TypePacket(text, endKeys);
+    } catch (...) {
+        try {
+            tellElevated();
+        } catch (...) {
+            // The typing's own failure is the one to report.
+        }
+        throw;
+    }
+    tellElevated();
     logMain->LogMessage(dlDebug, SentLogLine(text + endKeys, controlsNotTyped));
+}
+
+bool TF_Main::CloseRequested() const
+{
+    if (Application->Terminated()) return true;
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return true;
+    // Closing the visible window only hides it.
+    return !Visible() && PeekMessageA(&msg, Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
 }
 
 size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
 {
-    // Received data waits while we type: a message box of the key string
-    // interpreter and the pauses of KeyDelay handle messages, and no packet
-    // may start inside them.
+    // One packet at a time (see the header): received data waits, the tray
+    // icon's mouse messages wait, and what handlers of sent messages would
+    // start waits for the end of the packet.
     TSerialPort::ReceiveHold hold(*comIn);
+    TTrayIcon::MouseHold trayHold(*trayComm);
+    struct Typing {
+        bool& flag;
+        const bool before;
+        explicit Typing(bool& f) : flag(f), before(f) { flag = true; }
+        ~Typing() { flag = before; }
+    } typing(typing_);
     // A box opened now would take the foreground while the keys already
     // sent are still on their way, and catch them: the interpreter's boxes
     // wait until the keys have arrived.
-    TBoxRedirectKeyboard keyboard(
-        InstalledKeyboardPlatform(), [this](const std::string& boxText, const std::string& caption) {
-            PostBox([boxText, caption] { InstalledKeyboardPlatform().MessageBoxA(boxText, caption); });
-        });
+    const TTypingPlatform system = InstalledTypingPlatform();
+    TBoxRedirect boxes([this](const std::string& boxText, const std::string& caption) {
+        PostBox([boxText, caption] { InstalledTypingPlatform().Boxes.MessageBoxA(boxText, caption); });
+    });
+    const TTypingPlatform platform(system.Keyboard, system.Pump, boxes);
     // Also when the typing fails: the keys sent so far count.
     struct KeysSent {
         TPendingBoxes& boxes;
         ~KeysSent() { boxes.KeysInjected(); }
     } keysSent{*pendingBoxes_};
     if (settings_.DeviceKeyStrings) {
-        SendKeys(keyboard, text + endKeys, true, settings_.KeyDelay);
-        return 0;
+        // The device's key strings, but none of its raw control bytes: they
+        // would act in the target (0x08 deletes, 0x16 pastes).
+        size_t controlsNotTyped = 0;
+        const std::string keys = WithoutUntypedControls(text, controlsNotTyped);
+        SendKeys(platform, keys + endKeys, true, settings_.KeyDelay);
+        return controlsNotTyped;
     }
-    const size_t controlsNotTyped = TypeLiteralText(keyboard, text, true, settings_.KeyDelay);
+    const size_t controlsNotTyped = TypeLiteralText(platform, text, true, settings_.KeyDelay);
     if (!endKeys.empty()) {
         // The two calls space their own characters; the pause between the
         // packet's last character and the end key is ours, or a slow target
         // would drop the very key that submits the data.
-        if (settings_.KeyDelay > 0) keyboard.WaitHandlingMessages(settings_.KeyDelay);
-        SendKeys(keyboard, endKeys, true, settings_.KeyDelay);
+        if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
+        SendKeys(platform, endKeys, true, settings_.KeyDelay);
     }
     return controlsNotTyped;
 }
@@ -618,15 +684,7 @@ void TF_Main::CreatePendingBoxes()
     };
     pendingBoxes_->OnShowingChanged = [this](bool showing) {
         // A timeout packet typed now would go into the open box.
-        TProcessorTimer& timer = dpPacket->Timer();
-        if (showing) {
-            timerPausedForBoxes_ = timer.Enabled();
-            if (timerPausedForBoxes_) timer.SetEnabled(false);
-        } else if (timerPausedForBoxes_) {
-            timerPausedForBoxes_ = false;
-            // It counts its time again from now.
-            if (!timer.Enabled()) timer.SetEnabled(true);
-        }
+        HoldDetectorTimer(showing);
     };
 
     // The "Application Error" box of a packet whose handling failed.
@@ -634,6 +692,20 @@ void TF_Main::CreatePendingBoxes()
     comIn->ErrorBox = [this, show](const std::string& text, const std::string& caption) {
         if (show) PostBox([show, text, caption] { show(text, caption); });
     };
+}
+
+void TF_Main::HoldDetectorTimer(bool hold)
+{
+    TProcessorTimer& timer = dpPacket->Timer();
+    if (hold) {
+        if (timerHolds_++ > 0) return;
+        timerStoppedByHold_ = timer.Enabled();
+        if (timerStoppedByHold_) timer.SetEnabled(false);
+    } else if (timerHolds_ > 0 && --timerHolds_ == 0 && timerStoppedByHold_) {
+        timerStoppedByHold_ = false;
+        // It counts its time again from now.
+        if (!timer.Enabled()) timer.SetEnabled(true);
+    }
 }
 
 void TF_Main::PostBox(std::function<void()> show)

@@ -6,6 +6,21 @@
 // port is lost and when it is back, holds the settings fields and hands each
 // detected packet to the keyboard.
 //
+// One packet at a time: a packet is typed as one unit, from its first key
+// to the last key of its end key string with every pause of the key delay.
+// Meanwhile the main thread handles only messages that other threads and
+// processes send to its windows, and painting (keys/message_pump.h); what
+// is posted to it (timers, tray mouse messages, menu and toolbar commands,
+// device notices, the close request, the serial port's notifications)
+// waits and is handled in order after the packet. Handlers reached by a sent
+// message that would run a command put it back into the queue while a
+// packet is typed: the tray icon's mouse messages, the close request,
+// device notices. A close request waiting after a packet ends the typing:
+// nothing more of the received data is typed, then the port closes. While
+// the tray menu or a box of the typing path is open, received data waits
+// and the detector's timer stands still, so that nothing is typed into
+// them.
+//
 // Windows only. Everything runs on the main thread.
 
 #include <cstdint>
@@ -153,6 +168,11 @@ private:
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
     void PostBox(std::function<void()> show);
+    // The detector's timer stands still while one or more holds exist.
+    void HoldDetectorTimer(bool hold);
+    // A close request (of the hidden window, or of the application) waits
+    // in the queue.
+    bool CloseRequested() const;
     // Tells the user in a tray balloon and in the log; nothing for "".
     void Announce(const std::string& text, TDetailLevel level = dlSimple);
 
@@ -161,10 +181,15 @@ private:
     TPortLossNotice portLoss_;
     std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
-    // Received data waits while boxes wait or are open.
+    // Received data waits while boxes wait or are open, and while the tray
+    // menu is open.
     std::optional<TSerialPort::ReceiveHold> boxHold_;
-    // The detector's timer, stopped while boxes are open.
-    bool timerPausedForBoxes_ = false;
+    std::optional<TSerialPort::ReceiveHold> menuHold_;
+    // The detector's timer, stopped while boxes or the tray menu are open.
+    int timerHolds_ = 0;
+    bool timerStoppedByHold_ = false;
+    // A packet is being typed.
+    bool typing_ = false;
 };
 
 // The program's main window.

@@ -4,7 +4,7 @@
 // "as administrator"). Before a packet is typed the program asks whether
 // the foreground window is such a window; it types the packet all the same
 // (if the answer is wrong nothing is lost) and tells the user once per
-// window.
+// window, once the notice has been shown.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +32,13 @@ class TElevatedTargetCheck {
 public:
     explicit TElevatedTargetCheck(TWindowIntegrity& system) : system_(system) {}
 
-    // True when the foreground window's process runs above this program and
-    // that window has not been reported yet. A level that cannot be read is
-    // taken as no difference: the user is only told what is known.
-    bool ReportDue();
+    // The foreground window when its process runs above this program and
+    // that window has not been reported yet; nullptr otherwise. A level that
+    // cannot be read is taken as no difference: the user is only told what
+    // is known.
+    void* WindowToReport();
+    // The notice about the window has been shown: it is not due again.
+    void Reported(void* window);
 
     // How many reported windows are remembered (the oldest is forgotten).
     static constexpr size_t kRememberedWindows = 16;

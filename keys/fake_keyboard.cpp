@@ -456,8 +456,19 @@ bool TFakeKeyboard::SetKeyboardState(const uint8_t (&state)[256])
     return true;
 }
 
+void TFakeKeyboard::HandleSentMessages()
+{
+    while (!sent_.empty()) {
+        const TKeyMessage msg = sent_.front();
+        sent_.pop_front();
+        Record("sent " + Hex(msg.Message, 4));
+        if (recording_) dispatched_.push_back(msg);
+    }
+}
+
 bool TFakeKeyboard::PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove)
 {
+    HandleSentMessages();
     const bool all = first == 0 && last == 0;
     for (std::deque<TKeyMessage>* queue : {&posted_, &input_}) {
         for (auto it = queue->begin(); it != queue->end(); ++it) {
@@ -526,16 +537,12 @@ intptr_t TFakeKeyboard::DispatchMessageA(const TKeyMessage& msg)
     return 0;
 }
 
-void TFakeKeyboard::WaitHandlingMessages(uint32_t milliseconds)
+void TFakeKeyboard::Pause(uint32_t milliseconds)
 {
     if (recording_) events_.push_back(PauseEvent(milliseconds));
     if (recording_) Record("wait " + std::to_string(milliseconds));
     if (DuringWait) DuringWait(milliseconds);
-    TKeyMessage msg;
-    while (PeekMessageA(msg, 0, 0, true)) {
-        TranslateMessage(msg);
-        DispatchMessageA(msg);
-    }
+    HandleSentMessages();
 }
 
 int TFakeKeyboard::MessageBoxA(const std::string& text, const std::string& caption)
@@ -551,6 +558,14 @@ void TFakeKeyboard::QueueMessage(uint32_t message, uintptr_t wParam)
     msg.Message = message;
     msg.WParam = wParam;
     posted_.push_back(msg);
+}
+
+void TFakeKeyboard::SendFromElsewhere(uint32_t message, uintptr_t wParam)
+{
+    TKeyMessage msg;
+    msg.Message = message;
+    msg.WParam = wParam;
+    sent_.push_back(msg);
 }
 
 std::u16string TFakeKeyboard::TypedText() const
@@ -583,6 +598,7 @@ void TFakeKeyboard::Clear()
     trace_.clear();
     posted_.clear();
     input_.clear();
+    sent_.clear();
     dispatched_.clear();
     eventCount_ = 0;
 }

@@ -4,8 +4,9 @@
 // keyboards give them, windows on threads with a layout each and one of
 // them in the foreground, a thread message queue into which every injected
 // event puts its key message, and a record of every call. Message boxes are
-// recorded and return at once; a key delay is recorded and handles the
-// queued messages at once.
+// recorded and return at once; a key delay's pause is recorded and, as the
+// system's does, handles the messages sent to the thread and leaves the
+// queue alone.
 //
 // The queue stands for the thread owning the focused window: an event adds
 // WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* while Alt is down and Ctrl is not), and
@@ -24,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "keys/keyboard_platform.h"
+#include "keys/typing_platform.h"
 
 // The fake's layouts: US English and German (QWERTZ: Y and Z swapped, '@'
 // on AltGr+Q, '^' and the accents as dead keys, keys for the umlauts and
@@ -66,11 +67,11 @@ struct TMessageBoxRecord {
     bool operator==(const TMessageBoxRecord&) const = default;
 };
 
-class TFakeKeyboard final : public TKeyboardPlatform {
+class TFakeKeyboard final : public TKeyboardPlatform, public TMessagePump, public TMessageBoxes {
 public:
     TFakeKeyboard();
 
-    // TKeyboardPlatform
+    // TKeyboardPlatform, TMessagePump, TMessageBoxes
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
     uint32_t SendInput(const std::vector<TKeyInput>& inputs) override;
     void* GetForegroundWindow() override { return foreground_; }
@@ -84,7 +85,7 @@ public:
     bool PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove) override;
     bool TranslateMessage(const TKeyMessage& msg) override;
     intptr_t DispatchMessageA(const TKeyMessage& msg) override;
-    void WaitHandlingMessages(uint32_t milliseconds) override;
+    void Pause(uint32_t milliseconds) override;
     int MessageBoxA(const std::string& text, const std::string& caption) override;
     uint16_t AnsiCharToUnicode(char ch) override;
 
@@ -108,7 +109,10 @@ public:
     void SetDeadKey(uint8_t vk) { deadKeys_.insert(vk); }
     // Puts a message of any number into the thread's queue.
     void QueueMessage(uint32_t message, uintptr_t wParam = 0);
-    // Runs at every key delay, before the queued messages are handled.
+    // A message that another thread sends to a window of this one: handled
+    // (dispatched) by the next PeekMessageA or pause, before anything queued.
+    void SendFromElsewhere(uint32_t message, uintptr_t wParam = 0);
+    // Runs at every key delay, before the sent messages are handled.
     std::function<void(uint32_t milliseconds)> DuringWait;
     // Lets the next SendInput call insert only its first inputs, as when
     // Windows refuses the rest.
@@ -127,12 +131,13 @@ public:
     // Every call in order, one short line each: "key 41 1E 0", "char 0041 2",
     // "sendinput 4" (followed by a key or char line per input),
     // "wait 50", "peek 0100" / "peek none", "translate 0100",
-    // "dispatch 0102", "msgbox Text", "getkeyboardstate", "setkeyboardstate".
+    // "dispatch 0102", "sent 8001" (a sent message handled), "msgbox Text",
+    // "getkeyboardstate", "setkeyboardstate".
     const std::vector<std::string>& Trace() const { return trace_; }
     // The thread's queue in the order PeekMessage takes it: posted messages
     // (those of TranslateMessage and QueueMessage) before input ones.
     std::deque<TKeyMessage> Queue() const;
-    // The messages dispatched, in order.
+    // The messages dispatched (sent ones included), in order.
     const std::vector<TKeyMessage>& Dispatched() const { return dispatched_; }
     // The characters (WM_CHAR) dispatched, in order.
     std::u16string TypedText() const;
@@ -153,6 +158,7 @@ private:
     void InjectChar(uint16_t ch, uint32_t flags);
     void EnqueueInput(const TKeyMessage& msg);
     void EnqueuePosted(const TKeyMessage& msg);
+    void HandleSentMessages();
     uint16_t LayoutKeyForChar(unsigned char ch, TKeyboardLayout layout) const;
 
     TKeyboardLayout ownLayout_ = kFakeUsLayout;
@@ -170,6 +176,7 @@ private:
     std::vector<std::string> trace_;
     std::deque<TKeyMessage> posted_;
     std::deque<TKeyMessage> input_;
+    std::deque<TKeyMessage> sent_;
     std::vector<TKeyMessage> dispatched_;
     uint64_t eventCount_ = 0;
     bool down_[256] = {};

@@ -1,35 +1,43 @@
 #include "keys/key_injector.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kMapVkToScanCode = 0;
 constexpr uint32_t kMapVkToChar = 2;
 constexpr uint32_t kDeadKeyBit = 0x80000000u;
 
+bool IsModifier(uint8_t vk)
+{
+    return vk == kVkShift || vk == kVkControl || vk == kVkMenu;
+}
+
 } // namespace
 
-TKeyInjector::TKeyInjector(TKeyboardPlatform& platform, bool wait, uint32_t keyDelayMs)
-    : platform_(platform), wait_(wait), keyDelayMs_(keyDelayMs), layout_(TargetKeyboardLayout(platform))
+TKeyInjector::TKeyInjector(const TTypingPlatform& platform, bool wait, uint32_t keyDelayMs)
+    : keyboard_(platform.Keyboard), pump_(platform.Pump), boxes_(platform.Boxes), wait_(wait),
+      keyDelayMs_(keyDelayMs), layout_(TargetKeyboardLayout(platform.Keyboard))
 {
 }
 
 ShiftedKey TKeyInjector::KeyForChar(char ch)
 {
-    return static_cast<ShiftedKey>(platform_.VkKeyScanExA(ch, layout_));
+    return static_cast<ShiftedKey>(keyboard_.VkKeyScanExA(ch, layout_));
 }
 
 bool TKeyInjector::IsDeadKey(uint8_t vk)
 {
-    return platform_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit;
+    return keyboard_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit;
 }
 
 void TKeyInjector::HandleKeyboardMessages()
 {
     if (!wait_) return;
     TKeyMessage msg;
-    while (platform_.PeekMessageA(msg, kKeyMessageFirst, kKeyMessageLast, true)) {
-        platform_.TranslateMessage(msg);
-        platform_.DispatchMessageA(msg);
+    while (pump_.PeekMessageA(msg, kKeyMessageFirst, kKeyMessageLast, true)) {
+        pump_.TranslateMessage(msg);
+        pump_.DispatchMessageA(msg);
     }
 }
 
@@ -40,16 +48,16 @@ void TKeyInjector::Send(const TKeyInput& input)
         return;
     }
     if (input.Flags & kKeyEventUnicode)
-        platform_.SendInput({input});
+        keyboard_.SendInput({input});
     else
-        platform_.keybd_event(input.Vk, static_cast<uint8_t>(input.Scan), input.Flags, 0);
+        keyboard_.keybd_event(input.Vk, static_cast<uint8_t>(input.Scan), input.Flags, 0);
     HandleKeyboardMessages();
 }
 
 void TKeyInjector::Flush()
 {
     if (batch_.empty()) return;
-    const uint32_t inserted = platform_.SendInput(batch_);
+    const uint32_t inserted = keyboard_.SendInput(batch_);
     if (inserted < batch_.size()) ReleaseInsertedKeys(inserted);
     batch_.clear();
     HandleKeyboardMessages();
@@ -72,7 +80,7 @@ void TKeyInjector::ReleaseInsertedKeys(size_t inserted)
             down[in.Vk] = false;
         }
     }
-    if (!release.empty()) platform_.SendInput(release);
+    if (!release.empty()) keyboard_.SendInput(release);
 }
 
 void TKeyInjector::BeginBatch()
@@ -89,15 +97,29 @@ void TKeyInjector::EndBatch()
 void TKeyInjector::StrokeBegins()
 {
     if (strokeTyped_ && keyDelayMs_ > 0) {
+        // Whatever the user types or clicks during the pause must not get
+        // our modifiers: they go up before it and down again after it.
+        const std::vector<uint8_t> held = modifiersDown_;
+        for (uint8_t vk : held) ReleaseKey(vk);
         // What was typed so far reaches the target before the pause.
         Flush();
-        platform_.WaitHandlingMessages(keyDelayMs_);
+        pump_.Pause(keyDelayMs_);
+        for (uint8_t vk : held) PressKey(vk, 1, false);
     }
     strokeTyped_ = false;
 }
 
+void TKeyInjector::NoteModifier(uint8_t vk, bool down)
+{
+    if (!IsModifier(vk)) return;
+    const auto it = std::find(modifiersDown_.begin(), modifiersDown_.end(), vk);
+    if (down && it == modifiersDown_.end()) modifiersDown_.push_back(vk);
+    if (!down && it != modifiersDown_.end()) modifiersDown_.erase(it);
+}
+
 void TKeyInjector::SendKeyEvent(uint8_t vk, uint8_t scan, uint32_t flags)
 {
+    NoteModifier(vk, !(flags & kKeyEventKeyUp));
     Send({vk, scan, flags});
 }
 
@@ -119,17 +141,17 @@ void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)
     if (vk == kVkNumLock) {
         // The state change must come after the events sent before it.
         Flush();
-        const bool on = platform_.GetKeyState(kVkNumLock) & 1;
+        const bool on = keyboard_.GetKeyState(kVkNumLock) & 1;
         uint8_t state[256] = {};
-        platform_.GetKeyboardState(state);
+        keyboard_.GetKeyboardState(state);
         if (on)
             state[kVkNumLock] &= static_cast<uint8_t>(~1u);
         else
             state[kVkNumLock] |= 1;
-        platform_.SetKeyboardState(state);
+        keyboard_.SetKeyboardState(state);
         return;
     }
-    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
+    const uint8_t scan = static_cast<uint8_t>(keyboard_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
     const uint32_t down = ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (keyUp) StrokeBegins();
@@ -143,8 +165,14 @@ void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)
 
 void TKeyInjector::ReleaseKey(uint8_t vk)
 {
-    const uint8_t scan = static_cast<uint8_t>(platform_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
+    const uint8_t scan = static_cast<uint8_t>(keyboard_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
     SendKeyEvent(vk, scan, kKeyEventKeyUp);
+}
+
+void TKeyInjector::HoldModifier(uint8_t vk)
+{
+    StrokeBegins();
+    PressKey(vk, 1, false);
 }
 
 void TKeyInjector::TypeKeyCode(ShiftedKey key, uint16_t count, bool keyUp)
@@ -170,5 +198,5 @@ ShiftedKey TKeyInjector::FindNamedKey(std::string_view name)
 
 void TKeyInjector::ShowKeyError(const std::string& text)
 {
-    platform_.MessageBoxA(text, KeyErrorCaption);
+    boxes_.MessageBoxA(text, KeyErrorCaption);
 }

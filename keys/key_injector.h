@@ -8,8 +8,12 @@
 //
 // The characters of one call are looked up on one layout, that of the
 // window receiving the keys when the call began (TargetKeyboardLayout).
-// With a key delay, the thread waits that long between two typed strokes
-// (a character, or one press of a key), handling its messages meanwhile.
+// With a key delay, the thread pauses that long between two typed strokes
+// (a character, or one press of a key), handling only what message_pump.h
+// says. No modifier is down during a pause: the pause comes before the
+// modifiers of the next stroke go down, and the modifiers that are held
+// across strokes (a prefix's group, a key's own modifiers around a
+// repeated press) are released before it and pressed again after it.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +21,7 @@
 #include <vector>
 
 #include "keys/key_table.h"
-#include "keys/keyboard_platform.h"
+#include "keys/typing_platform.h"
 
 inline constexpr uint8_t kVkShift = 0x10;
 inline constexpr uint8_t kVkControl = 0x11;
@@ -31,9 +35,9 @@ inline constexpr const char* KeyErrorCaption = "SendKeys";
 
 class TKeyInjector {
 public:
-    TKeyInjector(TKeyboardPlatform& platform, bool wait, uint32_t keyDelayMs = 0);
+    TKeyInjector(const TTypingPlatform& platform, bool wait, uint32_t keyDelayMs = 0);
 
-    TKeyboardPlatform& Platform() const { return platform_; }
+    TKeyboardPlatform& Keyboard() const { return keyboard_; }
     bool Wait() const { return wait_; }
     TKeyboardLayout Layout() const { return layout_; }
 
@@ -50,6 +54,9 @@ public:
     void PressKey(uint8_t vk, uint16_t count, bool keyUp);
     // The key-up event of a modifier (Shift, Ctrl or Alt).
     void ReleaseKey(uint8_t vk);
+    // A modifier pressed for what follows (a prefix): the key delay before
+    // the next stroke comes before it goes down.
+    void HoldModifier(uint8_t vk);
     // The modifiers that the key's high byte asks for (Shift, Ctrl, Alt),
     // then the key count times, then those modifiers released in the same
     // order.
@@ -80,12 +87,18 @@ private:
     // and the start of the next, never inside one.
     void StrokeBegins();
     void StrokeEnds() { strokeTyped_ = true; }
+    void NoteModifier(uint8_t vk, bool down);
 
-    TKeyboardPlatform& platform_;
+    TKeyboardPlatform& keyboard_;
+    TMessagePump& pump_;
+    TMessageBoxes& boxes_;
     const bool wait_;
     const uint32_t keyDelayMs_;
     const TKeyboardLayout layout_;
     bool batching_ = false;
     std::vector<TKeyInput> batch_;
     bool strokeTyped_ = false;
+    // The modifiers whose last event was a key-down, in the order they went
+    // down.
+    std::vector<uint8_t> modifiersDown_;
 };

@@ -1,34 +1,20 @@
 #pragma once
 // The keyboard side of the system as the key string interpreter sees it:
-// the user32 operations it calls, behind one interface, so that the
-// interpreter is plain logic. keyboard_platform_win.cpp forwards each call
-// to user32; tests and fuzzing use a recording fake with a US and a German
-// layout (fake_keyboard.h).
+// the user32 operations for key events, layouts and key state, behind one
+// interface, so that the interpreter is plain logic. The thread's message
+// pump and the message boxes have interfaces of their own (message_pump.h,
+// message_boxes.h); typing_platform.h puts the three together.
+// typing_platform_win.cpp forwards each call to user32; tests and fuzzing
+// use a recording fake with a US and a German layout (fake_keyboard.h).
 
 #include <cstdint>
-#include <string>
 #include <vector>
-
-// A thread message as PeekMessageA hands it over (the fields of MSG).
-struct TKeyMessage {
-    void* Window = nullptr;
-    uint32_t Message = 0;
-    uintptr_t WParam = 0;
-    intptr_t LParam = 0;
-    uint32_t Time = 0;
-    int32_t PtX = 0;
-    int32_t PtY = 0;
-};
 
 // Flags of a keyboard event (KEYEVENTF_EXTENDEDKEY, KEYEVENTF_KEYUP,
 // KEYEVENTF_UNICODE).
 inline constexpr uint32_t kKeyEventExtendedKey = 0x0001;
 inline constexpr uint32_t kKeyEventKeyUp = 0x0002;
 inline constexpr uint32_t kKeyEventUnicode = 0x0004;
-
-// The range of keyboard messages (WM_KEYFIRST to WM_KEYLAST).
-inline constexpr uint32_t kKeyMessageFirst = 0x0100;
-inline constexpr uint32_t kKeyMessageLast = 0x0108;
 
 // A keyboard layout handle (HKL).
 using TKeyboardLayout = uintptr_t;
@@ -70,17 +56,6 @@ public:
     virtual int16_t GetKeyState(int vk) = 0;
     virtual bool GetKeyboardState(uint8_t (&state)[256]) = 0;
     virtual bool SetKeyboardState(const uint8_t (&state)[256]) = 0;
-    // PeekMessageA(msg, no window, first, last, PM_REMOVE when remove).
-    virtual bool PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove) = 0;
-    virtual bool TranslateMessage(const TKeyMessage& msg) = 0;
-    virtual intptr_t DispatchMessageA(const TKeyMessage& msg) = 0;
-    // Lets the given time pass while the calling thread handles all of its
-    // messages as they come (not only keyboard ones), so that its windows
-    // stay responsive. Returns early when the thread is asked to quit; the
-    // quit request stays queued for the thread's own loop.
-    virtual void WaitHandlingMessages(uint32_t milliseconds) = 0;
-    // MessageBoxA(no owner, text, caption, MB_OK).
-    virtual int MessageBoxA(const std::string& text, const std::string& caption) = 0;
 
     // One character of the ANSI code page as UTF-16 (MultiByteToWideChar).
     virtual uint16_t AnsiCharToUnicode(char ch) = 0;
@@ -92,7 +67,3 @@ public:
 // in the background keeps the layout it started with; the user's layout
 // switches reach only the threads of the window they work in.
 TKeyboardLayout TargetKeyboardLayout(TKeyboardPlatform& platform);
-
-// The platform of this build: user32 in Windows builds, none (nullptr)
-// elsewhere.
-TKeyboardPlatform* DefaultKeyboardPlatform();

@@ -1,18 +1,16 @@
 // Literal typing: each character by the key that the receiving window's
 // layout gives it, or as a Unicode character when no plain key (with at
 // most Shift and AltGr) produces it. Nothing in the text has a meaning of
-// its own. Control characters other than tab, CR and LF are not typed: as
-// characters, edit controls and many programs act on them (0x03 copies,
-// 0x16 pastes, 0x18 cuts, 0x1A undoes, 0x08 deletes).
+// its own. Control characters other than tab, CR and LF are not typed.
 
 #include "keys/sendkeys.h"
-
-namespace {
 
 bool IsUntypedControlCharacter(unsigned char c)
 {
     return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
 }
+
+namespace {
 
 // Shift states that type a printable character without a shortcut: none,
 // Shift, AltGr (Ctrl+Alt) and Shift+AltGr.
@@ -30,12 +28,12 @@ void TypePrintable(TKeyInjector& keys, char c)
     if (usable)
         keys.TypeKeyCode(key, 1, true);
     else
-        keys.TypeCharacter(keys.Platform().AnsiCharToUnicode(c));
+        keys.TypeCharacter(keys.Keyboard().AnsiCharToUnicode(c));
 }
 
 } // namespace
 
-size_t TypeLiteralText(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+size_t TypeLiteralText(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
 {
     TKeyInjector keys(platform, wait, keyDelayMs);
     size_t skipped = 0;

@@ -21,7 +21,7 @@ char UpperAscii(char c)
 // The state of one SendKeys call.
 class TKeyStringReader {
 public:
-    TKeyStringReader(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+    TKeyStringReader(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
         : keys_(platform, wait, keyDelayMs), text_(text)
     {
     }
@@ -88,7 +88,7 @@ private:
     void Hold(bool& held, uint8_t vk)
     {
         held = true;
-        keys_.PressKey(vk, 1, false);
+        keys_.HoldModifier(vk);
     }
 
     void TypeCharacter(char c)
@@ -170,18 +170,19 @@ private:
     bool groupOpen_ = false;
 };
 
-TKeyboardPlatform* g_installed = nullptr;
+std::optional<TTypingPlatform> g_installed;
 
 } // namespace
 
-TKeyboardPlatform& InstalledKeyboardPlatform()
+TTypingPlatform InstalledTypingPlatform()
 {
-    TKeyboardPlatform* platform = g_installed ? g_installed : DefaultKeyboardPlatform();
+    if (g_installed) return *g_installed;
+    const std::optional<TTypingPlatform> platform = DefaultTypingPlatform();
     if (!platform) throw Exception("No keyboard is available to type on");
     return *platform;
 }
 
-bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+bool SendKeys(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
 {
     // The key string ends at its first zero byte.
     const size_t end = text.find('\0');
@@ -191,17 +192,18 @@ bool SendKeys(TKeyboardPlatform& platform, std::string_view text, bool wait, uin
 
 bool SendKeys(const std::string& text, bool wait, uint32_t keyDelayMs)
 {
-    return SendKeys(InstalledKeyboardPlatform(), text, wait, keyDelayMs);
+    return SendKeys(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }
 
 size_t TypeLiteralText(const std::string& text, bool wait, uint32_t keyDelayMs)
 {
-    return TypeLiteralText(InstalledKeyboardPlatform(), text, wait, keyDelayMs);
+    return TypeLiteralText(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }
 
-TKeyboardPlatform* InstallKeyboardPlatform(TKeyboardPlatform* platform)
+std::optional<TTypingPlatform> InstallTypingPlatform(std::optional<TTypingPlatform> platform)
 {
-    TKeyboardPlatform* previous = g_installed;
-    g_installed = platform;
+    std::optional<TTypingPlatform> previous = g_installed;
+    g_installed.reset();
+    if (platform) g_installed.emplace(*platform);
     return previous;
 }

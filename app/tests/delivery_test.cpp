@@ -97,11 +97,11 @@ TEST_F(MainWindowTest, DeviceTextIsTypedLiterallyUnlessDeviceKeyStringsIsOn)
         reg.WriteInteger("DeviceKeyStrings", 1);
     }
     TFakeKeyboard fresh;
-    InstallKeyboardPlatform(&fresh);
+    InstallTypingPlatform(fresh);
     TF_Main& g = Create();
     Feed(g, "+a{TAB}\r");
     EXPECT_EQ(Typed(fresh), "A\t");
-    InstallKeyboardPlatform(&keyboard);
+    InstallTypingPlatform(keyboard);
 }
 
 TEST_F(MainWindowTest, ControlCharactersAreNotTypedAndTheSentLineSaysHowMany)
@@ -133,19 +133,33 @@ TEST_F(MainWindowTest, ControlCharactersAreNotTypedAndTheSentLineSaysHowMany)
     EXPECT_TRUE(keyboard.KeysDown().empty());
 }
 
-TEST_F(MainWindowTest, KeyStringDevicesKeepTheirControlCharactersAndNoSuffix)
+// Key string devices keep the meaning of their key strings, but a raw
+// control byte acts in no target: it is skipped and counted as in literal
+// typing. The end key string is the user's own and keeps its items.
+TEST_F(MainWindowTest, KeyStringDevicesLoseTheirRawControlBytesOnly)
 {
     {
         TRegistry reg(HKEY_CURRENT_USER);
         ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
         reg.WriteInteger("DeviceKeyStrings", 1);
         reg.WriteString("EOP_In", "0D");
+        reg.WriteString("EOP_Out", "{enter}");
     }
     TF_Main& f = Create();
-    Feed(f, std::string("a\x16"
-                        "b\r"));
-    EXPECT_NE(LogText().find("] Sent: a\\16hb"), std::string::npos) << LogText();
-    EXPECT_EQ(LogText().find("not typed"), std::string::npos) << LogText();
+    Feed(f, std::string("a\x08"
+                        "b^v{BS}\x16"
+                        "c\r"));
+    // a, b, Ctrl+V, Backspace, c, Enter: the ^v and {BS} of the key string
+    // only ('?' marks the two keys that are no characters).
+    EXPECT_EQ(Typed(keyboard), "ab?v?c\n");
+    int ctrlDowns = 0;
+    for (const TKeyRecord& e : keyboard.Events())
+        ctrlDowns += e.Kind == TKeyRecord::Key && e.Vk == 0x11 && !(e.Flags & kKeyEventKeyUp);
+    EXPECT_EQ(ctrlDowns, 1);
+    EXPECT_NE(LogText().find("] Sent: a\\08hb^v{BS}\\16hc{enter} (2 control characters not typed)"),
+              std::string::npos)
+        << LogText();
+    EXPECT_TRUE(keyboard.KeysDown().empty());
 }
 
 TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
@@ -175,7 +189,7 @@ TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
         RegCloseKey(key);
 
         TFakeKeyboard fresh;
-        InstallKeyboardPlatform(&fresh);
+        InstallTypingPlatform(fresh);
         TF_Main& f = Create();
         EXPECT_EQ(f.CurrentSettings().KeyDelay, c.delay) << c.label;
         EXPECT_TRUE(boxes.empty()) << c.label << ": " << boxes.front();
@@ -190,7 +204,7 @@ TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
             EXPECT_EQ(Typed(fresh), "ab\t");
         }
         Destroy();
-        InstallKeyboardPlatform(&keyboard);
+        InstallTypingPlatform(keyboard);
     }
 }
 
@@ -244,6 +258,29 @@ TEST_F(MainWindowTest, ElevatedTargetIsTypedAndReportedOncePerWindow)
     EXPECT_EQ(balloons.size(), 1u);
 }
 
+// The typing of the packet failed: the user is told about the window all
+// the same, and only once.
+TEST_F(MainWindowTest, ElevatedTargetIsReportedAlsoWhenTheTypingFails)
+{
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{ENTER x}");
+    auto fake = std::make_shared<FakeIntegrity>();
+    fake->foreground = fake->elevatedWindow;
+    integrity = fake;
+    TF_Main& f = Create();
+    for (const char* packet : {"1\r", "2\r"}) {
+        try {
+            Feed(f, packet);
+            ADD_FAILURE() << "no exception left ProcessData";
+        } catch (const std::exception&) {
+        }
+    }
+    EXPECT_EQ(Typed(keyboard), "12");
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0],
+              "SerWedge|The focused window runs as administrator; its program may refuse the keys");
+}
+
 TEST_F(MainWindowTest, FailingEndKeyIsLoggedAsFatalAndNothingIsLost)
 {
     StoreString("EOP_In", "0D");
@@ -275,35 +312,12 @@ TEST_F(MainWindowTest, TimeoutLineAfterABurstThatWasDelivered)
     EXPECT_EQ(Typed(keyboard), "4142");
 }
 
-// A keyboard whose message box stays open for a while, running a message
-// loop as a real one does, and counts how deeply boxes nest.
-class SlowBoxKeyboard final : public TKeyboardPlatform {
+// Message boxes that stay open for a while, running a message loop as a
+// real one does, recorded by the fake keyboard, counting how deeply boxes
+// nest.
+class SlowBoxes final : public TMessageBoxes {
 public:
-    explicit SlowBoxKeyboard(TFakeKeyboard& inner) : inner_(inner) {}
-    void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override
-    {
-        inner_.keybd_event(vk, scan, flags, extra);
-    }
-    uint32_t SendInput(const std::vector<TKeyInput>& inputs) override { return inner_.SendInput(inputs); }
-    void* GetForegroundWindow() override { return inner_.GetForegroundWindow(); }
-    uint32_t GetWindowThreadProcessId(void* w) override { return inner_.GetWindowThreadProcessId(w); }
-    TKeyboardLayout GetKeyboardLayout(uint32_t thread) override { return inner_.GetKeyboardLayout(thread); }
-    uint32_t MapVirtualKeyExA(uint32_t code, uint32_t type, TKeyboardLayout layout) override
-    {
-        return inner_.MapVirtualKeyExA(code, type, layout);
-    }
-    int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) override { return inner_.VkKeyScanExA(ch, layout); }
-    int16_t GetKeyState(int vk) override { return inner_.GetKeyState(vk); }
-    bool GetKeyboardState(uint8_t (&s)[256]) override { return inner_.GetKeyboardState(s); }
-    bool SetKeyboardState(const uint8_t (&s)[256]) override { return inner_.SetKeyboardState(s); }
-    bool PeekMessageA(TKeyMessage& m, uint32_t a, uint32_t b, bool r) override
-    {
-        return inner_.PeekMessageA(m, a, b, r);
-    }
-    bool TranslateMessage(const TKeyMessage& m) override { return inner_.TranslateMessage(m); }
-    intptr_t DispatchMessageA(const TKeyMessage& m) override { return inner_.DispatchMessageA(m); }
-    void WaitHandlingMessages(uint32_t ms) override { inner_.WaitHandlingMessages(ms); }
-    uint16_t AnsiCharToUnicode(char ch) override { return inner_.AnsiCharToUnicode(ch); }
+    explicit SlowBoxes(TFakeKeyboard& inner) : inner_(inner) {}
     int MessageBoxA(const std::string& text, const std::string& caption) override
     {
         ++depth;
@@ -337,12 +351,12 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileAKeyStringMessageBoxIsOpen)
     ASSERT_TRUE(device->Available()) << device->Error();
     StoreString("EOP_In", "0D");
     StoreString("EOP_Out", "{FOO}"); // every packet ends with a message box
-    SlowBoxKeyboard slow(keyboard);
+    SlowBoxes slow(keyboard);
     // While the first box is open, two more packets arrive.
     slow.OnOpen = [&] {
         if (slow.shown == 1) device->Send("22\r33\r");
     };
-    InstallKeyboardPlatform(&slow);
+    InstallTypingPlatform(TTypingPlatform(keyboard, keyboard, slow));
     TF_Main& f = Create();
     ASSERT_TRUE(f.comIn->Active());
 
@@ -354,7 +368,42 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileAKeyStringMessageBoxIsOpen)
         << LogText();
     EXPECT_EQ(slow.maxDepth, 1);
     EXPECT_EQ(Typed(keyboard), "112233");
-    InstallKeyboardPlatform(&keyboard);
+    InstallTypingPlatform(keyboard);
+}
+
+// The tray menu's modal loop handles posted messages: received data and
+// the detector's timer wait until it has closed, then the packets are typed.
+TEST_F(MainWindowTest, ReceivedDataWaitsWhileTheTrayMenuIsOpen)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    StoreString("EOP_In", "0D");
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+    Feed(f, "9"); // a burst without its marker: the detector's timer runs
+    ASSERT_TRUE(f.dpPacket->Timer().Enabled());
+    std::string typedWhileOpen = "-";
+    bool timerRanWhileOpen = true;
+    f.popTray->TrackPopup = [&](HMENU, int, int, HWND) -> UINT {
+        timerRanWhileOpen = f.dpPacket->Timer().Enabled();
+        device->Send("44\r55\r");
+        // The menu's own loop, for a while.
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 1500) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        typedWhileOpen = Typed(keyboard);
+        return 0;
+    };
+    f.popTray->Popup(0, 0, f.trayComm->Handle());
+    EXPECT_EQ(typedWhileOpen, "");
+    EXPECT_FALSE(timerRanWhileOpen);
+    EXPECT_TRUE(f.dpPacket->Timer().Enabled()); // counts again
+    ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == "94455"; }, 10000)) << Typed(keyboard);
 }
 
 int Count(const std::string& text, const std::string& part)
@@ -369,8 +418,8 @@ TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
     ASSERT_TRUE(device->Available()) << device->Error();
     StoreString("EOP_In", "0D");
     StoreString("EOP_Out", "{FOO}"); // every packet ends with "Invalid Key Name"
-    SlowBoxKeyboard slow(keyboard);
-    InstallKeyboardPlatform(&slow);
+    SlowBoxes slow(keyboard);
+    InstallTypingPlatform(TTypingPlatform(keyboard, keyboard, slow));
     TF_Main& f = Create();
     ASSERT_TRUE(f.comIn->Active());
     std::string typedAtOpen;
@@ -392,7 +441,7 @@ TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
     ASSERT_TRUE(PumpUntil([&] { return slow.shown == 2 && slow.depth == 0; }, 10000)) << LogText();
     EXPECT_EQ(Typed(keyboard), "1122");
     EXPECT_EQ(keyboard.MessageBoxes(), (std::vector<TMessageBoxRecord>(2, {"Invalid Key Name", "SendKeys"})));
-    InstallKeyboardPlatform(&keyboard);
+    InstallTypingPlatform(keyboard);
 }
 
 TEST_F(MainWindowTest, FatalErrorBoxOpensAfterTheKeysAndReceivedDataWaitsWhileItIsOpen)

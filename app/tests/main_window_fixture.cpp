@@ -19,7 +19,7 @@ void MainWindowTest::SetUp()
         return IDOK;
     };
     SetApplicationTerminator([this] { ++terminations; });
-    InstallKeyboardPlatform(&keyboard);
+    InstallTypingPlatform(keyboard);
     ClearSettings();
     device = std::make_unique<VirtualSerialDevice>("COM1");
 }
@@ -33,7 +33,7 @@ void MainWindowTest::TearDown()
         device->Unplug();
         device->Plug();
     }
-    InstallKeyboardPlatform(nullptr);
+    InstallTypingPlatform(std::nullopt);
     SetApplicationTerminator(nullptr);
 }
 

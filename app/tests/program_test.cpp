@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/UF_Main_win.h"
+#include "components/core/window_messages_win.h"
 #include "components/serial/registry_win.h"
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/host_path.h"
@@ -188,6 +189,31 @@ BOOL CALLBACK CollectBox(HWND w, LPARAM p)
     GetWindowThreadProcessId(w, &pid);
     if (pid == found->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") found->windows.push_back(w);
     return TRUE;
+}
+
+// The visible windows of a class that a process shows (menus are "#32768").
+struct ClassSearch {
+    DWORD pid;
+    std::string cls;
+    bool visibleOnly;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectOfClass(HWND w, LPARAM p)
+{
+    auto* search = reinterpret_cast<ClassSearch*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == search->pid && ClassOf(w) == search->cls && (!search->visibleOnly || IsWindowVisible(w)))
+        search->windows.push_back(w);
+    return TRUE;
+}
+
+std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls, bool visibleOnly = true)
+{
+    ClassSearch search{pid, cls, visibleOnly, {}};
+    EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
 }
 
 std::vector<HWND> BoxesOf(DWORD pid)
@@ -703,6 +729,160 @@ TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole
     EXPECT_TRUE(BoxesOf(program.ProcessId()).empty());
     EXPECT_EQ(WaitForSingleObject(program.Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(program.Stop(), 0u);
+}
+
+// One packet at a time, with a key delay, in one run of the program: a
+// key string device's raw control bytes act in no target; no modifier is
+// down during a pause; a tray click during a packet is acted on after it;
+// a box of the end key string opens only after the whole end key string.
+TEST_F(ProgramTest, APacketIsTypedAsOneUnitWithAKeyDelay)
+{
+    constexpr DWORD kDelay = 300;
+    StoreSettings("0D0A", "{enter}");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("KeyDelay", kDelay);
+        reg.WriteInteger("DeviceKeyStrings", 1);
+    }
+    SetClipboardText("PASTED");
+    receiver.Close();
+    receiver.RecordTimes(true);
+    ASSERT_TRUE(receiver.Start()) << receiver.Error();
+    ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    ASSERT_EQ(program.Windows().size(), 1u);
+    const HWND form = program.Windows()[0];
+    const MainWindowControls c = FindControls(form);
+    ASSERT_TRUE(c.endKeyBox);
+    const std::vector<HWND> tray = WindowsOfClass(program.ProcessId(), "SerWedgeTrayIconOwner", false);
+    ASSERT_EQ(tray.size(), 1u);
+    auto setEndKeys = [&](const char* keys) {
+        SendMessageA(c.endKeyBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(keys));
+    };
+    // What the shell does when the icon is clicked: it sends the icon's
+    // message without waiting for it.
+    auto clickTray = [&](UINT button) { SendNotifyMessageA(tray[0], kTrayIconMessage, 1, button); };
+
+    {
+        SCOPED_TRACE("key string device with raw control bytes");
+        ASSERT_TRUE(device.Send("ab\x08"
+                                "cd\x16"
+                                "ef\r\n"));
+        WaitForLog("Sent: ab\\08hcd\\16hef{enter} (2 control characters not typed)", 1, 20000);
+        EXPECT_EQ(receiver.Text(), L"abcdef\r\n");
+        EXPECT_EQ(ClipboardText(), "PASTED");
+    }
+    {
+        SCOPED_TRACE("no modifier down during a pause");
+        setEndKeys("x+y");
+        receiver.ClearText();
+        const size_t logBefore = receiver.Log().size();
+        ASSERT_TRUE(device.Send("Q\r\n"));
+        // Between the x and the Y: a pause, with Shift up.
+        ASSERT_TRUE(WaitFor([&] { return receiver.Text() == L"Qx"; }, 10000)) << ReadLogFile();
+        EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000) << "Shift is down in the pause after the x";
+        WaitForLog("Sent: Qx+y", 1, 10000);
+        EXPECT_EQ(receiver.Text(), L"QxY");
+        // In the receiver's key log, each Shift goes up again at once, never
+        // a pause later.
+        const std::vector<std::string> log = receiver.Log();
+        long long shiftDownAt = -1;
+        int shiftPresses = 0;
+        for (size_t i = logBefore; i < log.size(); ++i) {
+            if (log[i].find(" vk=10 ") == std::string::npos) continue;
+            if (log[i].rfind("WM_KEYDOWN ", 0) == 0 && shiftDownAt < 0) {
+                shiftDownAt = TestReceiver::TimeOf(log[i]);
+                ++shiftPresses;
+            } else if (log[i].rfind("WM_KEYUP ", 0) == 0 && shiftDownAt >= 0) {
+                EXPECT_LT(TestReceiver::TimeOf(log[i]) - shiftDownAt, static_cast<long long>(kDelay / 2))
+                    << "Shift held across a pause";
+                shiftDownAt = -1;
+            }
+        }
+        EXPECT_EQ(shiftPresses, 2); // the Q's and the y's
+        EXPECT_LT(shiftDownAt, 0);
+        setEndKeys("{enter}");
+    }
+    {
+        SCOPED_TRACE("tray right click during a packet");
+        receiver.ClearText();
+        const std::string code = "4006381333931";
+        ASSERT_TRUE(device.Send(code + "\r\n"));
+        ASSERT_TRUE(WaitFor([&] { return !receiver.Text().empty(); }, 10000)) << ReadLogFile();
+        clickTray(WM_RBUTTONUP);
+        std::vector<HWND> menus;
+        ASSERT_TRUE(
+            WaitFor([&] { return !(menus = WindowsOfClass(program.ProcessId(), "#32768")).empty(); }, 20000))
+            << "no menu";
+        // The menu came after the whole packet.
+        EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end()) + L"\r\n");
+        EXPECT_EQ(CountLog("Sent: " + code + "{enter}"), 1);
+        PostMessageA(menus[0], WM_KEYDOWN, VK_ESCAPE, 0);
+        ASSERT_TRUE(WaitFor([&] { return WindowsOfClass(program.ProcessId(), "#32768").empty(); }, 10000));
+        SetForegroundWindow(static_cast<HWND>(receiver.Window()));
+        ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+    }
+    {
+        SCOPED_TRACE("end key string box with a key delay");
+        setEndKeys("{FOO}123456");
+        receiver.ClearText();
+        ASSERT_TRUE(device.Send("AB\r\n"));
+        std::vector<HWND> boxes;
+        ASSERT_TRUE(WaitFor([&] { return !(boxes = BoxesOf(program.ProcessId())).empty(); }, 20000))
+            << "no box";
+        EXPECT_EQ(BoxMessage(boxes[0]), "Invalid Key Name");
+        // The whole packet, end key string and all, was there before the
+        // box.
+        EXPECT_EQ(receiver.Text(), L"AB123456");
+        PostMessageA(boxes[0], WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return BoxesOf(program.ProcessId()).empty(); }, 10000));
+        SetForegroundWindow(static_cast<HWND>(receiver.Window()));
+        ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+        setEndKeys("{enter}");
+    }
+    {
+        SCOPED_TRACE("tray left click during a packet");
+        receiver.ClearText();
+        const std::string code = "9780201379624";
+        ASSERT_TRUE(device.Send(code + "\r\n"));
+        ASSERT_TRUE(WaitFor([&] { return !receiver.Text().empty(); }, 10000)) << ReadLogFile();
+        clickTray(WM_LBUTTONUP);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(form) != FALSE; }, 20000))
+            << "the window never came";
+        // The window came after the whole packet.
+        EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end()) + L"\r\n");
+        EXPECT_EQ(CountLog("Sent: " + code + "{enter}"), 1);
+    }
+    EXPECT_FALSE(ModifierDown());
+    EXPECT_TRUE(BoxesOf(program.ProcessId()).empty());
+    PostMessageA(form, WM_CLOSE, 0, 0); // hides the window: the next close ends the program
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(form) == FALSE; }, 10000));
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// The close command while a packet is typed: that packet is finished with
+// its pauses, the next one of the same block is not typed, the program ends.
+TEST_F(ProgramTest, CloseDuringAPacketFinishesItAndTypesNothingMore)
+{
+    StoreSettings("0D0A", "{enter}");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("KeyDelay", 150);
+    }
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    ASSERT_EQ(program.Windows().size(), 1u);
+    ASSERT_TRUE(device.Send("11111\r\n22222\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return !receiver.Text().empty(); }, 10000)) << ReadLogFile();
+    PostMessageA(program.Windows()[0], WM_CLOSE, 0, 0); // the window is hidden: "Close SerWedge"
+    ASSERT_EQ(WaitForSingleObject(program.Process(), 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(program.Stop(), 0u);
+    ASSERT_TRUE(receiver.Sync()) << receiver.Error();
+    EXPECT_EQ(receiver.Text(), L"11111\r\n");
+    EXPECT_EQ(CountLog("Sent: 11111{enter}"), 1);
+    EXPECT_EQ(CountLog("Sent: 22222{enter}"), 0);
+    EXPECT_FALSE(ModifierDown());
 }
 
 } // namespace

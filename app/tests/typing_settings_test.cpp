@@ -63,6 +63,14 @@ void* Window(int n)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + 16 * n));
 }
 
+// What the program does for a packet: asks, and tells when due.
+bool ReportDue(TElevatedTargetCheck& check)
+{
+    void* const window = check.WindowToReport();
+    check.Reported(window);
+    return window != nullptr;
+}
+
 TEST(ElevatedTargetCheck, ReportsAWindowAboveUsOncePerWindow)
 {
     FakeIntegrity system;
@@ -90,9 +98,22 @@ TEST(ElevatedTargetCheck, ReportsAWindowAboveUsOncePerWindow)
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         system.foreground = steps[i].window;
-        EXPECT_EQ(check.ReportDue(), steps[i].due) << "step " << i;
+        EXPECT_EQ(ReportDue(check), steps[i].due) << "step " << i;
     }
     EXPECT_EQ(system.ownQueries, 1); // our own level is read once
+}
+
+// A notice that was not shown (the typing before it failed) stays due.
+TEST(ElevatedTargetCheck, AWindowIsRememberedOnlyOnceTold)
+{
+    FakeIntegrity system;
+    system.levels = {{Window(1), FakeIntegrity::kHigh}};
+    system.foreground = Window(1);
+    TElevatedTargetCheck check(system);
+    EXPECT_EQ(check.WindowToReport(), Window(1));
+    EXPECT_EQ(check.WindowToReport(), Window(1));
+    check.Reported(Window(1));
+    EXPECT_EQ(check.WindowToReport(), nullptr);
 }
 
 TEST(ElevatedTargetCheck, OwnLevelUnknownReportsNothing)
@@ -102,8 +123,8 @@ TEST(ElevatedTargetCheck, OwnLevelUnknownReportsNothing)
     system.levels = {{Window(1), FakeIntegrity::kSystem}};
     system.foreground = Window(1);
     TElevatedTargetCheck check(system);
-    EXPECT_FALSE(check.ReportDue());
-    EXPECT_FALSE(check.ReportDue());
+    EXPECT_FALSE(ReportDue(check));
+    EXPECT_FALSE(ReportDue(check));
 }
 
 TEST(ElevatedTargetCheck, ElevatedSelfDoesNotReportHighWindows)
@@ -113,9 +134,9 @@ TEST(ElevatedTargetCheck, ElevatedSelfDoesNotReportHighWindows)
     system.levels = {{Window(1), FakeIntegrity::kHigh}, {Window(2), FakeIntegrity::kSystem}};
     TElevatedTargetCheck check(system);
     system.foreground = Window(1);
-    EXPECT_FALSE(check.ReportDue());
+    EXPECT_FALSE(ReportDue(check));
     system.foreground = Window(2);
-    EXPECT_TRUE(check.ReportDue());
+    EXPECT_TRUE(ReportDue(check));
 }
 
 TEST(ElevatedTargetCheck, ForgetsTheOldestOfManyReportedWindows)
@@ -126,12 +147,12 @@ TEST(ElevatedTargetCheck, ForgetsTheOldestOfManyReportedWindows)
     TElevatedTargetCheck check(system);
     for (size_t i = 0; i < n; ++i) {
         system.foreground = Window(static_cast<int>(i));
-        EXPECT_TRUE(check.ReportDue()) << i;
+        EXPECT_TRUE(ReportDue(check)) << i;
     }
     system.foreground = Window(static_cast<int>(n - 1)); // remembered
-    EXPECT_FALSE(check.ReportDue());
+    EXPECT_FALSE(ReportDue(check));
     system.foreground = Window(0); // the oldest, forgotten: told again
-    EXPECT_TRUE(check.ReportDue());
+    EXPECT_TRUE(ReportDue(check));
 }
 
 } // namespace

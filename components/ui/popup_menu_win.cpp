@@ -121,12 +121,16 @@ HMENU TPopupMenu::BuildMenu()
 void TPopupMenu::Popup(int x, int y, HWND owner)
 {
     MenuPtr menu(BuildMenu());
-    if (!menu) return;
-    // The menu closes when the user clicks elsewhere only if its owner is
-    // the foreground window; the posted WM_NULL lets the next click work.
-    SetForegroundWindow(owner);
-    const UINT command = TrackPopup ? TrackPopup(menu.get(), x, y, owner) : 0;
-    PostMessageA(owner, WM_NULL, 0, 0);
-    menu.reset();
+    UINT command = 0;
+    if (menu) {
+        // The menu closes when the user clicks elsewhere only if its owner
+        // is the foreground window; the posted WM_NULL lets the next click
+        // work.
+        SetForegroundWindow(owner);
+        command = TrackPopup ? TrackPopup(menu.get(), x, y, owner) : 0;
+        PostMessageA(owner, WM_NULL, 0, 0);
+        menu.reset();
+    }
+    if (OnClosed) OnClosed(this);
     if (command >= 1 && command <= items_.size()) items_[command - 1]->Click();
 }

@@ -63,6 +63,9 @@ public:
 
     // Raised when the menu opens, after the actions have been updated.
     TNotifyEvent OnPopup;
+    // Raised by Popup when the menu has closed, before the chosen item's
+    // Click; also when the menu could not be made.
+    TNotifyEvent OnClosed;
     TTrackPopupFunction TrackPopup;
 
     // Updates the actions of the items (each once).

@@ -187,7 +187,10 @@ LRESULT CALLBACK TTrayIcon::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
     if (self) {
         try {
             if (msg == kCallbackMessage) {
-                self->MouseMessage(static_cast<UINT>(lp));
+                if (self->mouseHolds_ > 0)
+                    PostMessageA(wnd, msg, wp, lp);
+                else
+                    self->MouseMessage(static_cast<UINT>(lp));
                 return 0;
             }
             if (msg == TaskbarCreatedMessage()) {

@@ -53,6 +53,24 @@ public:
 
     TNotifyEvent OnClick;
 
+    // While a hold exists, the icon's mouse messages are not acted on: each
+    // is put back at the end of the window's queue, for the message loop to
+    // act on once the holder is done. The shell may send them rather than
+    // post them, and a thread that handles only sent messages while it is
+    // busy (as the program does while it types a packet) would otherwise
+    // open the menu or the window in the middle of its work. The holder
+    // must not dispatch posted messages meanwhile.
+    class MouseHold {
+    public:
+        explicit MouseHold(TTrayIcon& icon) : icon_(icon) { ++icon_.mouseHolds_; }
+        ~MouseHold() { --icon_.mouseHolds_; }
+        MouseHold(const MouseHold&) = delete;
+        MouseHold& operator=(const MouseHold&) = delete;
+
+    private:
+        TTrayIcon& icon_;
+    };
+
     // Shows a balloon notification from the icon (an information icon, the
     // title and the text, cut to what the shell holds: 63 and 255
     // characters). The icon is added first if the shell does not have it.
@@ -89,6 +107,7 @@ private:
     bool minimizeToTray_ = false;
     bool afterDoubleClick_ = false;
     TPopupMenu* popupMenu_ = nullptr;
+    int mouseHolds_ = 0;
 };
 
 // Shows the window (restoring it when minimized) and brings it to the

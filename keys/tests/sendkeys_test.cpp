@@ -270,16 +270,16 @@ TEST(SendKeys, WaitHandlesMessagesAfterEveryEvent)
 TEST(SendKeys, InstalledPlatform)
 {
     TFakeKeyboard kb;
-    TKeyboardPlatform* previous = InstallKeyboardPlatform(&kb);
+    const std::optional<TTypingPlatform> previous = InstallTypingPlatform(kb);
     EXPECT_TRUE(SendKeys(std::string("x{ENTER}"), false));
     TypeLiteralText(std::string("{"), false);
-    InstallKeyboardPlatform(previous);
+    InstallTypingPlatform(previous);
     EXPECT_EQ(Describe(kb.Events()), Describe(Seq({Stroke('X'), Stroke(0x0D), kLeftBrace})));
 }
 
 TEST(SendKeys, WithoutAPlatformRaises)
 {
-    if (DefaultKeyboardPlatform()) GTEST_SKIP() << "this build has a keyboard platform";
+    if (DefaultTypingPlatform()) GTEST_SKIP() << "this build has a keyboard platform";
     EXPECT_THROW(SendKeys(std::string("a"), false), Exception);
 }
 

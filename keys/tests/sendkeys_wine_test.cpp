@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
@@ -233,8 +235,8 @@ TEST_F(SendKeysWine, ControlBytesInsideAPacketNeitherCutNorPaste)
     ExpectNoModifierDown(log);
 }
 
-// A window of the typing thread that counts its timer ticks and the
-// messages posted to it: it must stay responsive while a key delay runs.
+// A window of the typing thread that counts its timer ticks, the messages
+// posted to it and those sent to it from another thread.
 class CountingWindow {
 public:
     CountingWindow()
@@ -252,6 +254,7 @@ public:
     HWND Handle() const { return window_; }
     int Ticks = 0;
     int Posted = 0;
+    int Sent = 0;
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -259,12 +262,16 @@ private:
         auto* self = reinterpret_cast<CountingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self && msg == WM_TIMER) ++self->Ticks;
         if (self && msg == WM_APP) ++self->Posted;
+        if (self && msg == WM_APP + 1) ++self->Sent;
         return DefWindowProcW(hwnd, msg, wp, lp);
     }
     HWND window_ = nullptr;
 };
 
-TEST_F(SendKeysWine, KeyDelaySpacesTheCharactersAndTheThreadStaysResponsive)
+// During the pauses the thread answers what other threads send to its
+// windows, and nothing else: its timer, a message posted to it and its quit
+// request wait, in the queue, for its own loop.
+TEST_F(SendKeysWine, KeyDelayPausesAnswerSentMessagesOnly)
 {
     constexpr uint32_t kDelayMs = 80;
     for (bool literal : {true, false}) {
@@ -274,21 +281,41 @@ TEST_F(SendKeysWine, KeyDelaySpacesTheCharactersAndTheThreadStaysResponsive)
         ASSERT_NE(probe.Handle(), nullptr);
         SetTimer(probe.Handle(), 1, 10, nullptr);
         PostMessageW(probe.Handle(), WM_APP, 0, 0);
+        PostQuitMessage(7);
+        // Another thread asks the window while the keys go out; without a
+        // loop of this test, only a pause can answer it.
+        std::atomic<bool> answered{false};
+        std::atomic<DWORD> answeredAt{0};
+        std::thread other([&] {
+            DWORD_PTR result = 0;
+            answered =
+                SendMessageTimeoutW(probe.Handle(), WM_APP + 1, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+            answeredAt = GetTickCount();
+        });
         const DWORD start = GetTickCount();
         if (literal)
             TypeLiteralText("a+c{", false, kDelayMs);
         else
             EXPECT_TRUE(SendKeys("a{+}c{{}", false, kDelayMs));
-        const DWORD elapsed = GetTickCount() - start;
+        const DWORD end = GetTickCount();
+        other.join();
         KillTimer(probe.Handle(), 1);
+        EXPECT_TRUE(answered);
+        EXPECT_LE(static_cast<DWORD>(answeredAt - start), end - start) << "answered after the typing";
+        EXPECT_EQ(probe.Sent, 1);
+        EXPECT_EQ(probe.Posted, 0);
+        EXPECT_EQ(probe.Ticks, 0);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit request was lost";
+        EXPECT_EQ(msg.wParam, 7u);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        EXPECT_EQ(probe.Posted, 1); // still there for the loop
+
         ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
         EXPECT_EQ(receiver_->Text(), L"a+c{") << LogText();
         // Three pauses between four characters; loosely, as the clock is
-        // coarse. The window's messages were handled meanwhile, without
-        // any loop of this test running.
-        EXPECT_GE(elapsed, 3 * kDelayMs / 2);
-        EXPECT_EQ(probe.Posted, 1);
-        EXPECT_GE(probe.Ticks, 1);
+        // coarse.
+        EXPECT_GE(end - start, 3 * kDelayMs / 2);
         ExpectNoModifierDown(NewLog());
     }
 }

@@ -1,8 +1,12 @@
-// The key delay: where the pauses fall between typed characters, how the
-// events are grouped into SendInput calls, and that the typing thread's
-// messages are handled during a pause.
+// The key delay: where the pauses fall between typed characters, that no
+// modifier is down during one, how the events are grouped into SendInput
+// calls, and which of the typing thread's messages a pause handles.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "keys/sendkeys.h"
 #include "keys/tests/key_test_support.h"
@@ -15,6 +19,20 @@ constexpr uint32_t kWmApp = 0x8000;
 Events Pause(uint32_t ms)
 {
     return {PauseEvent(ms)};
+}
+
+// The modifiers that are down at some pause, one line per pause.
+std::vector<std::string> ModifiersDownAtPauses(const Events& events)
+{
+    std::vector<std::string> found;
+    bool down[256] = {};
+    for (const TKeyRecord& e : events) {
+        if (e.Kind == TKeyRecord::Key) down[e.Vk] = !(e.Flags & kKeyEventKeyUp);
+        if (e.Kind != TKeyRecord::Pause) continue;
+        for (uint8_t vk : {0x10, 0x11, 0x12})
+            if (down[vk]) found.push_back("modifier " + std::to_string(vk) + " down at a pause");
+    }
+    return found;
 }
 
 TEST(KeyDelay, PausesBetweenTypedCharacters)
@@ -66,13 +84,6 @@ TEST(KeyDelay, PausesBetweenTypedCharacters)
          Seq({Stroke('A'), Pause(7), Stroke('B'), Pause(7), Stroke(0x09), Pause(7), Stroke(0x09), Pause(7),
               Stroke(0x0D)}),
          {}},
-        // Inside a group the modifier is held across the pause.
-        {"key string, group",
-         false,
-         "+(ab)c",
-         7,
-         Seq({{Down(0x10)}, Stroke('A'), Pause(7), Stroke('B'), {Up(0x10)}, Pause(7), Stroke('C')}),
-         {}},
         {"key string, Ctrl+key then a key",
          false,
          "^s{F5}",
@@ -97,34 +108,131 @@ TEST(KeyDelay, PausesBetweenTypedCharacters)
             }
             EXPECT_TRUE(kb.KeysDown().empty());
             EXPECT_TRUE(kb.MessageBoxes().empty());
+            EXPECT_EQ(ModifiersDownAtPauses(kb.Events()), std::vector<std::string>{});
         }
     }
 }
 
-TEST(KeyDelay, TheThreadsMessagesAreHandledDuringThePause)
+// Modifiers of prefixes, of groups and of the key itself: the pause comes
+// before they go down; those held across strokes go up before it and down
+// again after it. Without a delay the same strings send no such extra
+// events.
+TEST(KeyDelay, NoModifierIsDownDuringAPause)
 {
+    const struct {
+        const char* Text;
+        Events WithDelay;
+        Events WithoutDelay;
+    } cases[] = {
+        // A prefix goes down after the pause before its key.
+        {"x+y", Seq({Stroke('X'), Pause(9), {Down(0x10)}, Stroke('Y'), {Up(0x10)}}),
+         Seq({Stroke('X'), {Down(0x10)}, Stroke('Y'), {Up(0x10)}})},
+        {"a+^b", Seq({Stroke('A'), Pause(9), {Down(0x10), Down(0x11)}, Stroke('B'), {Up(0x10), Up(0x11)}}),
+         Seq({Stroke('A'), {Down(0x10), Down(0x11)}, Stroke('B'), {Up(0x10), Up(0x11)}})},
+        // A group's modifiers are released before each pause and pressed
+        // again after it.
+        {"+(ab)c",
+         Seq({{Down(0x10)},
+              Stroke('A'),
+              {Up(0x10)},
+              Pause(9),
+              {Down(0x10)},
+              Stroke('B'),
+              {Up(0x10)},
+              Pause(9),
+              Stroke('C')}),
+         Seq({{Down(0x10)}, Stroke('A'), Stroke('B'), {Up(0x10)}, Stroke('C')})},
+        {"+(a{TAB 2})",
+         Seq({{Down(0x10)},
+              Stroke('A'),
+              {Up(0x10)},
+              Pause(9),
+              {Down(0x10)},
+              Stroke(0x09),
+              {Up(0x10)},
+              Pause(9),
+              {Down(0x10)},
+              Stroke(0x09),
+              {Up(0x10)}}),
+         Seq({{Down(0x10)}, Stroke('A'), Stroke(0x09, 2), {Up(0x10)}})},
+        {"^(Qa)",
+         Seq({{Down(0x11), Down(0x10)},
+              Stroke('Q'),
+              {Up(0x10), Up(0x11)},
+              Pause(9),
+              {Down(0x11)},
+              Stroke('A'),
+              {Up(0x11)}}),
+         Seq({{Down(0x11), Down(0x10)}, Stroke('Q'), {Up(0x10)}, Stroke('A'), {Up(0x11)}})},
+        // The key's own modifiers.
+        {"aQ", Seq({Stroke('A'), Pause(9), Shifted('Q')}), Seq({Stroke('A'), Shifted('Q')})},
+        {"a%{F4}", Seq({Stroke('A'), Pause(9), {Down(0x12)}, Stroke(0x73), {Up(0x12)}}),
+         Seq({Stroke('A'), {Down(0x12)}, Stroke(0x73), {Up(0x12)}})},
+        {"{Q 3}", Seq({Shifted('Q'), Pause(9), Shifted('Q'), Pause(9), Shifted('Q')}),
+         Seq({{Down(0x10)}, Stroke('Q', 3), {Up(0x10)}})},
+        // A prefix before an item that types nothing stays down, and the
+        // next stroke follows without a pause.
+        {"a+{FOO}b", Seq({Stroke('A'), Pause(9), {Down(0x10)}, Stroke('B'), {Up(0x10)}}),
+         Seq({Stroke('A'), {Down(0x10)}, Stroke('B'), {Up(0x10)}})},
+    };
+    for (const auto& c : cases) {
+        for (bool wait : {false, true}) {
+            SCOPED_TRACE(std::string(c.Text) + " wait " + std::to_string(wait));
+            TFakeKeyboard delayed;
+            EXPECT_TRUE(SendKeys(delayed, c.Text, wait, 9));
+            EXPECT_EQ(Describe(delayed.Events()), Describe(c.WithDelay));
+            EXPECT_EQ(ModifiersDownAtPauses(delayed.Events()), std::vector<std::string>{});
+            EXPECT_TRUE(delayed.KeysDown().empty());
+
+            TFakeKeyboard direct;
+            EXPECT_TRUE(SendKeys(direct, c.Text, wait, 0));
+            EXPECT_EQ(Describe(direct.Events()), Describe(c.WithoutDelay));
+        }
+    }
+}
+
+// A pause lets other programs' SendMessage calls through and nothing else:
+// what was posted to the thread, before or during the pause, stays queued in
+// its order; with Wait off even the keys' own messages wait.
+TEST(KeyDelay, APauseHandlesOnlyTheMessagesSentFromElsewhere)
+{
+    constexpr uint32_t kWmCopyData = 0x004A;
     for (bool literal : {true, false}) {
-        SCOPED_TRACE(literal ? "literal" : "key string");
-        TFakeKeyboard kb;
-        kb.QueueMessage(kWmTimer);
-        // A message that arrives while the thread waits is handled in the
-        // same pause.
-        kb.DuringWait = [&](uint32_t) { kb.QueueMessage(kWmApp, 42); };
-        if (literal)
-            TypeLiteralText(kb, "ab", false, 30);
-        else
-            SendKeys(kb, "ab", false, 30);
-        const std::vector<std::string>& trace = kb.Trace();
-        const auto wait = std::find(trace.begin(), trace.end(), "wait 30");
-        ASSERT_NE(wait, trace.end());
-        EXPECT_NE(std::find(wait, trace.end(), "dispatch 0113"), trace.end());
-        EXPECT_NE(std::find(wait, trace.end(), "dispatch 8000"), trace.end());
-        // The keys typed before the pause reached the window during it: the
-        // 'a' arrived as a character before the 'b' was sent.
-        const auto charA = std::find(wait, trace.end(), "dispatch 0102");
-        const auto keyB = std::find(wait, trace.end(), "key 42 30 0");
-        EXPECT_LT(charA, keyB);
-        EXPECT_EQ(kb.TypedText(), u"a");
+        for (bool wait : {false, true}) {
+            SCOPED_TRACE(std::string(literal ? "literal" : "key string") + " wait " + std::to_string(wait));
+            TFakeKeyboard kb;
+            kb.QueueMessage(kWmTimer);
+            kb.DuringWait = [&](uint32_t) {
+                kb.QueueMessage(kWmApp, 42);
+                kb.SendFromElsewhere(kWmCopyData);
+            };
+            if (literal)
+                TypeLiteralText(kb, "ab", wait, 30);
+            else
+                SendKeys(kb, "ab", wait, 30);
+
+            const std::vector<std::string>& trace = kb.Trace();
+            const auto pause = std::find(trace.begin(), trace.end(), "wait 30");
+            const auto sent = std::find(trace.begin(), trace.end(), "sent 004A");
+            const auto keyB = std::find(trace.begin(), trace.end(), "key 42 30 0");
+            ASSERT_NE(keyB, trace.end());
+            EXPECT_TRUE(pause < sent && sent < keyB) << "the sent message waited for the typing";
+            for (const TKeyMessage& m : kb.Dispatched())
+                EXPECT_TRUE(m.Message == kWmCopyData || (m.Message >= 0x0100 && m.Message <= 0x0108))
+                    << "dispatched " << m.Message;
+            std::vector<uint32_t> left;
+            for (const TKeyMessage& m : kb.Queue()) left.push_back(m.Message);
+            if (wait) {
+                EXPECT_EQ(left, (std::vector<uint32_t>{kWmTimer, kWmApp}));
+                EXPECT_EQ(kb.TypedText(), u"ab");
+            } else {
+                ASSERT_GE(left.size(), 2u);
+                EXPECT_EQ(std::vector<uint32_t>(left.begin(), left.begin() + 2),
+                          (std::vector<uint32_t>{kWmTimer, kWmApp}));
+                EXPECT_EQ(left.size(), 6u); // and the four key messages
+                EXPECT_EQ(kb.TypedText(), u"");
+            }
+        }
     }
 }
 

@@ -1,11 +1,11 @@
-// The keyboard platform of Windows builds: each operation is the user32
-// (or kernel32) call of the same name, or a short loop of such calls.
+// The typing platform of Windows builds: each operation is the user32 (or
+// kernel32) call of the same name, or a short loop of such calls.
 
 #include <windows.h>
 
 #include <vector>
 
-#include "keys/keyboard_platform.h"
+#include "keys/typing_platform.h"
 
 namespace {
 
@@ -22,7 +22,11 @@ MSG ToMsg(const TKeyMessage& m)
     return msg;
 }
 
-class TWin32KeyboardPlatform final : public TKeyboardPlatform {
+// Painting messages handled at one wake of a pause: a window whose painting
+// never validates it cannot keep the pause busy.
+constexpr int kPaintsPerWake = 64;
+
+class TWin32TypingPlatform final : public TKeyboardPlatform, public TMessagePump, public TMessageBoxes {
 public:
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override
     {
@@ -88,23 +92,21 @@ public:
         const MSG msg = ToMsg(m);
         return ::DispatchMessageA(&msg);
     }
-    void WaitHandlingMessages(uint32_t milliseconds) override
+    void Pause(uint32_t milliseconds) override
     {
         const DWORD start = ::GetTickCount();
         for (;;) {
+            // Sent messages are handled by PeekMessage itself; with only
+            // PM_QS_SENDMESSAGE it takes nothing from the queue.
             MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_QUIT) {
-                    // The thread's own loop must still see it.
-                    ::PostQuitMessage(static_cast<int>(msg.wParam));
-                    return;
-                }
-                ::TranslateMessage(&msg);
+            ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            for (int i = 0; i < kPaintsPerWake; ++i) {
+                if (!::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT)) break;
                 ::DispatchMessageA(&msg);
             }
             const DWORD elapsed = ::GetTickCount() - start;
             if (elapsed >= milliseconds) return;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_SENDMESSAGE | QS_PAINT);
         }
     }
     int MessageBoxA(const std::string& text, const std::string& caption) override
@@ -121,8 +123,8 @@ public:
 
 } // namespace
 
-TKeyboardPlatform* DefaultKeyboardPlatform()
+std::optional<TTypingPlatform> DefaultTypingPlatform()
 {
-    static TWin32KeyboardPlatform platform;
-    return &platform;
+    static TWin32TypingPlatform platform;
+    return TTypingPlatform(platform);
 }
