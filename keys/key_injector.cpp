@@ -21,9 +21,9 @@ TKeyInjector::TKeyInjector(const TTypingPlatform& platform, bool wait, uint32_t 
 {
 }
 
-ShiftedKey TKeyInjector::KeyForChar(char ch)
+ShiftedKey TKeyInjector::KeyForChar(char16_t ch)
 {
-    return static_cast<ShiftedKey>(keyboard_.VkKeyScanExA(ch, layout_));
+    return static_cast<ShiftedKey>(keyboard_.VkKeyScanExW(ch, layout_));
 }
 
 bool TKeyInjector::IsDeadKey(uint8_t vk)
@@ -130,9 +130,17 @@ void TKeyInjector::SendCharEvent(uint16_t ch, bool keyUp)
 
 void TKeyInjector::TypeCharacter(uint16_t ch)
 {
+    const char16_t unit = static_cast<char16_t>(ch);
+    TypeCharacter(std::u16string_view(&unit, 1));
+}
+
+void TKeyInjector::TypeCharacter(std::u16string_view units)
+{
     StrokeBegins();
-    SendCharEvent(ch, false);
-    SendCharEvent(ch, true);
+    for (char16_t unit : units) {
+        SendCharEvent(unit, false);
+        SendCharEvent(unit, true);
+    }
     StrokeEnds();
 }
 

@@ -43,7 +43,7 @@ public:
 
     // The key and shift state of a character on the call's layout (kNoKey
     // when it has none), and what the layout's key makes (map type 2).
-    ShiftedKey KeyForChar(char ch);
+    ShiftedKey KeyForChar(char16_t ch);
     bool IsDeadKey(uint8_t vk);
 
     // One keyboard event, then (with Wait) the keyboard messages drained.
@@ -65,8 +65,10 @@ public:
     // message handling as SendKeyEvent.
     void SendCharEvent(uint16_t ch, bool keyUp);
     // A character without a key: its down and up as Unicode events, one
-    // typed stroke.
+    // typed stroke. A character above U+FFFF is its surrogate pair: the
+    // high unit down and up, then the low one, in the same stroke.
     void TypeCharacter(uint16_t ch);
+    void TypeCharacter(std::u16string_view units);
 
     // From BeginBatch to EndBatch, events are collected and handed to the
     // system by one SendInput call: at EndBatch, or before each key delay.

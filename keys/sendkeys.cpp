@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "components/core/sysutils.h"
+#include "keys/utf16.h"
 
 namespace {
 
@@ -13,15 +14,28 @@ constexpr size_t kMaxBraceNameLength = 20;
 constexpr ShiftedKey kLeftBraceKey = 0x01DB;
 constexpr ShiftedKey kRightBraceKey = 0x01DD;
 
-char UpperAscii(char c)
+char16_t UpperAscii(char16_t c)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// A brace item's name or count as the key table and the integer
+// conversion take it: 8-bit text. Names and counts that mean anything are
+// ASCII; a character beyond Latin-1 becomes '?', which no name or number
+// has.
+std::string Narrow(std::u16string_view text)
+{
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (char16_t c : text) narrow += c <= 0xFF ? static_cast<char>(c) : '?';
+    return narrow;
 }
 
 // The state of one SendKeys call.
 class TKeyStringReader {
 public:
-    TKeyStringReader(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+    TKeyStringReader(const TTypingPlatform& platform, std::u16string_view text, bool wait,
+                     uint32_t keyDelayMs)
         : keys_(platform, wait, keyDelayMs), text_(text)
     {
     }
@@ -44,7 +58,7 @@ private:
     bool Walk()
     {
         while (pos_ < text_.size()) {
-            const char c = text_[pos_];
+            const char16_t c = text_[pos_];
             switch (c) {
             case '+':
                 Hold(shiftHeld_, kVkShift);
@@ -75,10 +89,12 @@ private:
             case '{':
                 if (!BraceItem()) return false;
                 break;
-            default:
-                TypeCharacter(c);
-                ++pos_;
+            default: {
+                const size_t length = CharacterLength(text_, pos_);
+                TypeCharacter(text_.substr(pos_, length));
+                pos_ += length;
                 break;
+            }
             }
         }
         ReleaseModifiers();
@@ -91,9 +107,11 @@ private:
         keys_.HoldModifier(vk);
     }
 
-    void TypeCharacter(char c)
+    // One character: a unit, or a surrogate pair, which no layout has a
+    // key for.
+    void TypeCharacter(std::u16string_view ch)
     {
-        const ShiftedKey key = keys_.KeyForChar(c);
+        const ShiftedKey key = ch.size() == 1 ? keys_.KeyForChar(ch[0]) : kNoKey;
         if (key == kNoKey) {
             keys_.ShowKeyError("Invalid KeyName");
             return;
@@ -113,7 +131,7 @@ private:
             return true;
         }
 
-        std::string name;
+        std::u16string name;
         size_t i = pos_ + 1;
         for (; i < n && text_[i] != '}'; ++i)
             if (name.size() < kMaxBraceNameLength) name += UpperAscii(text_[i]);
@@ -132,13 +150,14 @@ private:
 
         uint16_t count = 1;
         const size_t space = name.find(' ');
-        if (space != std::string::npos) {
-            const int32_t value = StrToInt(name.substr(space + 1));
+        if (space != std::u16string::npos) {
+            const int32_t value = StrToInt(Narrow(std::u16string_view(name).substr(space + 1)));
             count = static_cast<uint16_t>(static_cast<uint32_t>(value));
             name.resize(space);
         }
 
-        const ShiftedKey key = name.size() == 1 ? keys_.KeyForChar(name[0]) : keys_.FindNamedKey(name);
+        const ShiftedKey key =
+            name.size() == 1 ? keys_.KeyForChar(name[0]) : keys_.FindNamedKey(Narrow(name));
         if (key == kNoKey) return true;
         keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();
@@ -162,7 +181,7 @@ private:
     }
 
     TKeyInjector keys_;
-    const std::string_view text_;
+    const std::u16string_view text_;
     size_t pos_ = 0;
     bool shiftHeld_ = false;
     bool ctrlHeld_ = false;
@@ -182,20 +201,20 @@ TTypingPlatform InstalledTypingPlatform()
     return *platform;
 }
 
-bool SendKeys(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+bool SendKeys(const TTypingPlatform& platform, std::u16string_view text, bool wait, uint32_t keyDelayMs)
 {
-    // The key string ends at its first zero byte.
-    const size_t end = text.find('\0');
-    if (end != std::string_view::npos) text = text.substr(0, end);
+    // The key string ends at its first zero character.
+    const size_t end = text.find(u'\0');
+    if (end != std::u16string_view::npos) text = text.substr(0, end);
     return TKeyStringReader(platform, text, wait, keyDelayMs).Run();
 }
 
-bool SendKeys(const std::string& text, bool wait, uint32_t keyDelayMs)
+bool SendKeys(std::u16string_view text, bool wait, uint32_t keyDelayMs)
 {
     return SendKeys(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }
 
-size_t TypeLiteralText(const std::string& text, bool wait, uint32_t keyDelayMs)
+size_t TypeLiteralText(std::u16string_view text, bool wait, uint32_t keyDelayMs)
 {
     return TypeLiteralText(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }

@@ -49,3 +49,9 @@ TDecodedText DecodeText(TCodePages& pages, const TCodePageEncoding& encoding, st
     }
     return decoded;
 }
+
+std::u16string AnsiText(TCodePages& pages, std::string_view bytes)
+{
+    const auto ansi = FindCodePageEncoding(pages, TTextEncoding{TEncodingChoice::Ansi});
+    return DecodeText(pages, *ansi, bytes).Text;
+}

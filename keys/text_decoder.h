@@ -27,3 +27,8 @@ struct TDecodedText {
 // - UTF-8: as utf8_sequence.h says; the bytes that do not form a valid
 //   sequence are skipped without asking the system.
 TDecodedText DecodeText(TCodePages& pages, const TCodePageEncoding& encoding, std::string_view bytes);
+
+// The bytes read in the system's ANSI code page, bytes that it cannot read
+// left out: for text that the program's own windows and settings give in
+// that code page.
+std::u16string AnsiText(TCodePages& pages, std::string_view bytes);

@@ -122,7 +122,7 @@ TEST(TypeLiteralText, OnTheLayoutOfTheReceivingWindow)
             SCOPED_TRACE("text \"" + c.Text + "\" on " + (layout == kFakeUsLayout ? "US" : "German"));
             TFakeKeyboard kb;
             PutTargetOn(kb, layout);
-            EXPECT_EQ(TypeLiteralText(kb, c.Text, true), 0u);
+            EXPECT_EQ(TypeLiteralText(kb, Ansi(c.Text), true), 0u);
             const Events& expected = layout == kFakeUsLayout ? c.Us : c.German;
             EXPECT_EQ(Describe(kb.Events()), Describe(expected));
             EXPECT_EQ(kb.SendInputCalls(), std::vector<size_t>{expected.size()});
@@ -143,8 +143,8 @@ TEST(TypeLiteralText, LayoutIsResolvedOncePerCall)
     kb.SetThreadLayout(8, kFakeUsLayout);
     kb.SetWindowThread(other, 8);
     kb.DuringWait = [&](uint32_t) { kb.SetForeground(other); };
-    TypeLiteralText(kb, "zz", false, 10);
-    TypeLiteralText(kb, "z", false);
+    TypeLiteralText(kb, Ansi("zz"), false, 10);
+    TypeLiteralText(kb, Ansi("z"), false);
     EXPECT_EQ(Describe(kb.Events()),
               Describe(Seq({Plain('Z', 0x15), {PauseEvent(10)}, Plain('Z', 0x15), Plain('Z', 0x2C)})));
 }
@@ -172,7 +172,7 @@ TEST(SendKeys, OrdinaryCharactersOnTheLayoutOfTheReceivingWindow)
         SCOPED_TRACE(c.Text);
         TFakeKeyboard kb;
         PutTargetOn(kb, kFakeGermanLayout);
-        EXPECT_TRUE(SendKeys(kb, c.Text, true));
+        EXPECT_TRUE(SendKeys(kb, Ansi(c.Text), true));
         EXPECT_EQ(Describe(kb.Events()), Describe(c.German));
         EXPECT_TRUE(kb.SendInputCalls().empty()); // event by event
         EXPECT_TRUE(kb.MessageBoxes().empty());
@@ -185,11 +185,11 @@ TEST(SendKeys, CharacterWithoutKeyOnTheReceivingWindowsLayout)
     // The section sign has a key (Shift+3) on the German layout only.
     TFakeKeyboard kb;
     PutTargetOn(kb, kFakeUsLayout);
-    EXPECT_TRUE(SendKeys(kb, "a\xA7", true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("a\xA7"), true));
     EXPECT_EQ(kb.MessageBoxes(), (std::vector<TMessageBoxRecord>{{"Invalid KeyName", "SendKeys"}}));
     kb.Clear();
     PutTargetOn(kb, kFakeGermanLayout);
-    EXPECT_TRUE(SendKeys(kb, "a\xA7", true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("a\xA7"), true));
     EXPECT_TRUE(kb.MessageBoxes().empty());
     EXPECT_EQ(kb.TypedText(), u"a\u00A7");
 }

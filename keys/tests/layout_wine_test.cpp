@@ -15,9 +15,17 @@
 #include <memory>
 
 #include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
 #include "tools/receiver/receiver_client.h"
 
 namespace {
+
+// Text written in the ANSI code page, as the typing functions take it:
+// UTF-16.
+std::u16string Ansi(std::string_view bytes)
+{
+    return AnsiText(*DefaultCodePages(), bytes);
+}
 
 bool KeyboardIsGerman()
 {
@@ -96,7 +104,7 @@ TEST_F(GermanLayoutWine, LiteralTextArrivesWhole)
     // German keys, and characters that have no key or only a dead one
     // (sent as Unicode characters).
     const std::string text = "zyZY<>#'+*?-_.:,;\xE4\xDF^\xB4`\xE9!\"$%&/()=";
-    EXPECT_EQ(TypeLiteralText(text, true), 0u);
+    EXPECT_EQ(TypeLiteralText(Ansi(text), true), 0u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), FromAnsi(text)) << LogText();
     const std::vector<std::string> log = NewLog();
@@ -110,7 +118,7 @@ TEST_F(GermanLayoutWine, AltGrCharactersByTheirKeys)
     // '@' is Ctrl+Alt+Q. Windows makes the character of Ctrl+Alt from the
     // layout's AltGr column; Wine only from the right Alt key, so the edit
     // may not get the character here: the keys are what this shows.
-    EXPECT_EQ(TypeLiteralText("@", true), 0u);
+    EXPECT_EQ(TypeLiteralText(Ansi("@"), true), 0u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     const std::vector<std::string> log = NewLog();
     const auto q = std::find(log.begin(), log.end(), "WM_KEYDOWN vk=51 scan=10 ext=0");
@@ -122,7 +130,7 @@ TEST_F(GermanLayoutWine, AltGrCharactersByTheirKeys)
 
 TEST_F(GermanLayoutWine, KeyStringCharacters)
 {
-    EXPECT_TRUE(SendKeys("zy{z}+y~", true));
+    EXPECT_TRUE(SendKeys(Ansi("zy{z}+y~"), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), L"zyZY\r\n") << LogText();
     EXPECT_TRUE(Has(NewLog(), "WM_KEYDOWN vk=5A scan=15 ext=0")) << LogText();

@@ -16,9 +16,17 @@
 
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
 #include "tools/receiver/receiver_client.h"
 
 namespace {
+
+// Text written in the ANSI code page, as the typing functions take it:
+// UTF-16.
+std::u16string Ansi(std::string_view bytes)
+{
+    return AnsiText(*DefaultCodePages(), bytes);
+}
 
 class SendKeysWine : public testing::Test {
 protected:
@@ -108,7 +116,7 @@ std::string SendKeysWine::error_;
 TEST_F(SendKeysWine, MixedKeyString)
 {
     const char* text = "ab+c{TAB}+(de)f{{}{}}{+}{(}{%}{~}{^}~x{BS}yz{LEFT}{DEL}{e 3}^{HOME}S^{END}!";
-    EXPECT_TRUE(SendKeys(text, true));
+    EXPECT_TRUE(SendKeys(Ansi(text), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     // A one-character item without a key on the layout is skipped silently;
     // Wine's layout built from the X keymap has no key for '(' under Xvfb.
@@ -119,7 +127,7 @@ TEST_F(SendKeysWine, MixedKeyString)
 
 TEST_F(SendKeysWine, ExactKeyMessages)
 {
-    EXPECT_TRUE(SendKeys("+a{DEL}", false));
+    EXPECT_TRUE(SendKeys(Ansi("+a{DEL}"), false));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     const std::vector<std::string> expected = {
         Key("WM_KEYDOWN", VK_SHIFT),
@@ -144,7 +152,7 @@ TEST_F(SendKeysWine, LiteralText)
     text += "\t\r\n\x1D"
             "end";
     expected += L"\t\r\nend";
-    EXPECT_EQ(TypeLiteralText(text, true), 1u);
+    EXPECT_EQ(TypeLiteralText(Ansi(text), true), 1u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), expected);
     const std::vector<std::string> log = NewLog();
@@ -169,10 +177,10 @@ TEST_F(SendKeysWine, LiteralText)
 
 TEST_F(SendKeysWine, NoModifierStaysDown)
 {
-    EXPECT_TRUE(SendKeys("+(ab", true)); // a group never closed
-    EXPECT_THROW(SendKeys("+(c{ENTER x}", true), EConvertError);
-    EXPECT_THROW(SendKeys("^%(+{ENTER -}", true), EConvertError);
-    EXPECT_TRUE(SendKeys("d", true));
+    EXPECT_TRUE(SendKeys(Ansi("+(ab"), true)); // a group never closed
+    EXPECT_THROW(SendKeys(Ansi("+(c{ENTER x}"), true), EConvertError);
+    EXPECT_THROW(SendKeys(Ansi("^%(+{ENTER -}"), true), EConvertError);
+    EXPECT_TRUE(SendKeys(Ansi("d"), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), L"ABCd") << LogText();
     ExpectNoModifierDown(NewLog());
@@ -220,10 +228,10 @@ TEST_F(SendKeysWine, ControlBytesInsideAPacketNeitherCutNorPaste)
                         SMTO_ABORTIFHUNG, 5000, &result);
     SendMessageTimeoutW(static_cast<HWND>(receiver_->Edit()), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000,
                         &result);
-    EXPECT_EQ(TypeLiteralText("\x03\x18"
-                              "12\x16"
-                              "34\x1A\x16"
-                              "5\x7F",
+    EXPECT_EQ(TypeLiteralText(Ansi("\x03\x18"
+                                   "12\x16"
+                                   "34\x1A\x16"
+                                   "5\x7F"),
                               true),
               6u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
@@ -294,9 +302,9 @@ TEST_F(SendKeysWine, KeyDelayPausesAnswerSentMessagesOnly)
         });
         const DWORD start = GetTickCount();
         if (literal)
-            TypeLiteralText("a+c{", false, kDelayMs);
+            TypeLiteralText(Ansi("a+c{"), false, kDelayMs);
         else
-            EXPECT_TRUE(SendKeys("a{+}c{{}", false, kDelayMs));
+            EXPECT_TRUE(SendKeys(Ansi("a{+}c{{}"), false, kDelayMs));
         const DWORD end = GetTickCount();
         other.join();
         KillTimer(probe.Handle(), 1);
