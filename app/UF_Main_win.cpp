@@ -11,6 +11,7 @@
 #include "app/auto_start_win.h"
 #include "app/box_redirect.h"
 #include "app/elevated_target.h"
+#include "app/encoding_setting.h"
 #include "app/end_marker.h"
 #include "app/packet_text.h"
 #include "app/pending_boxes.h"
@@ -26,6 +27,7 @@
 #include "components/serial/registry_win.h"
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
 #include "packets/marker_and_timeout.h"
 
 TF_Main* F_Main = nullptr;
@@ -78,6 +80,8 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
     if (env_.SettingsKey.empty()) env_.SettingsKey = kSettingsKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
+    if (!env_.CodePages) env_.CodePages = DefaultCodePages();
+    encoding_ = *FindCodePageEncoding(*env_.CodePages, TTextEncoding{TEncodingChoice::Ansi});
     elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
     CreateComponents();
@@ -517,6 +521,8 @@ void TF_Main::LoadConfig()
     if (!loaded) return;
     // Each bad value is reported once; start-up goes on with the rest.
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
+    // Values set by hand that cannot be used are told without a box.
+    for (const std::string& notice : loaded->Notices) Announce(notice);
     try {
         SetSettings(loaded->Settings);
     } catch (const std::exception&) {
@@ -537,6 +543,9 @@ TSettings TF_Main::CurrentSettings() const
 void TF_Main::SetSettings(const TSettings& settings)
 {
     settings_ = settings;
+    const TEncodingSetting encoding = EncodingFromSetting(*env_.CodePages, settings.Encoding);
+    encoding_ = encoding.Encoding;
+    Announce(encoding.Report);
     cbxEOP_out->SetText(settings.EndKeys);
     try {
         edEOP_in->SetText(settings.EndMarker);
@@ -567,14 +576,28 @@ void TF_Main::edEOP_inChange(TObject*)
 
 void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 {
-    std::string text = TrimPacketText(Packet->PacketData());
-    if (text.empty()) {
+    // The packet was cut on bytes; what its bytes say depends on the
+    // device's encoding. The log shows the bytes as they came.
+    const std::string bytes = TrimPacketText(Packet->PacketData());
+    if (bytes.empty()) {
         logMain->LogMessage(dlDebug, "(empty string not sent)");
         return;
     }
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the port closes.
     if (CloseRequested()) return;
+    const TDecodedText decoded = DecodeText(*env_.CodePages, encoding_, bytes);
+    const std::u16string text = TrimPacketText(decoded.Text);
+    if (text.empty()) {
+        // Nothing of it could be read: nothing is typed, not even the end
+        // key, as for a packet of blanks.
+        logMain->LogMessage(dlDebug, decoded.InvalidBytes == 0 ? "(empty string not sent)"
+                                                               : SentLogLine(bytes, 0, decoded.InvalidBytes,
+                                                                             encoding_.NotValidText()));
+        return;
+    }
+    // The end key string is the user's own text, which the window and the
+    // registry give in the ANSI code page, whatever the device sends.
     const std::string endKeys = CurrentSettings().EndKeys;
     // Asked before typing, about the window that gets the keys; told after,
     // so that a log that cannot be written costs no keys. Told also when the
@@ -587,7 +610,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     };
     size_t controlsNotTyped = 0;
     try {
-        controlsNotTyped = TypePacket(text, endKeys);
+        controlsNotTyped = TypePacket(text, AnsiText(*env_.CodePages, endKeys));
     } catch (...) {
         try {
             tellElevated();
@@ -597,7 +620,8 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         throw;
     }
     tellElevated();
-    logMain->LogMessage(dlDebug, SentLogLine(text + endKeys, controlsNotTyped));
+    logMain->LogMessage(dlDebug, SentLogLine(bytes + endKeys, controlsNotTyped, decoded.InvalidBytes,
+                                             encoding_.NotValidText()));
 }
 
 bool TF_Main::CloseRequested() const
@@ -609,7 +633,7 @@ bool TF_Main::CloseRequested() const
     return !Visible() && PeekMessageA(&msg, Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
 }
 
-size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
+size_t TF_Main::TypePacket(const std::u16string& text, const std::u16string& endKeys)
 {
     // One packet at a time (see the header): received data waits, the tray
     // icon's mouse messages wait, and what handlers of sent messages would
@@ -639,7 +663,7 @@ size_t TF_Main::TypePacket(const std::string& text, const std::string& endKeys)
         // The device's key strings, but none of its raw control bytes: they
         // would act in the target (0x08 deletes, 0x16 pastes).
         size_t controlsNotTyped = 0;
-        const std::string keys = WithoutUntypedControls(text, controlsNotTyped);
+        const std::u16string keys = WithoutUntypedControls(text, controlsNotTyped);
         SendKeys(platform, keys + endKeys, true, settings_.KeyDelay);
         return controlsNotTyped;
     }

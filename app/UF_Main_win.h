@@ -47,6 +47,8 @@
 #include "components/serial/serial_port_win.h"
 #include "components/forms/tool_bar_win.h"
 #include "components/ui/tray_icon_win.h"
+#include "keys/code_pages.h"
+#include "keys/text_encoding.h"
 #include "packets/data_processor.h"
 
 class TPendingBoxes;
@@ -66,6 +68,7 @@ struct TF_MainEnvironment {
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
     std::string SettingsKey;                     // under HKCU; kSettingsKey when empty
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
+    TCodePages* CodePages = nullptr;             // the system's code pages when null
 };
 
 class TF_Main : public TForm {
@@ -124,8 +127,11 @@ public:
     // Puts settings in force: the fields show its texts and the marker
     // follows. A marker text that does not convert is shown all the same;
     // its conversion error is raised at the end, and the marker keeps its
-    // previous bytes.
+    // previous bytes. An encoding that cannot be used is told (balloon and
+    // log), and the ANSI code page is used.
     void SetSettings(const TSettings& settings);
+    // The encoding in which the device's bytes are read ("Encoding").
+    const TCodePageEncoding& DeviceEncoding() const { return encoding_; }
     void LoadConfig();
     void SaveConfig();
     void ApplyEndMarker();
@@ -163,7 +169,7 @@ public:
 private:
     void CreateComponents();
     void WireEvents();
-    size_t TypePacket(const std::string& text, const std::string& endKeys);
+    size_t TypePacket(const std::u16string& text, const std::u16string& endKeys);
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
@@ -178,6 +184,7 @@ private:
 
     TF_MainEnvironment env_;
     TSettings settings_;
+    TCodePageEncoding encoding_;
     TPortLossNotice portLoss_;
     std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
