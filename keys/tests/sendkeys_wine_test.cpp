@@ -141,6 +141,25 @@ TEST_F(SendKeysWine, ExactKeyMessages)
     EXPECT_EQ(NewLog(), expected);
 }
 
+// Text beyond the ANSI code page, as a UTF-8 device's bytes decode to: the
+// window receives those characters, one above U+FFFF as the two WM_CHAR of
+// its surrogate pair.
+TEST_F(SendKeysWine, LiteralTextBeyondTheAnsiCodePage)
+{
+    EXPECT_EQ(TypeLiteralText(u"Grüße é Ω€ 東京 \U0001F600.", true), 0u);
+    ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
+    EXPECT_EQ(receiver_->Text(), L"Grüße é Ω€ 東京 \U0001F600.") << LogText();
+    const std::vector<std::string> log = NewLog();
+    std::vector<std::string> chars;
+    for (const std::string& line : log)
+        if (line.rfind("WM_CHAR ", 0) == 0) chars.push_back(line);
+    const auto high = std::find(chars.begin(), chars.end(), Char(0xD83D));
+    ASSERT_NE(high, chars.end()) << LogText();
+    ASSERT_NE(high + 1, chars.end());
+    EXPECT_EQ(high[1], Char(0xDE00));
+    ExpectNoModifierDown(log);
+}
+
 TEST_F(SendKeysWine, LiteralText)
 {
     std::string text;
