@@ -1,7 +1,11 @@
-// Program entry: the single-instance guard, the application object and the
-// main window, in this order:
-//   initialization  TempPath; the named mutex "TevrinSerWedge" (a second
-//                   instance of the same logon ends here, silently, exit 0);
+// Program entry: the command line, the single-instance guard, the
+// application object and the main window, in this order:
+//   initialization  TempPath; the command line ("/profile NAME"; anything
+//                   else is shown in the error box and ends the program
+//                   with exit code 2, nothing written); the named mutex
+//                   "TevrinSerWedge", or "TevrinSerWedge.<name in lower
+//                   case>" for a profile (a second instance of the same
+//                   logon and profile ends here, silently, exit 0);
 //   main block      main form not shown by the application, initialization,
 //                   title, F_Main created (it may connect and show itself),
 //                   message loop;
@@ -10,11 +14,18 @@
 #include <windows.h>
 
 #include "app/UF_Main_win.h"
+#include "app/command_line.h"
+#include "app/profile.h"
 #include "base/temp_path.h"
+#include "components/core/sysutils.h"
 #include "components/ui/application_win.h"
 #include "components/forms/form_win.h"
 
 namespace {
+
+constexpr char kTitle[] = "Rivodu do zidodare converter";
+// The command line could not be understood.
+constexpr int kExitBadArguments = 2;
 
 HANDLE InstanceMutex = nullptr;
 
@@ -29,10 +40,21 @@ void Finalize()
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
 {
     InitTempPath();
-    InstanceMutex = CreateMutexA(nullptr, TRUE, "TevrinSerWedge");
+    const TCommandLine commandLine = ParseCommandLine(arguments ? arguments : "");
+    if (!commandLine.Error.empty()) {
+        // The standard error box, before anything is created or written.
+        Application->Initialize();
+        Application->Title = kTitle;
+        Application->HandleException(Exception(commandLine.Error));
+        Finalize();
+        return kExitBadArguments;
+    }
+    const TProfile profile = commandLine.Profile.empty() ? TProfile() : TProfile(commandLine.Profile);
+
+    InstanceMutex = CreateMutexA(nullptr, TRUE, profile.InstanceMutexName().c_str());
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         Finalize();
         return 0;
@@ -40,11 +62,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
     Application->ShowMainForm = false;
     Application->Initialize();
-    Application->Title = "Rivodu do zidodare converter";
+    Application->Title = kTitle;
     Application->OnMessage = [](MSG& msg, bool& handled) { handled = IsFormDialogMessage(msg); };
     SetApplicationTerminator([] { Application->Terminate(); });
 
-    auto* mainForm = new TF_Main(nullptr);
+    TF_MainEnvironment environment;
+    environment.Profile = profile;
+    auto* mainForm = new TF_Main(nullptr, std::move(environment));
     Application->SetMainForm(mainForm->Handle());
     Application->Run();
 

@@ -13,10 +13,11 @@
 #include "app/elevated_target.h"
 #include "app/encoding_setting.h"
 #include "app/end_marker.h"
-#include "app/packet_text.h"
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
+#include "app/UF_Options_win.h"
 #include "app/settings_store_win.h"
+#include "app/typing_lock_win.h"
 #include "app/typing_settings.h"
 #include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
@@ -26,6 +27,7 @@
 #include "components/log/log_file_win.h"
 #include "components/serial/registry_win.h"
 #include "components/core/sysutils.h"
+#include "keys/key_injector.h"
 #include "keys/sendkeys.h"
 #include "keys/text_decoder.h"
 #include "packets/marker_and_timeout.h"
@@ -49,14 +51,6 @@ std::string ExtractFileName(const std::string& path)
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-std::string ChangeFileExt(const std::string& name, const std::string& ext)
-{
-    const size_t dot = name.find_last_of('.');
-    const size_t sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name + ext;
-    return name.substr(0, dot) + ext;
-}
-
 // Placement of the three labelled fields in Panel1.
 constexpr int kRowTop[3] = {5, 31, 57};
 constexpr int kLabelLeft = 6;
@@ -69,6 +63,9 @@ constexpr int kFieldHeight = 21;
 constexpr int kToolButtonWidth = 87;
 constexpr int kToolButtonHeight = 68;
 
+// The most characters of a line that the log view shows.
+constexpr int kLogViewLineLength = 1024;
+
 } // namespace
 
 TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
@@ -78,7 +75,6 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ModuleFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
-    if (env_.SettingsKey.empty()) env_.SettingsKey = kSettingsKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     if (!env_.CodePages) env_.CodePages = DefaultCodePages();
     encoding_ = *FindCodePageEncoding(*env_.CodePages, TTextEncoding{TEncodingChoice::Ansi});
@@ -87,6 +83,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     CreateComponents();
     WireEvents();
     CreatePendingBoxes();
+    CreateTypingLock();
     DoCreate();
     // Hidden and closed after a start that failed: the timer takes over.
     tmReconnect->Update();
@@ -190,6 +187,7 @@ void TF_Main::CreateComponents()
     acConnect = makeAction("Connect");
     acDisconnect = makeAction("Disconnect");
     acAutoStart = makeAction("Start with Windows");
+    acOptions = makeAction("Options...");
 
     // Toolbar: three picture buttons with their captions below.
     tbarMain = new TToolBar(this, this);
@@ -217,6 +215,9 @@ void TF_Main::CreateComponents()
     panLog->SetVisible(false);
     memLog = new TMemo(this, panLog);
     memLog->SetAlign(alClient);
+    // The log file keeps every line whole; the view shows enough of a long
+    // one (a packet of thousands of bytes) to tell what it was.
+    memLog->SetMaxLineLength(kLogViewLineLength);
 
     logMain = new TLogFile(this, MakeWindowsLogPlatform());
     logMain->SizeLimit = 20480;
@@ -248,6 +249,9 @@ void TF_Main::CreateComponents()
     miAutoStart = new TMenuItem(this);
     miAutoStart->SetAction(acAutoStart);
     popTray->Add(miAutoStart);
+    miOptions = new TMenuItem(this);
+    miOptions->SetAction(acOptions);
+    popTray->Add(miOptions);
 
     trayComm = new TTrayIcon(this, Application, env_.ShellNotify);
     trayComm->SetIcons(ilTrayIcon);
@@ -304,6 +308,8 @@ void TF_Main::WireEvents()
     acDisconnect->OnUpdate = [this](TObject* s) { acDisconnectUpdate(s); };
     acAutoStart->OnExecute = [this](TObject* s) { acAutoStartExecute(s); };
     acAutoStart->OnUpdate = [this](TObject* s) { acAutoStartUpdate(s); };
+    acOptions->OnExecute = [this](TObject* s) { acOptionsExecute(s); };
+    acOptions->OnUpdate = [this](TObject* s) { acOptionsUpdate(s); };
 }
 
 // --- start-up and connection --------------------------------------------------
@@ -311,11 +317,11 @@ void TF_Main::WireEvents()
 void TF_Main::FormCreate(TObject*)
 {
     LastTryTick = env_.TickCount();
-    SetCaption(Caption() + " v. " + GetFileVersionText(env_.ProgramFile));
+    SetCaption(Caption() + " v. " + GetFileVersionText(env_.ProgramFile) + env_.Profile.CaptionSuffix());
 
     std::string folder = TempPath;
     if (folder.empty() || folder.back() != '\\') folder += '\\';
-    logMain->SetFileName(folder + ChangeFileExt(ExtractFileName(env_.ProgramFile), ".log"));
+    logMain->SetFileName(folder + env_.Profile.LogFileName(ExtractFileName(env_.ProgramFile)));
     DeleteFileA(logMain->FileName().c_str()); // each run starts a new log
 
     try {
@@ -335,13 +341,13 @@ bool TF_Main::Connect()
     try {
         comIn->SetActive(true);
         trayComm->SetIconIndex(1);
-        trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+        trayComm->SetHint(ConnectedHint());
     } catch (...) {
         trayComm->SetIconIndex(0);
-        trayComm->SetHint("SerWedge is disconnected");
+        trayComm->SetHint(DisconnectedHint());
         return false;
     }
-    Announce(portLoss_.Opened(comIn->PortName()));
+    Announce(portLoss_.Opened(env_.Profile.PortLabel(comIn->PortName())));
     return true;
 }
 
@@ -398,10 +404,14 @@ void TF_Main::comInClose(TObject*)
 {
     trayComm->SetIconIndex(0);
     switch (comIn->CloseReason()) {
-    case TSerialPort::crDeviceFailure: Announce(portLoss_.Lost(comIn->PortName())); break;
+    case TSerialPort::crDeviceFailure:
+        // Until it opens again, shown or hidden: the tooltip agrees with the balloon.
+        trayComm->SetHint(DisconnectedHint());
+        Announce(portLoss_.Lost(env_.Profile.PortLabel(comIn->PortName())));
+        break;
     case TSerialPort::crPortChange:
         // Nothing is connected until the new port has opened.
-        trayComm->SetHint("SerWedge is disconnected");
+        trayComm->SetHint(DisconnectedHint());
         break;
     case TSerialPort::crRequested: break;
     }
@@ -412,14 +422,25 @@ void TF_Main::pbInChange(TObject*)
 {
     if (!comIn->Active()) return;
     trayComm->SetIconIndex(1);
-    trayComm->SetHint("SerWedge connected to " + comIn->PortName());
+    trayComm->SetHint(ConnectedHint());
+}
+
+// "SerWedge connected to COM3", "SerWedge Scale connected to COM3".
+std::string TF_Main::ConnectedHint() const
+{
+    return env_.Profile.DisplayName() + " connected to " + comIn->PortName();
+}
+
+std::string TF_Main::DisconnectedHint() const
+{
+    return env_.Profile.DisplayName() + " is disconnected";
 }
 
 void TF_Main::Announce(const std::string& text, TDetailLevel level)
 {
     if (text.empty()) return;
     // The balloon first: it is shown even when the log line cannot be written.
-    trayComm->ShowBalloon("SerWedge", text);
+    trayComm->ShowBalloon(env_.Profile.DisplayName(), text);
     logMain->LogMessage(level, text);
 }
 
@@ -489,14 +510,16 @@ void TF_Main::acDisconnectExecute(TObject*)
 // follows changes made outside the program (another copy, the user).
 void TF_Main::acAutoStartUpdate(TObject*)
 {
-    acAutoStart->SetChecked(TAutoStartSetting(env_.AutoStartKey, env_.ProgramFile).StartsThisProgram());
+    acAutoStart->SetChecked(
+        TAutoStartSetting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile)
+            .StartsThisProgram());
 }
 
 // Runs after acAutoStartUpdate: Checked is the registry's state of a moment
 // ago. A failure raises before Checked changes.
 void TF_Main::acAutoStartExecute(TObject*)
 {
-    const TAutoStartSetting setting(env_.AutoStartKey, env_.ProgramFile);
+    const TAutoStartSetting setting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile);
     if (acAutoStart->Checked())
         setting.Disable();
     else
@@ -504,20 +527,46 @@ void TF_Main::acAutoStartExecute(TObject*)
     acAutoStart->SetChecked(!acAutoStart->Checked());
 }
 
+void TF_Main::acOptionsUpdate(TObject*)
+{
+    acOptions->SetEnabled(!options_);
+}
+
+void TF_Main::acOptionsExecute(TObject*)
+{
+    if (options_) return;
+    // Received data waits while the window is open, as for the tray menu:
+    // a packet typed now would go into the window's fields.
+    TSerialPort::ReceiveHold hold(*comIn);
+    HoldDetectorTimer(true);
+    TF_Options options(CurrentSettings());
+    struct Open {
+        TF_Main& main;
+        Open(TF_Main& m, TF_Options& window) : main(m) { main.options_ = &window; }
+        ~Open()
+        {
+            main.options_ = nullptr;
+            main.HoldDetectorTimer(false);
+        }
+    } open(*this, options);
+    options.OnAccept = [this](const TSettings& edited) { ApplyOptions(edited); };
+    options.ShowModal({Handle()});
+}
+
 // --- settings ----------------------------------------------------------------------
 
 void TF_Main::SaveConfig()
 {
-    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.SettingsKey, "ComConfig");
-    TSettingsStore(env_.SettingsKey).Save(CurrentSettings());
+    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
+    TSettingsStore(env_.Profile.SettingsKey()).Save(CurrentSettings());
 }
 
 void TF_Main::LoadConfig()
 {
     // This also creates the key on a first start.
-    comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.SettingsKey, "ComConfig");
+    comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
 
-    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.SettingsKey).Load();
+    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.Profile.SettingsKey()).Load();
     if (!loaded) return;
     // Each bad value is reported once; start-up goes on with the rest.
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
@@ -530,6 +579,25 @@ void TF_Main::LoadConfig()
         // packet waits for the design marker.
         dpPacket->DataPackets().Items(0)->PacketEnd.clear();
     }
+    // A shaping that cannot be used is told once, without a box: packets
+    // are logged as ignored until the value is mended.
+    shaping_ = TPacketShaping(settings_, loaded->ShapingProblems);
+    for (const TShapingProblem& problem : shaping_.Problems()) Announce(problem.Message);
+}
+
+void TF_Main::ApplyOptions(const TSettings& options)
+{
+    TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
+    settings_ = WithOptionsOf(settings_, options);
+    shaping_ = TPacketShaping(settings_);
+    ApplyEncoding();
+}
+
+void TF_Main::ApplyEncoding()
+{
+    const TEncodingSetting encoding = EncodingFromSetting(*env_.CodePages, settings_.Encoding);
+    encoding_ = encoding.Encoding;
+    Announce(encoding.Report);
 }
 
 TSettings TF_Main::CurrentSettings() const
@@ -543,9 +611,8 @@ TSettings TF_Main::CurrentSettings() const
 void TF_Main::SetSettings(const TSettings& settings)
 {
     settings_ = settings;
-    const TEncodingSetting encoding = EncodingFromSetting(*env_.CodePages, settings.Encoding);
-    encoding_ = encoding.Encoding;
-    Announce(encoding.Report);
+    shaping_ = TPacketShaping(settings_);
+    ApplyEncoding();
     cbxEOP_out->SetText(settings.EndKeys);
     try {
         edEOP_in->SetText(settings.EndMarker);
@@ -576,29 +643,25 @@ void TF_Main::edEOP_inChange(TObject*)
 
 void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 {
-    // The packet was cut on bytes; what its bytes say depends on the
-    // device's encoding. The log shows the bytes as they came.
-    const std::string bytes = TrimPacketText(Packet->PacketData());
-    if (bytes.empty()) {
-        logMain->LogMessage(dlDebug, "(empty string not sent)");
-        return;
+    const TShapedPacket shaped = shaping_.Shape(Packet->PacketData(), CurrentSettings().EndKeys);
+    switch (shaped.Outcome) {
+    case TPacketOutcome::Empty: logMain->LogMessage(dlDebug, "(empty string not sent)"); return;
+    case TPacketOutcome::Ignored: logMain->LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
+    case TPacketOutcome::Typed: break;
     }
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the port closes.
     if (CloseRequested()) return;
-    const TDecodedText decoded = DecodeText(*env_.CodePages, encoding_, bytes);
-    const std::u16string text = TrimPacketText(decoded.Text);
-    if (text.empty()) {
-        // Nothing of it could be read: nothing is typed, not even the end
-        // key, as for a packet of blanks.
-        logMain->LogMessage(dlDebug, decoded.InvalidBytes == 0 ? "(empty string not sent)"
-                                                               : SentLogLine(bytes, 0, decoded.InvalidBytes,
-                                                                             encoding_.NotValidText()));
+    // The packet was cut and shaped on bytes; what its bytes say depends on
+    // the device's encoding. The log shows the bytes as they came.
+    const TReadPacket read = ReadShapedPacket(shaped, *env_.CodePages, encoding_);
+    if (read.NothingValid()) {
+        // Nothing of the device's text could be read: nothing is typed, not
+        // even the end key, as for a packet of blanks.
+        logMain->LogMessage(dlDebug,
+                            SentLogLine(shaped.Packet, 0, read.InvalidBytes, encoding_.NotValidText()));
         return;
     }
-    // The end key string is the user's own text, which the window and the
-    // registry give in the ANSI code page, whatever the device sends.
-    const std::string endKeys = CurrentSettings().EndKeys;
     // Asked before typing, about the window that gets the keys; told after,
     // so that a log that cannot be written costs no keys. Told also when the
     // typing failed: the keys may not have arrived, the more reason to know.
@@ -610,7 +673,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     };
     size_t controlsNotTyped = 0;
     try {
-        controlsNotTyped = TypePacket(text, AnsiText(*env_.CodePages, endKeys));
+        controlsNotTyped = TypePacket(shaped, read);
     } catch (...) {
         try {
             tellElevated();
@@ -620,7 +683,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         throw;
     }
     tellElevated();
-    logMain->LogMessage(dlDebug, SentLogLine(bytes + endKeys, controlsNotTyped, decoded.InvalidBytes,
+    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText(), controlsNotTyped, read.InvalidBytes,
                                              encoding_.NotValidText()));
 }
 
@@ -633,7 +696,7 @@ bool TF_Main::CloseRequested() const
     return !Visible() && PeekMessageA(&msg, Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
 }
 
-size_t TF_Main::TypePacket(const std::u16string& text, const std::u16string& endKeys)
+size_t TF_Main::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
 {
     // One packet at a time (see the header): received data waits, the tray
     // icon's mouse messages wait, and what handlers of sent messages would
@@ -646,6 +709,9 @@ size_t TF_Main::TypePacket(const std::u16string& text, const std::u16string& end
         explicit Typing(bool& f) : flag(f), before(f) { flag = true; }
         ~Typing() { flag = before; }
     } typing(typing_);
+    // No other instance types until this packet, its end key and its pauses
+    // are done; while we wait for our turn, the same holds as while typing.
+    const TTypingLock::Held turn = typingLock_->Hold();
     // A box opened now would take the foreground while the keys already
     // sent are still on their way, and catch them: the interpreter's boxes
     // wait until the keys have arrived.
@@ -659,21 +725,21 @@ size_t TF_Main::TypePacket(const std::u16string& text, const std::u16string& end
         TPendingBoxes& boxes;
         ~KeysSent() { boxes.KeysInjected(); }
     } keysSent{*pendingBoxes_};
-    if (settings_.DeviceKeyStrings) {
-        // The device's key strings, but none of its raw control bytes: they
-        // would act in the target (0x08 deletes, 0x16 pastes).
-        size_t controlsNotTyped = 0;
-        const std::u16string keys = WithoutUntypedControls(text, controlsNotTyped);
-        SendKeys(platform, keys + endKeys, true, settings_.KeyDelay);
-        return controlsNotTyped;
-    }
-    const size_t controlsNotTyped = TypeLiteralText(platform, text, true, settings_.KeyDelay);
-    if (!endKeys.empty()) {
-        // The two calls space their own characters; the pause between the
-        // packet's last character and the end key is ours, or a slow target
-        // would drop the very key that submits the data.
-        if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
-        SendKeys(platform, endKeys, true, settings_.KeyDelay);
+    // The parts in order (the Prefix, the packet's text and the key strings
+    // of its translated bytes, the end key). Each call spaces its own
+    // characters; the pause between two calls is ours, or a slow target
+    // would drop the first key of the next part (the very key that submits
+    // the data, when it is the end key).
+    size_t controlsNotTyped = shaped.ControlsNotTyped;
+    bool first = true;
+    for (const TReadPart& part : read.Parts) {
+        if (part.Text.empty()) continue;
+        if (!first && settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
+        first = false;
+        if (part.IsKeyString)
+            SendKeys(platform, part.Text, true, settings_.KeyDelay);
+        else
+            controlsNotTyped += TypeLiteralText(platform, part.Text, true, settings_.KeyDelay);
     }
     return controlsNotTyped;
 }
@@ -715,6 +781,19 @@ void TF_Main::CreatePendingBoxes()
     const TSerialErrorBox show = env_.SerialErrorBox ? env_.SerialErrorBox : comIn->ErrorBox;
     comIn->ErrorBox = [this, show](const std::string& text, const std::string& caption) {
         if (show) PostBox([show, text, caption] { show(text, caption); });
+    };
+}
+
+void TF_Main::CreateTypingLock()
+{
+    typingLock_ = std::make_unique<TTypingLock>();
+    typingLock_->OnAbandoned = [this] {
+        // The instance that died may have left a modifier down in the
+        // middle of a packet: let it go before our keys.
+        const TTypingPlatform platform = InstalledTypingPlatform();
+        TKeyInjector keys(platform, true);
+        for (const uint8_t vk : {kVkShift, kVkControl, kVkMenu}) keys.ReleaseKey(vk);
+        logMain->LogMessage(dlDebug, "Typing lock taken over from an instance that ended while typing");
     };
 }
 

@@ -4,7 +4,7 @@
 // tooltip in step with the port, reconnects while hidden (when idle, on its
 // reconnection timer, and when a device arrives), tells the user when the
 // port is lost and when it is back, holds the settings fields and hands each
-// detected packet to the keyboard.
+// detected packet to the keyboard; the tray menu opens the Options window.
 //
 // One packet at a time: a packet is typed as one unit, from its first key
 // to the last key of its end key string with every pause of the key delay.
@@ -17,9 +17,14 @@
 // packet is typed: the tray icon's mouse messages, the close request,
 // device notices. A close request waiting after a packet ends the typing:
 // nothing more of the received data is typed, then the port closes. While
-// the tray menu or a box of the typing path is open, received data waits
-// and the detector's timer stands still, so that nothing is typed into
-// them.
+// the tray menu, the Options window or a box of the typing path is open,
+// received data waits and the detector's timer stands still, so that
+// nothing is typed into them.
+//
+// Each packet is shaped before it is typed (packet_shaping.h): a packet
+// that the shaping ignores is logged "Ignored: " with its text. A shaping
+// setting that cannot be used is told once at start (balloon and log);
+// while it stands, every packet is ignored.
 //
 // Windows only. Everything runs on the main thread.
 
@@ -29,7 +34,10 @@
 #include <optional>
 #include <string>
 
+#include "app/packet_reading.h"
+#include "app/packet_shaping.h"
 #include "app/port_loss_notice.h"
+#include "app/profile.h"
 #include "app/reconnect_timer_win.h"
 #include "app/settings.h"
 #include "components/ui/action.h"
@@ -51,7 +59,9 @@
 #include "keys/text_encoding.h"
 #include "packets/data_processor.h"
 
+class TF_Options;
 class TPendingBoxes;
+class TTypingLock;
 class TWindowIntegrity;
 class TElevatedTargetCheck;
 
@@ -66,7 +76,7 @@ struct TF_MainEnvironment {
     // when empty.
     TSerialErrorBox SerialErrorBox;
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
-    std::string SettingsKey;                     // under HKCU; kSettingsKey when empty
+    TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
     TCodePages* CodePages = nullptr;             // the system's code pages when null
 };
@@ -101,6 +111,7 @@ public:
     TMenuItem* miDisconnect = nullptr;
     TMenuItem* miSeparator = nullptr;
     TMenuItem* miAutoStart = nullptr;
+    TMenuItem* miOptions = nullptr;
     TLogFile* logMain = nullptr;
     TActionList* alMain = nullptr;
     TAction* acConfig = nullptr;
@@ -110,6 +121,7 @@ public:
     TAction* acConnect = nullptr;
     TAction* acDisconnect = nullptr;
     TAction* acAutoStart = nullptr;
+    TAction* acOptions = nullptr;
     TImageList* illMain = nullptr;
     TApplicationEvents* appD2E = nullptr;
     // Reconnection chances while hidden with the port closed.
@@ -124,14 +136,23 @@ public:
     // edEOP_in and cbxEOP_out show at the moment of the call: the user may
     // have edited them.
     TSettings CurrentSettings() const;
-    // Puts settings in force: the fields show its texts and the marker
-    // follows. A marker text that does not convert is shown all the same;
-    // its conversion error is raised at the end, and the marker keeps its
-    // previous bytes. An encoding that cannot be used is told (balloon and
-    // log), and the ANSI code page is used.
+    // Puts settings in force: the fields show its texts, the marker
+    // follows, and the next packet is shaped and typed by them. A marker
+    // text that does not convert is shown all the same; its conversion
+    // error is raised at the end, and the marker keeps its previous bytes.
+    // An encoding that cannot be used is told (balloon and log), and the
+    // ANSI code page is used.
     void SetSettings(const TSettings& settings);
+    // What shapes each packet (built from the settings in force).
+    const TPacketShaping& Shaping() const { return shaping_; }
     // The encoding in which the device's bytes are read ("Encoding").
     const TCodePageEncoding& DeviceEncoding() const { return encoding_; }
+    // The Options window while it is open (acOptions), else nullptr.
+    TF_Options* OptionsWindow() const { return options_; }
+    // Stores the values that the Options window edits and puts them in
+    // force for the next packet. Raises the store's error, and then
+    // changes nothing.
+    void ApplyOptions(const TSettings& options);
     void LoadConfig();
     void SaveConfig();
     void ApplyEndMarker();
@@ -158,6 +179,8 @@ public:
     void acDisconnectUpdate(TObject* Sender);
     void acAutoStartExecute(TObject* Sender);
     void acAutoStartUpdate(TObject* Sender);
+    void acOptionsExecute(TObject* Sender);
+    void acOptionsUpdate(TObject* Sender);
     void edEOP_inKeyPress(TObject* Sender, char& Key);
     void edEOP_inChange(TObject* Sender);
     void dpPacketDataPacket(TObject* Sender, TDataPacket* Packet);
@@ -169,11 +192,17 @@ public:
 private:
     void CreateComponents();
     void WireEvents();
-    size_t TypePacket(const std::u16string& text, const std::u16string& endKeys);
+    size_t TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
+    // The device's encoding from the settings in force; one that cannot be
+    // used is told, and the ANSI code page is used.
+    void ApplyEncoding();
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
+    void CreateTypingLock();
     void PostBox(std::function<void()> show);
+    std::string ConnectedHint() const;
+    std::string DisconnectedHint() const;
     // The detector's timer stands still while one or more holds exist.
     void HoldDetectorTimer(bool hold);
     // A close request (of the hidden window, or of the application) waits
@@ -184,10 +213,15 @@ private:
 
     TF_MainEnvironment env_;
     TSettings settings_;
+    TPacketShaping shaping_;
     TCodePageEncoding encoding_;
+    // The Options window, while it is open.
+    TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;
     std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
     std::unique_ptr<TPendingBoxes> pendingBoxes_;
+    // Held while a packet is typed: no other instance types meanwhile.
+    std::unique_ptr<TTypingLock> typingLock_;
     // Received data waits while boxes wait or are open, and while the tray
     // menu is open.
     std::optional<TSerialPort::ReceiveHold> boxHold_;

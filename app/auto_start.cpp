@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/command_line.h"
+
 namespace {
 
 bool IsBlank(char c)
@@ -34,23 +36,41 @@ bool SamePath(const std::string& a, const std::string& b)
            });
 }
 
-} // namespace
-
-std::string AutoStartCommand(const std::string& programFile)
+// The arguments after the path start profile: none for the default
+// instance, its switch for a profile.
+bool ArgumentsStartProfile(const std::string& arguments, const TProfile& profile)
 {
-    return "\"" + programFile + "\"";
+    const TCommandLine line = ParseCommandLine(arguments);
+    return line.Error.empty() && ProfileNameKey(line.Profile) == ProfileNameKey(profile.Name());
 }
 
-bool AutoStartStartsProgram(const std::string& command, const std::string& programFile)
+} // namespace
+
+std::string AutoStartCommand(const std::string& programFile, const TProfile& profile)
+{
+    return "\"" + programFile + "\"" + profile.AutoStartArguments();
+}
+
+bool AutoStartStartsProgram(const std::string& command, const std::string& programFile,
+                            const TProfile& profile)
 {
     if (programFile.empty()) return false;
     const std::string text = TrimBlanks(command);
-    std::string path = text;
     if (!text.empty() && text.front() == '"') {
-        // Nothing may follow the closing quote: the command is the path alone.
-        if (text.size() < 2 || text.back() != '"') return false;
-        path = text.substr(1, text.size() - 2);
-        if (path.find('"') != std::string::npos) return false;
+        const size_t close = text.find('"', 1);
+        if (close == std::string::npos) return false;
+        const std::string rest = text.substr(close + 1);
+        // The path's closing quote ends the first argument.
+        if (!rest.empty() && !IsBlank(rest.front())) return false;
+        return SamePath(text.substr(1, close - 1), programFile) && ArgumentsStartProfile(rest, profile);
     }
-    return SamePath(path, programFile);
+    // Without quotes the path may hold blanks itself: any blank may be the
+    // one that ends it.
+    if (SamePath(text, programFile)) return ArgumentsStartProfile("", profile);
+    for (size_t blank = text.find_first_of(" \t"); blank != std::string::npos;
+         blank = text.find_first_of(" \t", blank + 1))
+        if (SamePath(text.substr(0, blank), programFile) &&
+            ArgumentsStartProfile(text.substr(blank), profile))
+            return true;
+    return false;
 }

@@ -6,15 +6,18 @@ std::optional<std::string> EncodingTextProblem(const std::string& text)
     return "Encoding \"" + text + "\" is not known (ANSI, UTF-8, OEM or a code page number)";
 }
 
+std::optional<std::string> EncodingProblem(TCodePages& pages, const std::string& text)
+{
+    const auto choice = ParseTextEncoding(text);
+    if (!choice) return EncodingTextProblem(text);
+    if (!FindCodePageEncoding(pages, *choice))
+        return "Encoding \"" + text + "\" is not a code page of this system that SerWedge can read";
+    return std::nullopt;
+}
+
 TEncodingSetting EncodingFromSetting(TCodePages& pages, const std::string& text)
 {
     const TCodePageEncoding ansi = *FindCodePageEncoding(pages, TTextEncoding{TEncodingChoice::Ansi});
-    const auto choice = ParseTextEncoding(text);
-    if (!choice) return {ansi, *EncodingTextProblem(text) + "; ANSI is used"};
-    const auto encoding = FindCodePageEncoding(pages, *choice);
-    if (!encoding) {
-        return {ansi, "Encoding \"" + text +
-                          "\" is not a code page of this system that SerWedge can read; ANSI is used"};
-    }
-    return {*encoding, ""};
+    if (const auto problem = EncodingProblem(pages, text)) return {ansi, *problem + "; ANSI is used"};
+    return {*FindCodePageEncoding(pages, *ParseTextEncoding(text)), ""};
 }

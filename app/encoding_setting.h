@@ -19,6 +19,10 @@ inline constexpr char kEncodingNotTextReport[] = "Encoding is not a text value (
 // encoding); none when it is good.
 std::optional<std::string> EncodingTextProblem(const std::string& text);
 
+// What is wrong with the value: its text, or the code page it names (not
+// installed, or of a kind that SerWedge cannot read); none when it is good.
+std::optional<std::string> EncodingProblem(TCodePages& pages, const std::string& text);
+
 struct TEncodingSetting {
     // The encoding that the device's bytes are read in.
     TCodePageEncoding Encoding;

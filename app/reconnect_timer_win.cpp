@@ -4,12 +4,40 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 
 #include "components/core/exception_handler.h"
+#include "components/serial/serial_port_names.h"
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x5257;
+
+// The port that a device notice names (DEV_BROADCAST_PORT), in whichever of
+// its two forms it came (ANSI or UTF-16); empty for any other device.
+std::string NoticePortName(LPARAM lp)
+{
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lp);
+    if (!header || header->dbch_devicetype != DBT_DEVTYP_PORT) return {};
+    constexpr size_t kNameOffset = offsetof(DEV_BROADCAST_PORT_A, dbcp_name);
+    constexpr size_t kMaxNameBytes = 512; // far more than any port name
+    if (header->dbch_size <= kNameOffset) return {};
+    const size_t room = std::min<size_t>(header->dbch_size - kNameOffset, kMaxNameBytes);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header) + kNameOffset;
+    std::string name;
+    // A port name begins with a letter, so in UTF-16 its second byte is 0.
+    if (room >= 2 && bytes[0] != 0 && bytes[1] == 0) {
+        for (size_t i = 0; i + 1 < room; i += 2) {
+            const unsigned code = bytes[i] | bytes[i + 1] << 8;
+            if (code == 0) break;
+            name.push_back(code < 0x80 ? static_cast<char>(code) : '?');
+        }
+    } else {
+        for (size_t i = 0; i < room && bytes[i] != 0; ++i) name.push_back(static_cast<char>(bytes[i]));
+    }
+    return name;
+}
 
 } // namespace
 
@@ -92,6 +120,15 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
         }
         return 0;
     case WM_DEVICECHANGE:
+        if (wp == DBT_DEVICEREMOVECOMPLETE) {
+            try {
+                TSerialPort* port = self->port_;
+                if (port && port->Active() && ComPortNumber(NoticePortName(lp)) == port->PortNumber())
+                    port->DeviceRemoved();
+            } catch (...) {
+                HandleCurrentException();
+            }
+        }
         if (wp == DBT_DEVICEARRIVAL || wp == DBT_DEVNODES_CHANGED) {
             try {
                 if (self->Wanted() && self->OnDeviceArrival) self->OnDeviceArrival(self);

@@ -16,6 +16,11 @@
 //   top-level window (a message-only window gets no broadcasts). While the
 //   window is hidden and the port closed they raise OnDeviceArrival, so a
 //   port plugged back in can be tried at once.
+// - The removal notice of the open port (DBT_DEVICEREMOVECOMPLETE naming
+//   it in a DEV_BROADCAST_PORT) closes the port as a device failure
+//   (TSerialPort::DeviceRemoved), shown or hidden: some USB serial drivers
+//   never fail the port's pending wait when the device is pulled. The
+//   loss then takes its usual course (told once, retried while hidden).
 //
 // The timer follows the two states by itself: it sees the window shown and
 // hidden (it subclasses the main window) and the port opened and closed

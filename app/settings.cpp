@@ -2,6 +2,7 @@
 
 #include "app/encoding_setting.h"
 #include "app/end_marker.h"
+#include "app/packet_shaping.h"
 #include "components/core/sysutils.h"
 
 namespace {
@@ -44,7 +45,8 @@ std::vector<std::string> SettingsProblems(const TSettings& settings)
     std::vector<std::string> problems;
     for (const std::optional<std::string>& problem :
          {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay),
-          EncodingTextProblem(settings.Encoding)})
+          TranslateSettingProblem(settings.Translate), PatternSettingProblem("Filter", settings.Filter),
+          PatternSettingProblem("Extract", settings.Extract), EncodingTextProblem(settings.Encoding)})
         if (problem) problems.push_back(*problem);
     return problems;
 }
@@ -66,6 +68,18 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     ReadInto(
         [&] { s.KeyDelay = KeyDelayFromSetting(reader.ReadNumber("KeyDelay").value_or(kDefaultKeyDelayMs)); },
         quiet);
+
+    // The shaping: kept as written (the shaping checks it); one that cannot
+    // be read at all stops typing as a bad one does.
+    std::vector<std::string>& shaping = loaded.ShapingProblems;
+    ReadInto([&] { s.Prefix = reader.ReadText("Prefix").value_or(""); }, shaping);
+    ReadInto([&] { s.Translate = reader.ReadTextList("Translate").value_or(std::vector<std::string>{}); },
+             shaping);
+    ReadInto([&] { s.Filter = reader.ReadText("Filter").value_or(""); }, shaping);
+    ReadInto([&] { s.Extract = reader.ReadText("Extract").value_or(""); }, shaping);
+
+    // The device's encoding: kept as written (the main window tells about
+    // one it cannot use); one of another type is a notice.
     std::vector<std::string> notText;
     if (!ReadInto([&] { s.Encoding = reader.ReadText("Encoding").value_or(""); }, notText))
         loaded.Notices.push_back(kEncodingNotTextReport);
@@ -76,4 +90,28 @@ void WriteSettings(const TSettings& settings, TSettingsWriter& writer)
 {
     writer.WriteText("EOP_In", settings.EndMarker);
     writer.WriteText("EOP_Out", settings.EndKeys);
+}
+
+TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
+{
+    TSettings s = base;
+    s.KeyDelay = options.KeyDelay;
+    s.DeviceKeyStrings = options.DeviceKeyStrings;
+    s.Prefix = options.Prefix;
+    s.Translate = options.Translate;
+    s.Filter = options.Filter;
+    s.Extract = options.Extract;
+    s.Encoding = options.Encoding;
+    return s;
+}
+
+void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
+{
+    writer.WriteNumber("KeyDelay", static_cast<int32_t>(settings.KeyDelay));
+    writer.WriteNumber("DeviceKeyStrings", settings.DeviceKeyStrings ? 1 : 0);
+    writer.WriteText("Prefix", settings.Prefix);
+    writer.WriteTextList("Translate", settings.Translate);
+    writer.WriteText("Filter", settings.Filter);
+    writer.WriteText("Extract", settings.Extract);
+    writer.WriteText("Encoding", settings.Encoding);
 }

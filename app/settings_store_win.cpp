@@ -20,11 +20,20 @@ public:
         if (!reg_.ValueExists(name)) return std::nullopt;
         return reg_.ReadInteger(name);
     }
+    std::optional<std::vector<std::string>> ReadTextList(const std::string& name) override
+    {
+        if (!reg_.ValueExists(name)) return std::nullopt;
+        return reg_.ReadStringList(name);
+    }
     void WriteText(const std::string& name, const std::string& value) override
     {
         reg_.WriteString(name, value);
     }
     void WriteNumber(const std::string& name, int32_t value) override { reg_.WriteInteger(name, value); }
+    void WriteTextList(const std::string& name, const std::vector<std::string>& value) override
+    {
+        reg_.WriteStringList(name, value);
+    }
 
 private:
     TRegistry& reg_;
@@ -48,4 +57,12 @@ void TSettingsStore::Save(const TSettings& settings) const
     reg.OpenKey(key_, true);
     TRegistrySettings values(reg);
     WriteSettings(settings, values);
+}
+
+void TSettingsStore::SaveOptions(const TSettings& settings) const
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    reg.OpenKey(key_, true);
+    TRegistrySettings values(reg);
+    WriteOptions(settings, values);
 }

@@ -20,6 +20,8 @@ public:
     // Raises ERegistryException "Failed to set data for '<name>'" on the
     // first value that cannot be written.
     void Save(const TSettings& settings) const;
+    // Writes what WriteOptions writes, in the same way.
+    void SaveOptions(const TSettings& settings) const;
 
 private:
     std::string key_;

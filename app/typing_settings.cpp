@@ -6,8 +6,7 @@ uint32_t KeyDelayFromSetting(int64_t stored)
     return static_cast<uint32_t>(stored);
 }
 
-std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes,
-                        const std::string& notValid)
+std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid)
 {
     std::string notes;
     if (controlsNotTyped > 0) {
@@ -19,5 +18,11 @@ std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t
         notes += std::to_string(invalidBytes) + (invalidBytes == 1 ? " byte " : " bytes ") + notValid +
                  ", not typed";
     }
-    return "Sent: " + text + (notes.empty() ? "" : " (" + notes + ")");
+    return notes.empty() ? "" : " (" + notes + ")";
+}
+
+std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes,
+                        const std::string& notValid)
+{
+    return "Sent: " + text + NotTypedNotes(controlsNotTyped, invalidBytes, notValid);
 }

@@ -23,3 +23,6 @@ uint32_t KeyDelayFromSetting(int64_t stored);
 // typed)"); both in one pair of parentheses, parted by "; ".
 std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes = 0,
                         const std::string& notValid = "");
+// The part in parentheses with its blank in front, or "" when nothing was
+// left out.
+std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid);

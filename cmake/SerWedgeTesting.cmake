@@ -1,11 +1,31 @@
-# Test registration for the three kinds of build tree.
+# Test registration for the kinds of build tree.
 #
 #   serwedge_native_test(name SOURCES ... LIBS ...)
-#       a GoogleTest program of portable code, run directly (native tree only).
-#   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [TIMEOUT s])
-#       a GoogleTest program of Windows code, run under Wine (win64 tree only).
+#       a GoogleTest program of portable code, run directly (native tree), or
+#       through the emulator of a 32-bit tree (native32: CTest puts
+#       CMAKE_CROSSCOMPILING_EMULATOR in front of the program).
+#   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [TIMEOUT s]
+#                      [XKB_LAYOUT l ...] [ARGS ...])
+#       a GoogleTest program of Windows code, built in both Windows trees and
+#       run under Wine in the x86_64 one (the i686 programs cannot run here:
+#       building them proves that they compile and link for 32 bits).
 #       SERIAL maps each named port of the private Wine prefix to a virtual
 #       serial device for the duration of the test (see tools/wine).
+#       XKB_LAYOUT gives the test's X display that keyboard layout; with
+#       several, the program runs once per layout, as tests name_l.
+#   serwedge_wine_run(name TARGET program [SERIAL ...] [TIMEOUT s]
+#                     [XKB_LAYOUT l ...] [ARGS ...])
+#       another run of a program made by serwedge_wine_test, for example on
+#       other layouts or with a gtest filter.
+#   serwedge_shipped_program(name)
+#       the Windows program name (a test or a benchmark) starts SerWedge.exe:
+#       it is given SERWEDGE_EXE, the path of the SerWedge.exe that the win64
+#       archive holds, and SERWEDGE_SUMS, the archive's SHA256SUMS beside it
+#       (tools/testsupport/shipped_program_win.h holds the one against the
+#       other). For a test, CTest first runs the fixture shipped_program,
+#       which packages the current sources and unpacks that archive
+#       (scripts/shipped-program.sh); every test that starts the program
+#       thus runs the file users download, byte for byte.
 #   serwedge_fuzz_test(name SOURCES ... LIBS ... [CORPUS dir] [MAX_TIME s] [RUNS n])
 #       a libFuzzer target (fuzz tree only), run by CTest for at most MAX_TIME
 #       seconds (30) and RUNS inputs (2000000), starting from the seed corpus
@@ -16,11 +36,18 @@ if(SERWEDGE_FUZZ)
   # so the libraries under a target are checked as well as the target.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-elseif(WIN32)
+elseif(WIN32 OR CMAKE_CROSSCOMPILING)
+  # The host's GoogleTest libraries are for the host alone: other targets
+  # build it from its sources.
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  if(NOT WIN32)
+    # Results are never streamed to a socket; without that, a static link
+    # needs no resolver of the C library.
+    target_compile_definitions(gtest PUBLIC GTEST_CAN_STREAM_RESULTS_=0)
+  endif()
   set(SERWEDGE_GTEST_LIBS gtest gtest_main gmock)
 else()
   find_package(GTest REQUIRED)
@@ -41,28 +68,72 @@ function(serwedge_native_test name)
 endfunction()
 
 function(serwedge_wine_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;XKB_LAYOUT" "SOURCES;LIBS;SERIAL;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
+  serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} TIMEOUT ${T_TIMEOUT}
+                    XKB_LAYOUT ${T_XKB_LAYOUT} ARGS ${T_ARGS})
+endfunction()
+
+function(serwedge_wine_run name)
+  cmake_parse_arguments(T "" "TARGET;TIMEOUT" "SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
+  if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+    return()
+  endif()
   set(runner_args "")
   foreach(port ${T_SERIAL})
     list(APPEND runner_args --serial ${port})
   endforeach()
-  if(T_XKB_LAYOUT)
-    list(APPEND runner_args --xkb-layout ${T_XKB_LAYOUT})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
   endif()
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    add_test(NAME ${name}
-             COMMAND ${SERWEDGE_WINE_RUNNER} --prefix ${SERWEDGE_WINE_PREFIX} ${runner_args}
-                     -- $<TARGET_FILE:${name}> ${T_ARGS})
-    if(NOT T_TIMEOUT)
-      set(T_TIMEOUT 300)
+  list(LENGTH T_XKB_LAYOUT layouts)
+  if(layouts EQUAL 0)
+    set(T_XKB_LAYOUT "-")
+  endif()
+  foreach(layout ${T_XKB_LAYOUT})
+    set(test_name ${name})
+    set(layout_args "")
+    if(NOT layout STREQUAL "-")
+      set(layout_args --xkb-layout ${layout})
+      if(layouts GREATER 1)
+        set(test_name ${name}_${layout})
+      endif()
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
+    add_test(NAME ${test_name}
+             COMMAND ${SERWEDGE_WINE_RUNNER} --prefix ${SERWEDGE_WINE_PREFIX} ${runner_args} ${layout_args}
+                     -- $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
+    set_property(TARGET ${T_TARGET} APPEND PROPERTY SERWEDGE_TESTS ${test_name})
+  endforeach()
+endfunction()
+
+set(SERWEDGE_SHIPPED_DIR ${CMAKE_BINARY_DIR}/shipped)
+
+function(serwedge_shipped_program name)
+  if(NOT TARGET ${name})
+    return()
   endif()
+  target_compile_definitions(${name} PRIVATE
+    SERWEDGE_EXE="${SERWEDGE_SHIPPED_DIR}/SerWedge.exe"
+    SERWEDGE_SUMS="${SERWEDGE_SHIPPED_DIR}/SHA256SUMS")
+  target_link_libraries(${name} PRIVATE advapi32)
+  get_property(tests TARGET ${name} PROPERTY SERWEDGE_TESTS)
+  if(NOT tests)
+    return()
+  endif()
+  get_property(fixture_added GLOBAL PROPERTY SERWEDGE_SHIPPED_FIXTURE)
+  if(NOT fixture_added)
+    add_test(NAME shipped_program
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/shipped-program.sh ${SERWEDGE_SHIPPED_DIR})
+    # The first packaging builds both product trees.
+    set_tests_properties(shipped_program PROPERTIES FIXTURES_SETUP shipped_program TIMEOUT 3600)
+    set_property(GLOBAL PROPERTY SERWEDGE_SHIPPED_FIXTURE TRUE)
+  endif()
+  set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED shipped_program)
 endfunction()
 
 function(serwedge_fuzz_test name)

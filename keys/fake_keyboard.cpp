@@ -21,6 +21,29 @@ std::string Hex(uint32_t value, int digits)
     return buf;
 }
 
+// What a dead key's accent and the next character make: the accented
+// letter, the accent alone after a space, else the accent followed by the
+// character.
+std::u16string Compose(uint16_t accent, uint16_t ch)
+{
+    static const struct {
+        uint16_t Accent;
+        const char16_t* Composed; // for a e i o u A E I O U
+    } accents[] = {
+        {'^', u"\u00E2\u00EA\u00EE\u00F4\u00FB\u00C2\u00CA\u00CE\u00D4\u00DB"},
+        {0xB4, u"\u00E1\u00E9\u00ED\u00F3\u00FA\u00C1\u00C9\u00CD\u00D3\u00DA"},
+        {'`', u"\u00E0\u00E8\u00EC\u00F2\u00F9\u00C0\u00C8\u00CC\u00D2\u00D9"},
+    };
+    static const char16_t vowels[] = u"aeiouAEIOU";
+    if (ch == ' ') return std::u16string(1, static_cast<char16_t>(accent));
+    for (const auto& a : accents) {
+        if (a.Accent != accent) continue;
+        for (int i = 0; i < 10; ++i)
+            if (vowels[i] == ch) return std::u16string(1, a.Composed[i]);
+    }
+    return {static_cast<char16_t>(accent), static_cast<char16_t>(ch)};
+}
+
 // The printable character of an unshifted key on the US layout.
 uint32_t UsKeyChar(uint8_t vk)
 {
@@ -526,19 +549,33 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
                 if (LayoutKeyForChar(static_cast<unsigned char>(c), layout) == wanted) found = c;
         }
         if (found >= 0) {
-            if ((table && table->DeadChar[found]) || deadKeys_.count(vk)) return false;
             ch = Cp1252ToUnicode(static_cast<unsigned char>(found));
+            if ((table && table->DeadChar[found]) || deadKeys_.count(vk)) {
+                deadPending_ = static_cast<uint16_t>(ch);
+                return false;
+            }
         }
         if (found < 0) {
             const uint32_t plain = MapVirtualKeyExA(vk, 2, layout);
-            if ((wanted & 0xFF00) || !plain || (plain & kDeadKeyBit)) return false;
+            if ((wanted & 0xFF00) || !plain) return false;
+            if (plain & kDeadKeyBit) {
+                deadPending_ = static_cast<uint16_t>(plain);
+                return false;
+            }
             ch = plain;
         }
     }
-    TKeyMessage charMsg = msg;
-    charMsg.Message = msg.Message == kWmSysKeyDown ? kWmSysChar : kWmChar;
-    charMsg.WParam = ch;
-    EnqueuePosted(charMsg);
+    std::u16string chars(1, static_cast<char16_t>(ch));
+    if (deadPending_) {
+        chars = Compose(deadPending_, static_cast<uint16_t>(ch));
+        deadPending_ = 0;
+    }
+    for (const char16_t c : chars) {
+        TKeyMessage charMsg = msg;
+        charMsg.Message = msg.Message == kWmSysKeyDown ? kWmSysChar : kWmChar;
+        charMsg.WParam = c;
+        EnqueuePosted(charMsg);
+    }
     return true;
 }
 
@@ -613,4 +650,5 @@ void TFakeKeyboard::Clear()
     sent_.clear();
     dispatched_.clear();
     eventCount_ = 0;
+    deadPending_ = 0;
 }

@@ -14,8 +14,10 @@
 // TranslateMessage adds the WM_CHAR (UTF-16) that a key-down makes on the
 // layout of the window receiving the keys, with the shift state that the
 // key messages taken from the queue so far leave down, as Windows does.
-// Key state is tracked from the events, so a test can ask which keys are
-// left down.
+// A dead key makes no character by itself: its accent waits for the next
+// character and combines with it ('^' then 'e' makes 'ê', '^' then 'x'
+// makes "^x"), as on Windows. Key state is tracked from the events, so a
+// test can ask which keys are left down and whether an accent still waits.
 
 #include <cstddef>
 #include <cstdint>
@@ -144,6 +146,9 @@ public:
     uint64_t EventCount() const { return eventCount_; }
 
     bool IsDown(uint8_t vk) const { return down_[vk]; }
+    // The accent of a dead key that waits for the next character, 0 when
+    // none does.
+    uint16_t DeadKeyPending() const { return deadPending_; }
     // The virtual keys that are down, in ascending order.
     std::vector<uint8_t> KeysDown() const;
     // Bit 0 (toggle) of the thread's key-state byte of vk.
@@ -183,6 +188,7 @@ private:
     // The key state as the receiving thread sees it: that of the key
     // messages taken from the queue so far.
     bool messageDown_[256] = {};
+    uint16_t deadPending_ = 0;
     uint8_t keyState_[256] = {};
 };
 

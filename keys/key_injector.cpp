@@ -26,8 +26,12 @@ ShiftedKey TKeyInjector::KeyForChar(char16_t ch)
     return static_cast<ShiftedKey>(keyboard_.VkKeyScanExW(ch, layout_));
 }
 
-bool TKeyInjector::IsDeadKey(uint8_t vk)
+bool TKeyInjector::GoesByUnicode(ShiftedKey key)
 {
+    if (key == kNoKey) return false;
+    const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
+    if ((shiftState & 0x06) == 0x06) return true; // AltGr
+    const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
     return keyboard_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit;
 }
 
@@ -128,20 +132,22 @@ void TKeyInjector::SendCharEvent(uint16_t ch, bool keyUp)
     Send({0, ch, kKeyEventUnicode | (keyUp ? kKeyEventKeyUp : 0)});
 }
 
-void TKeyInjector::TypeCharacter(uint16_t ch)
+void TKeyInjector::TypeCharacter(uint16_t ch, uint16_t count)
 {
     const char16_t unit = static_cast<char16_t>(ch);
-    TypeCharacter(std::u16string_view(&unit, 1));
+    TypeCharacter(std::u16string_view(&unit, 1), count);
 }
 
-void TKeyInjector::TypeCharacter(std::u16string_view units)
+void TKeyInjector::TypeCharacter(std::u16string_view units, uint16_t count)
 {
-    StrokeBegins();
-    for (char16_t unit : units) {
-        SendCharEvent(unit, false);
-        SendCharEvent(unit, true);
+    for (uint32_t i = 0; i < count; ++i) {
+        StrokeBegins();
+        for (char16_t unit : units) {
+            SendCharEvent(unit, false);
+            SendCharEvent(unit, true);
+        }
+        StrokeEnds();
     }
-    StrokeEnds();
 }
 
 void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)

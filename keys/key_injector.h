@@ -42,9 +42,17 @@ public:
     TKeyboardLayout Layout() const { return layout_; }
 
     // The key and shift state of a character on the call's layout (kNoKey
-    // when it has none), and what the layout's key makes (map type 2).
+    // when it has none).
     ShiftedKey KeyForChar(char16_t ch);
-    bool IsDeadKey(uint8_t vk);
+    // Whether the character that the layout gives this key is typed as a
+    // Unicode character rather than by the key: true when the key needs
+    // AltGr (Ctrl and Alt in its shift state, with or without Shift), or
+    // when it is a dead key (the layout's character of the key, map type 2,
+    // carries the dead-key bit). A synthesized Ctrl+Alt is a shortcut in
+    // many programs and not AltGr to all of them, and a dead key waits for
+    // the next character and combines with it ('^' then 'e' makes 'ê').
+    // False for kNoKey: a character without a key is the caller's case.
+    bool GoesByUnicode(ShiftedKey key);
 
     // One keyboard event, then (with Wait) the keyboard messages drained.
     void SendKeyEvent(uint8_t vk, uint8_t scan, uint32_t flags);
@@ -64,11 +72,11 @@ public:
     // One Unicode character event (down, or up with keyUp), then the same
     // message handling as SendKeyEvent.
     void SendCharEvent(uint16_t ch, bool keyUp);
-    // A character without a key: its down and up as Unicode events, one
-    // typed stroke. A character above U+FFFF is its surrogate pair: the
-    // high unit down and up, then the low one, in the same stroke.
-    void TypeCharacter(uint16_t ch);
-    void TypeCharacter(std::u16string_view units);
+    // A character as Unicode events: its down and up count times, each
+    // pair one typed stroke. A character above U+FFFF is its surrogate
+    // pair: the high unit down and up, then the low one, in one stroke.
+    void TypeCharacter(uint16_t ch, uint16_t count = 1);
+    void TypeCharacter(std::u16string_view units, uint16_t count = 1);
 
     // From BeginBatch to EndBatch, events are collected and handed to the
     // system by one SendInput call: at EndBatch, or before each key delay.

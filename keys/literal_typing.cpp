@@ -1,7 +1,9 @@
 // Literal typing: each character by the key that the receiving window's
 // layout gives it, or as a Unicode character when no plain key (with at
-// most Shift and AltGr) produces it. Nothing in the text has a meaning of
-// its own. Control characters other than tab, CR and LF are not typed.
+// most Shift) produces it: no key at all, a key that needs AltGr, a dead
+// key, or a shift state with Ctrl or Alt alone (a shortcut). Nothing in the
+// text has a meaning of its own. Control characters other than tab, CR and
+// LF are not typed.
 
 #include "keys/sendkeys.h"
 #include "keys/utf16.h"
@@ -13,8 +15,10 @@ bool IsUntypedControlCharacter(char16_t c)
 
 namespace {
 
-// Shift states that type a printable character without a shortcut: none,
-// Shift, AltGr (Ctrl+Alt) and Shift+AltGr.
+// Shift states that make a character rather than a shortcut: none, Shift,
+// and AltGr (Ctrl+Alt) with or without Shift, which GoesByUnicode sends on
+// as a Unicode character. Ctrl or Alt alone would be a shortcut, and other
+// bits are states that cannot be pressed.
 bool IsTypingShiftState(uint8_t state)
 {
     return state == 0x00 || state == 0x01 || state == 0x06 || state == 0x07;
@@ -25,7 +29,7 @@ void TypePrintable(TKeyInjector& keys, char16_t c)
     const ShiftedKey key = keys.KeyForChar(c);
     const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
     const bool usable = key != kNoKey && vk != 0xFF && IsTypingShiftState(static_cast<uint8_t>(key >> 8)) &&
-                        !keys.IsDeadKey(vk);
+                        !keys.GoesByUnicode(key);
     if (usable)
         keys.TypeKeyCode(key, 1, true);
     else

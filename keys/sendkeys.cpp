@@ -10,10 +10,6 @@ namespace {
 // Name plus repeat count of a brace item: what is kept of it.
 constexpr size_t kMaxBraceNameLength = 20;
 
-// "{{}" and "{}}" type VK_OEM_4 and VK_OEM_6 with Shift, whatever the layout.
-constexpr ShiftedKey kLeftBraceKey = 0x01DB;
-constexpr ShiftedKey kRightBraceKey = 0x01DD;
-
 char16_t UpperAscii(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
@@ -91,7 +87,7 @@ private:
                 break;
             default: {
                 const size_t length = CharacterLength(text_, pos_);
-                TypeCharacter(text_.substr(pos_, length));
+                if (!TypeCharacter(text_.substr(pos_, length), 1)) keys_.ShowKeyError("Invalid KeyName");
                 pos_ += length;
                 break;
             }
@@ -107,26 +103,48 @@ private:
         keys_.HoldModifier(vk);
     }
 
-    // One character: a unit, or a surrogate pair, which no layout has a
-    // key for.
-    void TypeCharacter(std::u16string_view ch)
+    // A character: one of the text (a unit, or a surrogate pair), that of
+    // a "{c}" or "{c n}" item (count times), or a brace. It goes by its key
+    // on the layout, or as a Unicode character where that key needs AltGr
+    // or is a dead key (GoesByUnicode), but not while a prefix holds Ctrl
+    // or Alt: that is a shortcut asked for on purpose (^@ is Ctrl with the
+    // keys of '@'), and a Unicode character would lose it. A held Shift
+    // does not count: it asks for a character's upper case, and added to
+    // AltGr or a dead key it would type another character (Shift with the
+    // German acute accent's dead key is a dead grave accent). Then the
+    // release step. False, with nothing pressed or released, when the
+    // layout has no key for the character; no layout has one for a
+    // character above U+FFFF.
+    bool TypeCharacter(std::u16string_view ch, uint16_t count)
     {
         const ShiftedKey key = ch.size() == 1 ? keys_.KeyForChar(ch[0]) : kNoKey;
-        if (key == kNoKey) {
-            keys_.ShowKeyError("Invalid KeyName");
-            return;
-        }
-        keys_.TypeKeyCode(key, 1, true);
+        if (key == kNoKey) return false;
+        if (keys_.GoesByUnicode(key) && !ShortcutHeld())
+            keys_.TypeCharacter(ch, count);
+        else
+            keys_.TypeKeyCode(key, count, true);
+        ReleaseModifiers();
+        return true;
+    }
+
+    // "{{}" and "{}}": the brace by its key like any character, so that it
+    // is the brace on every layout; where the layout has none, as a Unicode
+    // character.
+    void TypeBrace(char16_t brace)
+    {
+        if (TypeCharacter(std::u16string_view(&brace, 1), 1)) return;
+        keys_.TypeCharacter(brace);
         ReleaseModifiers();
     }
+
+    bool ShortcutHeld() const { return ctrlHeld_ || altHeld_; }
 
     // With pos_ on the '{'. False when the text ends before the '}'.
     bool BraceItem()
     {
         const size_t n = text_.size();
         if (pos_ + 1 < n && text_[pos_ + 1] == '{') {
-            keys_.TypeKeyCode(kLeftBraceKey, 1, true);
-            ReleaseModifiers();
+            TypeBrace(u'{');
             pos_ += 3; // "{{}": the third character is taken as read
             return true;
         }
@@ -142,8 +160,7 @@ private:
         pos_ = i + 1; // after the '}'
 
         if (name.empty() && pos_ < n && text_[pos_] == '}') {
-            keys_.TypeKeyCode(kRightBraceKey, 1, true);
-            ReleaseModifiers();
+            TypeBrace(u'}');
             ++pos_;
             return true;
         }
@@ -156,8 +173,12 @@ private:
             name.resize(space);
         }
 
-        const ShiftedKey key =
-            name.size() == 1 ? keys_.KeyForChar(name[0]) : keys_.FindNamedKey(Narrow(name));
+        if (name.size() == 1) {
+            // Without a key on the layout, the item passes silently.
+            TypeCharacter(name, count);
+            return true;
+        }
+        const ShiftedKey key = keys_.FindNamedKey(Narrow(name));
         if (key == kNoKey) return true;
         keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();

@@ -10,6 +10,13 @@
 // key (key_table.h) once or n times, "{c}" and "{c n}" type a character
 // literally, "{{}" and "{}}" type the braces.
 //
+// A character goes by the key that the layout gives it, except where that
+// key needs AltGr or is a dead key: such a character is typed as a Unicode
+// character (TKeyInjector::GoesByUnicode), so that it arrives as itself and
+// no dead key waits in the target for the next character. In a key string,
+// a character typed while a prefix holds Ctrl or Alt keeps its key: that is
+// a shortcut asked for on purpose.
+//
 // Neither function leaves a key pressed when it returns or raises: the
 // modifiers that a prefix pressed and nothing released yet (an unclosed
 // group, a missing '}', a bad repeat count) are released on the way out.
@@ -45,14 +52,15 @@ bool SendKeys(const TTypingPlatform& platform, std::u16string_view text, bool wa
 // Types the text as it stands, every character of it (a zero character
 // does not end it), with the key that the layout gives each character;
 // + ^ % ~ ( ) { } are plain characters. A printable character without a
-// key (or only behind a dead key or an odd shift state), and every
-// character above U+FFFF, is typed as a Unicode character (a surrogate
-// pair: two Unicode events each way); tab types Tab, CR, LF and CR LF type
-// one Enter. Any other control character (below 0x20, and DEL) is not
-// typed, nor is a surrogate without its partner. Returns how many
-// characters were left untyped so. Without a key delay, all the events of
-// the text go to the system in one call, so that no other key press can
-// fall between them; with one, each character's events go in one call.
+// plain key (none, one that needs AltGr, a dead key, or an odd shift
+// state), and every character above U+FFFF, is typed as a Unicode
+// character (a surrogate pair: two Unicode events each way); tab types
+// Tab, CR, LF and CR LF type one Enter. Any other control character (below
+// 0x20, and DEL) is not typed, nor is a surrogate without its partner.
+// Returns how many characters were left untyped so. Without a key delay,
+// all the events of the text go to the system in one call, so that no
+// other key press can fall between them; with one, each character's
+// events go in one call.
 size_t TypeLiteralText(const TTypingPlatform& platform, std::u16string_view text, bool wait,
                        uint32_t keyDelayMs = 0);
 

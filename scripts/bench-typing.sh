@@ -1,5 +1,6 @@
 #!/bin/sh
-# The typing benchmark: SerWedge.exe (win64 build) against a minimal
+# The typing benchmark: SerWedge.exe (the one of the win64 archive, built
+# and unpacked first by scripts/shipped-program.sh) against a minimal
 # reference wedge that types with keybd_event, taking turns in one Wine run
 # on the virtual serial device, typing into the receiver program.
 #
@@ -14,5 +15,6 @@ set -eu
 cd "$(dirname "$0")/.."
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target serwedge_typing_bench
+./scripts/shipped-program.sh build/win64/shipped
 exec tools/wine/run-wine-test.sh --prefix build/win64/wineprefix --serial COM1 \
     -- build/win64/tools/bench/serwedge_typing_bench.exe "$@"

@@ -1,11 +1,15 @@
 #!/bin/sh
 # Checks that every program of a Windows build tree imports only DLLs that
-# come with Windows itself (no MinGW run-time DLLs), and that the 32-bit
-# product, SerWedge.exe, stays within its size limit.
+# come with Windows itself (no MinGW run-time DLLs), and that a product,
+# SerWedge.exe built for size, stays within its limit: 512 KB for i686,
+# 640 KB for x86_64 (its code is larger). The win64 test tree's SerWedge.exe
+# is not a product; give this script build/win32, build/win64-product or an
+# unpacked archive.
 set -eu
 dir="${1:-build/win32}"
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|version|ole32|oleaut32|shlwapi|ws2_32|msvcrt|uxtheme|imm32|winmm|rpcrt4|api-ms-win-.*)\.dll$'
-max_product_bytes=524288 # 512 KB
+max_i686_bytes=524288   # 512 KB
+max_x86_64_bytes=655360 # 640 KB
 status=0
 found=0
 for exe in $(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/wineprefix/*'); do
@@ -17,8 +21,12 @@ for exe in $(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*
             status=1
         fi
     done
-    if [ "$(basename "$exe")" = SerWedge.exe ] &&
-       x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-i386'; then
+    if [ "$(basename "$exe")" = SerWedge.exe ]; then
+        case "$(x86_64-w64-mingw32-objdump -f "$exe")" in
+            *"file format pei-i386"*) max_product_bytes=$max_i686_bytes ;;
+            *"file format pei-x86-64"*) max_product_bytes=$max_x86_64_bytes ;;
+            *) echo "check-imports: $exe is neither an i686 nor an x86_64 program" >&2; status=1; continue ;;
+        esac
         size=$(wc -c <"$exe")
         if [ "$size" -gt $max_product_bytes ]; then
             echo "check-imports: $exe is $size bytes, more than $max_product_bytes" >&2

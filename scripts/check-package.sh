@@ -1,11 +1,16 @@
 #!/bin/sh
-# Checks the archive that scripts/package.sh wrote (by default the one named
-# after the version of build/win32's SerWedge.exe):
+# Checks the archives that scripts/package.sh wrote: the ones given, or by
+# default both, dist/SerWedge-<version>-win64.zip and -win32.zip, <version>
+# being that of build/win32's SerWedge.exe. For each:
 #   - exactly SerWedge.exe, SerWedge.txt, LICENSE and SHA256SUMS, no folders;
 #   - SHA256SUMS lists the other three and every sum matches;
-#   - SerWedge.exe is a 32-bit Windows program whose file version is the one
-#     in the archive's name, stripped (no symbols, no debug sections), of a
-#     plausible size, importing only system DLLs (check-imports.sh);
+#   - SerWedge.exe is a Windows program for the archive's machine (win64:
+#     x86_64, win32: i686) whose file version is the one in the archive's
+#     name, stripped (no symbols, no debug sections), of a plausible size
+#     and within its limit, importing only system DLLs (check-imports.sh);
+#   - the time stamp in its PE header, and the time of every entry, is the
+#     time of the last commit (SOURCE_DATE_EPOCH when set), as package.sh
+#     made them: what makes two packagings of one commit the same;
 #   - SerWedge.txt and LICENSE are the guide and licence of this tree, with
 #     CR LF line ends.
 set -eu
@@ -18,46 +23,70 @@ MAX_EXE_BYTES=1048576
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 
-archive="${1:-}"
-if [ -z "$archive" ]; then
-    version=$(python3 scripts/release_archive.py version build/win32/app/SerWedge.exe)
-    archive="dist/SerWedge-$version-win32.zip"
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    epoch=$SOURCE_DATE_EPOCH
+else
+    epoch=$(git log -1 --format=%ct 2>/dev/null) || fail "no commit, and SOURCE_DATE_EPOCH is not set"
 fi
-[ -f "$archive" ] || fail "no archive $archive (run scripts/package.sh)"
-name_version=$(basename "$archive" | sed -n 's/^SerWedge-\([0-9]*\.[0-9]*\.[0-9]*\.[0-9]*\)-win32\.zip$/\1/p')
-[ -n "$name_version" ] || fail "$archive is not named SerWedge-<a.b.c.d>-win32.zip"
 
-names=$(python3 scripts/release_archive.py list "$archive" | LC_ALL=C sort | tr '\n' ' ')
-[ "$names" = "LICENSE SHA256SUMS SerWedge.exe SerWedge.txt " ] ||
-    fail "$archive holds: $names"
+check_archive() {
+    archive=$1
+    [ -f "$archive" ] || fail "no archive $archive (run scripts/package.sh)"
+    base=$(basename "$archive")
+    name_version=$(echo "$base" | sed -n 's/^SerWedge-\([0-9]*\.[0-9]*\.[0-9]*\.[0-9]*\)-win\(32\|64\)\.zip$/\1/p')
+    [ -n "$name_version" ] || fail "$archive is not named SerWedge-<a.b.c.d>-win32.zip or -win64.zip"
+    case "$base" in
+        *-win64.zip) format=pei-x86-64 machine=x86_64 ;;
+        *) format=pei-i386 machine=i686 ;;
+    esac
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/serwedge-check.XXXXXX")
-trap 'rm -rf "$dir"' EXIT INT TERM
-python3 scripts/release_archive.py extract "$archive" "$dir"
+    names=$(python3 scripts/release_archive.py list "$archive" | LC_ALL=C sort | tr '\n' ' ')
+    [ "$names" = "LICENSE SHA256SUMS SerWedge.exe SerWedge.txt " ] ||
+        fail "$archive holds: $names"
 
-# The sums: one line for each other file, all of them right.
-listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dir/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ')
-[ "$listed" = "LICENSE SerWedge.exe SerWedge.txt " ] || fail "SHA256SUMS lists: $listed"
-(cd "$dir" && sha256sum --check --strict --quiet SHA256SUMS) || fail "a sum in SHA256SUMS does not match"
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/serwedge-check.XXXXXX")
+    trap 'rm -rf "$dir"' EXIT INT TERM
+    python3 scripts/release_archive.py extract "$archive" "$dir"
 
-# The program.
-exe="$dir/SerWedge.exe"
-x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-i386' ||
-    fail "SerWedge.exe is not a 32-bit Windows program"
-exe_version=$(python3 scripts/release_archive.py version "$exe")
-[ "$exe_version" = "$name_version" ] ||
-    fail "SerWedge.exe has version $exe_version, the archive's name $name_version"
-if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then fail "SerWedge.exe has debug sections"; fi
-x86_64-w64-mingw32-objdump -t "$exe" | grep -q '^\[ *[0-9]*\]' && fail "SerWedge.exe has a symbol table"
-size=$(wc -c < "$exe")
-[ "$size" -ge $MIN_EXE_BYTES ] && [ "$size" -le $MAX_EXE_BYTES ] ||
-    fail "SerWedge.exe has $size bytes, not between $MIN_EXE_BYTES and $MAX_EXE_BYTES"
-./scripts/check-imports.sh "$dir" >/dev/null || fail "SerWedge.exe imports more than system DLLs"
+    # The sums: one line for each other file, all of them right.
+    listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dir/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ')
+    [ "$listed" = "LICENSE SerWedge.exe SerWedge.txt " ] || fail "$archive: SHA256SUMS lists: $listed"
+    (cd "$dir" && sha256sum --check --strict --quiet SHA256SUMS) ||
+        fail "$archive: a sum in SHA256SUMS does not match"
 
-# The texts: this tree's, each line ended by CR LF.
-for pair in "SerWedge.txt docs/SerWedge.txt" "LICENSE LICENSE"; do
-    set -- $pair
-    python3 - "$dir/$1" "$2" <<'PY' || fail "$1 is not $2 with CR LF line ends"
+    # The program.
+    exe="$dir/SerWedge.exe"
+    x86_64-w64-mingw32-objdump -f "$exe" | grep -q "file format $format\$" ||
+        fail "$archive: SerWedge.exe is not a Windows program for $machine"
+    exe_version=$(python3 scripts/release_archive.py version "$exe")
+    [ "$exe_version" = "$name_version" ] ||
+        fail "$archive: SerWedge.exe has version $exe_version, the archive's name $name_version"
+    if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
+        fail "$archive: SerWedge.exe has debug sections"
+    fi
+    x86_64-w64-mingw32-objdump -t "$exe" | grep -q '^\[ *[0-9]*\]' &&
+        fail "$archive: SerWedge.exe has a symbol table"
+    size=$(wc -c < "$exe")
+    [ "$size" -ge $MIN_EXE_BYTES ] && [ "$size" -le $MAX_EXE_BYTES ] ||
+        fail "$archive: SerWedge.exe has $size bytes, not between $MIN_EXE_BYTES and $MAX_EXE_BYTES"
+    # The imports, and the product's own size limit.
+    ./scripts/check-imports.sh "$dir" >/dev/null ||
+        fail "$archive: SerWedge.exe imports more than system DLLs, or is above its size limit"
+
+    # The time stamps.
+    stamp=$(python3 scripts/release_archive.py stamp "$exe")
+    [ "$stamp" = "$epoch" ] ||
+        fail "$archive: SerWedge.exe is stamped $stamp ($(date -u -d "@$stamp" '+%F %T') UTC), the commit time is $epoch ($(date -u -d "@$epoch" '+%F %T') UTC)"
+    # Zip keeps times to two seconds, from 1980 on.
+    zip_time=$((epoch < 315532800 ? 315532800 : epoch - epoch % 2))
+    for t in $(python3 scripts/release_archive.py times "$archive"); do
+        [ "$t" = "$zip_time" ] || fail "$archive: an entry has the time $t, not $zip_time"
+    done
+
+    # The texts: this tree's, each line ended by CR LF.
+    for pair in "SerWedge.txt docs/SerWedge.txt" "LICENSE LICENSE"; do
+        set -- $pair
+        python3 - "$dir/$1" "$2" <<'PY' || fail "$archive: $1 is not $2 with CR LF line ends"
 import sys
 packed = open(sys.argv[1], "rb").read()
 source = open(sys.argv[2], "rb").read().replace(b"\r\n", b"\n")
@@ -66,6 +95,15 @@ ok = (packed.endswith(b"\r\n") and all(b"\n" not in l and b"\r" not in l for l i
       and packed.replace(b"\r\n", b"\n") == source)
 sys.exit(0 if ok else 1)
 PY
-done
+    done
 
-echo "check-package: $archive is complete ($size bytes of program, version $exe_version)"
+    rm -rf "$dir"
+    trap - EXIT INT TERM
+    echo "check-package: $archive is complete ($size bytes of program for $machine, version $exe_version, stamped $stamp)"
+}
+
+if [ $# -eq 0 ]; then
+    version=$(python3 scripts/release_archive.py version build/win32/app/SerWedge.exe)
+    set -- "dist/SerWedge-$version-win64.zip" "dist/SerWedge-$version-win32.zip"
+fi
+for archive in "$@"; do check_archive "$archive"; done

@@ -5,6 +5,7 @@ set -eu
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config
+  gcc-multilib g++-multilib qemu-user-static
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
@@ -27,6 +28,10 @@ if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     $SUDO apt-get install -y -q --no-install-recommends $missing
 fi
+
+# The 32-bit native tests run through the emulator directly, without
+# binfmt registration.
+[ -x /usr/bin/qemu-i386-static ] || { echo "missing /usr/bin/qemu-i386-static" >&2; exit 1; }
 
 # MinGW-w64 ships two thread models; the posix one gives std::thread.
 for arch in i686 x86_64; do

@@ -1,30 +1,28 @@
 #!/bin/sh
-# Builds the product (the win32 preset) and writes the archive a Windows user
-# downloads: dist/SerWedge-<version>-win32.zip, <version> being the file
-# version of SerWedge.exe. It holds
+# Builds the two products and writes the archives a Windows user downloads:
+#
+#   dist/SerWedge-<version>-win64.zip   the x86_64 product (preset win64-product)
+#   dist/SerWedge-<version>-win32.zip   the i686 product (preset win32)
+#
+# <version> being the file version of SerWedge.exe. Both products are built
+# with the same options (size-optimised, unused sections dropped, static,
+# stripped, no demangler). Each archive holds
 #
 #   SerWedge.exe   the product, stripped
 #   SerWedge.txt   the user guide (docs/SerWedge.txt), with CR LF line ends
 #   LICENSE        the licence, with CR LF line ends
 #   SHA256SUMS     sha256sum lines of the three files above
 #
-# and is the same for the same program file: its entries carry the time of
-# the last commit (SOURCE_DATE_EPOCH when set). The last line of the output
-# is the archive's path. scripts/check-package.sh checks it.
+# and is the same for the same sources: strip stamps the time of the last
+# commit (SOURCE_DATE_EPOCH when set) into the program's PE header, and the
+# archive's entries carry that time too. The Windows tests of the program
+# run the SerWedge.exe of the win64 archive (scripts/shipped-program.sh).
+# The last two lines of the output are the archives' paths, win64 first.
+# scripts/check-package.sh checks them.
 set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh >/dev/null
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target SerWedge
-
-exe=build/win32/app/SerWedge.exe
-[ -f "$exe" ] || { echo "package: $exe was not built" >&2; exit 1; }
-version=$(python3 scripts/release_archive.py version "$exe")
-case "$version" in
-    *.*.*.*) ;;
-    *) echo "package: no version in $exe" >&2; exit 1 ;;
-esac
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
@@ -33,15 +31,40 @@ fi
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/serwedge-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT INT TERM
-
-i686-w64-mingw32-strip --strip-all -o "$stage/SerWedge.exe" "$exe"
-python3 scripts/release_archive.py crlf docs/SerWedge.txt "$stage/SerWedge.txt"
-python3 scripts/release_archive.py crlf LICENSE "$stage/LICENSE"
-(cd "$stage" && sha256sum SerWedge.exe SerWedge.txt LICENSE > SHA256SUMS)
-
 mkdir -p dist
-archive="dist/SerWedge-$version-win32.zip"
-python3 scripts/release_archive.py zip "$archive" \
-    "$stage/SerWedge.exe" "$stage/SerWedge.txt" "$stage/LICENSE" "$stage/SHA256SUMS"
-echo "package: $(wc -c < "$stage/SerWedge.exe") bytes of program in" >&2
-echo "$archive"
+
+archives=""
+versions=""
+# download name, preset (its build tree has the same name), binutils prefix
+for product in "win64 win64-product x86_64-w64-mingw32" "win32 win32 i686-w64-mingw32"; do
+    set -- $product
+    name=$1 preset=$2 tools=$3
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" --target SerWedge
+
+    exe=build/$preset/app/SerWedge.exe
+    [ -f "$exe" ] || { echo "package: $exe was not built" >&2; exit 1; }
+    version=$(python3 scripts/release_archive.py version "$exe")
+    case "$version" in
+        *.*.*.*) ;;
+        *) echo "package: no version in $exe" >&2; exit 1 ;;
+    esac
+    versions="$versions $version"
+
+    dir="$stage/$name"
+    mkdir "$dir"
+    "$tools-strip" --strip-all -o "$dir/SerWedge.exe" "$exe"
+    python3 scripts/release_archive.py crlf docs/SerWedge.txt "$dir/SerWedge.txt"
+    python3 scripts/release_archive.py crlf LICENSE "$dir/LICENSE"
+    (cd "$dir" && sha256sum SerWedge.exe SerWedge.txt LICENSE > SHA256SUMS)
+
+    archive="dist/SerWedge-$version-$name.zip"
+    python3 scripts/release_archive.py zip "$archive" \
+        "$dir/SerWedge.exe" "$dir/SerWedge.txt" "$dir/LICENSE" "$dir/SHA256SUMS"
+    echo "package: $(wc -c < "$dir/SerWedge.exe") bytes of program in $archive" >&2
+    archives="$archives $archive"
+done
+
+set -- $versions
+[ "$1" = "$2" ] || { echo "package: the products have the versions $1 and $2" >&2; exit 1; }
+for archive in $archives; do echo "$archive"; done

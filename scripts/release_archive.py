@@ -2,6 +2,8 @@
 """Helpers of package.sh and check-package.sh.
 
   release_archive.py version EXE          the four-number file version of EXE
+  release_archive.py stamp EXE            the time stamp of EXE's PE header
+  release_archive.py times ZIP            each entry's time, as seconds since 1970
   release_archive.py crlf SRC DST         copy SRC to DST with CR LF line ends
   release_archive.py zip OUT FILE...      write the archive OUT holding FILEs
   release_archive.py list ZIP             the archive's names, one a line
@@ -13,6 +15,7 @@ reproducible: entries in the given order, each stamped with the time in
 SOURCE_DATE_EPOCH (else 1980-01-01), no folders.
 """
 
+import calendar
 import os
 import struct
 import sys
@@ -35,6 +38,22 @@ def file_version(path):
         sys.exit(f"{path}: version resource without its fixed part")
     _, _, ms, ls = struct.unpack_from("<IIII", data, sig)
     return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+
+def pe_stamp(path):
+    data = open(path, "rb").read()
+    if data[:2] != b"MZ" or len(data) < 0x40:
+        sys.exit(f"{path}: not a Windows program")
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        sys.exit(f"{path}: no PE header")
+    # The COFF header follows the signature: machine, sections, time stamp.
+    return struct.unpack_from("<I", data, pe + 8)[0]
+
+
+def entry_times(path):
+    with zipfile.ZipFile(path) as archive:
+        return [calendar.timegm(info.date_time + (0, 0, 0)) for info in archive.infolist()]
 
 
 def to_crlf(src, dst):
@@ -62,6 +81,11 @@ def write_zip(out, files):
 def main(argv):
     if len(argv) == 3 and argv[1] == "version":
         print(file_version(argv[2]))
+    elif len(argv) == 3 and argv[1] == "stamp":
+        print(pe_stamp(argv[2]))
+    elif len(argv) == 3 and argv[1] == "times":
+        for t in entry_times(argv[2]):
+            print(t)
     elif len(argv) == 4 and argv[1] == "crlf":
         to_crlf(argv[2], argv[3])
     elif len(argv) >= 4 and argv[1] == "zip":

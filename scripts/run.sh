@@ -7,16 +7,17 @@
 #
 # Builds the program first. Uses Xvfb when there is no display. The typing
 # goes into Wine's notepad; the program's log lines are shown here as they
-# are written. Ctrl+C ends everything. (The product is the 32-bit build in
-# build/win32; 32-bit programs cannot run on this machine, so the 64-bit
-# build of the same sources runs here.)
+# are written. Ctrl+C ends everything. What runs is the 64-bit product
+# (build/win64-product), the program of the win64 download; the
+# 32-bit one (build/win32) is built too, but 32-bit programs cannot run on
+# this machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 DEVICE="${1:-}"
 
 ./scripts/install-deps.sh >/dev/null
-for preset in win64 win32; do
+for preset in win64-product win32; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" --target SerWedge
 done
@@ -73,7 +74,7 @@ LOG="$("$WINE" winepath -u "$TEMPDIR\\SerWedge.log" 2>/dev/null)"
 "$WINE" notepad >/dev/null 2>&1 &
 PIDS+=($!)
 sleep 2
-"$WINE" "$ROOT/build/win64/app/SerWedge.exe" >/dev/null 2>&1 &
+"$WINE" "$ROOT/build/win64-product/app/SerWedge.exe" >/dev/null 2>&1 &
 SW=$!
 PIDS+=($SW)
 echo "run.sh: SerWedge.exe started; its log ($LOG):"

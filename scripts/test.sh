@@ -1,25 +1,35 @@
 #!/bin/sh
 # Checks that includes point down the layers, builds every tree and runs
-# every test: the portable unit tests (native),
-# the Windows tests under Wine (win64), a short run of each fuzz target
-# (clang, ASan + UBSan), the check that the product (win32) imports only
-# system DLLs, and the release archive (scripts/package.sh) with the check of
-# its content. Installs what it needs first.
+# every test: the portable unit tests (native), the same as 32-bit programs
+# under qemu-i386-static (native32), both products (win64-product, win32;
+# the i686 tree also builds every Windows test program, which cannot run
+# here), the check that the products import only system DLLs, the check of
+# the product's sources for calling convention casts (i686) and 64-to-32-bit
+# truncation (x86_64) that GCC lets through (clang, scripts/check-casts.py),
+# the release archives (scripts/package.sh) with the check of their content
+# and the proof that the check refuses a wrong time stamp, the Windows tests
+# under Wine (win64; the tests of the program start the SerWedge.exe of the
+# win64 archive), and a short run of each fuzz target (clang, ASan + UBSan).
+# Installs what it needs first.
 set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 ./scripts/check-layers.sh
 
-for preset in native win64 win32 fuzz; do
+for preset in native native32 win64 win64-product win32 fuzz; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
 
 ctest --preset native
-ctest --preset win64
-ctest --preset fuzz
+ctest --preset native32
 ./scripts/check-imports.sh build/win32
+./scripts/check-imports.sh build/win64-product
+./scripts/check-casts.py
 ./scripts/package.sh
 ./scripts/check-package.sh
+./scripts/test-check-package.sh
+ctest --preset win64
+ctest --preset fuzz
 echo "test.sh: all tests passed"

@@ -1,11 +1,16 @@
 // "Start with Windows" in the tray menu: its check mark follows the value
-// "SerWedge" under the per-user Run key, and choosing it writes or removes
-// exactly that value. The window is given a program file that does not
-// exist, so that a value left behind by a broken run can start nothing.
+// "SerWedge" (a profile's: "SerWedge Scale") under the per-user Run key, and
+// choosing it writes or removes exactly that value. The window is given a
+// program file that does not exist, so that a value left behind by a broken
+// run can start nothing; only the case of a folder with a Cyrillic name runs
+// a copy of this test program from such a folder, where the window names its
+// own file.
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "app/auto_start.h"
@@ -197,6 +202,72 @@ TEST_F(AutoStartMenuTest, ValueOfAnotherTypeIsReplacedByThisProgram)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// C:\Tools\Сканер: a folder whose name the ANSI code page of a western
+// Windows cannot hold.
+const std::wstring kCyrillicFolder = L"C:\\Tools\\\u0421\u043a\u0430\u043d\u0435\u0440";
+const std::wstring kCopy = kCyrillicFolder + L"\\main_window_test.exe";
+// Set for the copy that runs from that folder.
+constexpr char kCopyRole[] = "SERWEDGE_AUTOSTART_COPY";
+
+// Our value as UTF-16 text; empty when there is none or it is not text.
+std::wstring OurValueWide()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
+        return {};
+    wchar_t text[1024] = L"";
+    DWORD type = REG_NONE;
+    DWORD size = sizeof text - sizeof(wchar_t);
+    const LONG rc = RegQueryValueExW(key, L"SerWedge", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS && type == REG_SZ ? std::wstring(text) : std::wstring();
+}
+
+TEST_F(AutoStartMenuTest, FromAFolderWithACyrillicNameTheValueNamesItAndTheTickFollows)
+{
+    if (std::getenv(kCopyRole)) {
+        // The copy: the window's program file is its own.
+        programFile.clear();
+        Create();
+        EXPECT_FALSE(ShownChecked());
+        OpenTrayMenu(true);
+        EXPECT_EQ(OurValueWide(), L"\"" + kCopy + L"\"");
+        EXPECT_TRUE(ShownChecked());
+        OpenTrayMenu(true);
+        EXPECT_EQ(OurValue().first, DWORD(REG_NONE));
+        EXPECT_FALSE(ShownChecked());
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        return;
+    }
+    CreateDirectoryW(L"C:\\Tools", nullptr);
+    CreateDirectoryW(kCyrillicFolder.c_str(), nullptr);
+    wchar_t self[MAX_PATH * 4];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH * 4), 0u);
+    ASSERT_TRUE(CopyFileW(self, kCopy.c_str(), FALSE)) << GetLastError();
+
+    std::wstring command =
+        L"\"" + kCopy +
+        L"\" --gtest_filter=AutoStartMenuTest.FromAFolderWithACyrillicNameTheValueNamesItAndTheTickFollows";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    SetEnvironmentVariableA(kCopyRole, "1");
+    const BOOL started =
+        CreateProcessW(kCopy.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableA(kCopyRole, nullptr);
+    ASSERT_TRUE(started) << GetLastError();
+    CloseHandle(pi.hThread);
+    const DWORD waited = WaitForSingleObject(pi.hProcess, 120000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    DWORD exitCode = 99;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    CloseHandle(pi.hProcess);
+    DeleteFileW(kCopy.c_str());
+    RemoveDirectoryW(kCyrillicFolder.c_str());
+    EXPECT_EQ(exitCode, 0u) << "the copy in the Cyrillic folder failed (its output is above)";
+}
+
 TEST_F(AutoStartMenuTest, FailureToWriteIsShownInTheErrorBoxAndChangesNothing)
 {
     // A key that cannot be created: a lasting key may not live under a
@@ -226,6 +297,30 @@ TEST_F(AutoStartMenuTest, FailureToWriteIsShownInTheErrorBoxAndChangesNothing)
     EXPECT_EQ(OurValue().first, DWORD(REG_NONE)); // the real Run key is untouched
     EXPECT_EQ(OtherRunValues(), othersBefore);
     reg.DeleteKey("Software\\SerWedgeTest");
+}
+
+TEST_F(AutoStartMenuTest, ProfileHasItsOwnValueThatNamesIt)
+{
+    const std::string profileValue = "SerWedge Scale";
+    RemoveRunValue(profileValue);
+    StoreRunString(kAutoStartValueName, AutoStartCommand(kThisCopy)); // the default instance starts
+    profile = TProfile("Scale");
+    Create();
+    EXPECT_FALSE(ShownChecked()) << "the default instance's value counted for the profile";
+
+    OpenTrayMenu(true);
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kAutoStartRunKey));
+    EXPECT_EQ(reg.ReadString(profileValue), "\"C:\\SerWedge Test\\SerWedge.exe\" /profile \"Scale\"");
+    EXPECT_EQ(OurValue(), std::make_pair(DWORD(REG_SZ), AutoStartCommand(kThisCopy)));
+    EXPECT_TRUE(ShownChecked());
+
+    OpenTrayMenu(true);
+    EXPECT_FALSE(reg.ValueExists(profileValue));
+    EXPECT_EQ(OurValue(), std::make_pair(DWORD(REG_SZ), AutoStartCommand(kThisCopy)));
+    EXPECT_FALSE(ShownChecked());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    RemoveRunValue(profileValue);
 }
 
 } // namespace

@@ -35,7 +35,8 @@ protected:
     // The idle notification, as the application raises it.
     void Idle();
 
-    // Settings under HKCU\Software\Tevrin\SerWedge.
+    // Settings under HKCU\Software\Tevrin\SerWedge (the profiles' keys
+    // below it are cleared with it).
     static void ClearSettings();
     static void StoreString(const std::string& name, const std::string& value);
     static void StorePortNumber(int port);
@@ -47,6 +48,8 @@ protected:
     // the real ones.
     std::string programFile;
     std::string autoStartKey;
+    // The profile the window runs as; the default instance when not set.
+    TProfile profile;
     bool realTicks = false;               // the window reads GetTickCount, not tick
     std::vector<std::string> boxes;       // "caption|text" of the error boxes
     std::vector<std::string> serialBoxes; // of the serial component's box

@@ -1,7 +1,8 @@
 // SerWedge.exe as a program of its own under Wine: the single-instance
 // guard, and the whole road from the serial device to the focused window of
 // another program (the test receiver), with the log file it writes, the
-// boxes of the typing path, and a log file that cannot be written.
+// boxes of the typing path, and a log file that cannot be written. The
+// program is the SerWedge.exe of the win64 archive, the file users download.
 
 #include <windows.h>
 
@@ -18,60 +19,43 @@
 #include "app/UF_Main_win.h"
 #include "components/core/window_messages_win.h"
 #include "components/serial/registry_win.h"
+#include "program_process.h"
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/host_path.h"
+#include "tools/testsupport/shipped_program_win.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
 
+// No test here runs unless the program is the one the archive holds.
+class ShippedProgramCheck : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string wrong = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
+        ASSERT_TRUE(wrong.empty()) << wrong;
+    }
+};
+testing::Environment* const kShippedProgramCheck = testing::AddGlobalTestEnvironment(new ShippedProgramCheck);
+
 std::string LogPath()
 {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    return std::string(temp) + "SerWedge.log";
+    return TempFolder() + "SerWedge.log";
 }
 
 std::string ReadLogFile()
 {
-    const HANDLE h =
-        CreateFileA(LogPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
-    std::string content;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) content.append(buf, n);
-    CloseHandle(h);
-    return content;
+    return ReadSharedFile(LogPath());
 }
 
-// The log's lines: each is preceded by its line break.
 std::vector<std::string> LogLines()
 {
-    std::vector<std::string> lines;
-    const std::string content = ReadLogFile();
-    size_t pos = 0;
-    while (pos < content.size()) {
-        size_t next = content.find("\r\n", pos);
-        if (next == std::string::npos) next = content.size();
-        if (next > pos) lines.push_back(content.substr(pos, next - pos));
-        pos = next + 2;
-    }
-    return lines;
+    return LogFileLines(LogPath());
 }
 
-// The texts of the lines after their time stamps, less the header line
-// that the log writes before its first line.
 std::vector<std::string> LogTexts()
 {
-    std::vector<std::string> texts;
-    for (const std::string& line : LogLines()) {
-        const size_t end = line.find("] ");
-        if (line.rfind("[", 0) != 0 || end == std::string::npos) continue;
-        if (line.compare(end + 2, 10, "TLogFile, ") == 0) continue;
-        texts.push_back(line.substr(end + 2));
-    }
-    return texts;
+    return LogFileTexts(LogPath());
 }
 
 int CountLog(const std::string& text)
@@ -81,57 +65,9 @@ int CountLog(const std::string& text)
     return n;
 }
 
-bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 bool ModifierDown()
 {
     return (GetAsyncKeyState(VK_SHIFT) | GetAsyncKeyState(VK_CONTROL) | GetAsyncKeyState(VK_MENU)) & 0x8000;
-}
-
-struct Found {
-    DWORD pid;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectMainWindow(HWND w, LPARAM p)
-{
-    auto* found = reinterpret_cast<Found*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    char title[128] = "";
-    GetWindowTextA(w, title, sizeof title);
-    if (pid == found->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
-        found->windows.push_back(w);
-    return TRUE;
-}
-
-BOOL CALLBACK CollectChild(HWND w, LPARAM p)
-{
-    reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-    return TRUE;
-}
-
-std::string ClassOf(HWND w)
-{
-    char name[64] = "";
-    GetClassNameA(w, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND w)
-{
-    char text[256] = "";
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
-    return text;
 }
 
 // The controls of the main window that a user types into or clicks.
@@ -147,9 +83,7 @@ MainWindowControls FindControls(HWND form)
 {
     MainWindowControls c;
     c.form = form;
-    std::vector<HWND> children;
-    EnumChildWindows(form, CollectChild, reinterpret_cast<LPARAM>(&children));
-    for (HWND w : children) {
+    for (HWND w : ChildrenOf(form)) {
         const std::string cls = ClassOf(w);
         if (cls == "Edit" && ClassOf(GetParent(w)) != "ComboBox" &&
             !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE))
@@ -181,16 +115,6 @@ int CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
-// The message boxes (dialog windows) that a process shows.
-BOOL CALLBACK CollectBox(HWND w, LPARAM p)
-{
-    auto* found = reinterpret_cast<Found*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == found->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") found->windows.push_back(w);
-    return TRUE;
-}
-
 // The visible windows of a class that a process shows (menus are "#32768").
 struct ClassSearch {
     DWORD pid;
@@ -215,75 +139,6 @@ std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls, bool visible
     EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
     return search.windows;
 }
-
-std::vector<HWND> BoxesOf(DWORD pid)
-{
-    Found found{pid, {}};
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
-}
-
-// The message of a box: the text of its static control that has one.
-std::string BoxMessage(HWND box)
-{
-    std::vector<HWND> children;
-    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
-    for (HWND w : children)
-        if (ClassOf(w) == "Static" && !TextOf(w).empty()) return TextOf(w);
-    return {};
-}
-
-class Program {
-public:
-    ~Program() { Stop(); }
-    bool Start()
-    {
-        std::string cmd(1, '"');
-        cmd.append(HostPathToWindows(SERWEDGE_EXE));
-        cmd.push_back('"');
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        // Wine has been seen to refuse a start now and then on a loaded
-        // machine; a second try tells that apart from a program that
-        // cannot start.
-        for (int attempt = 0;; ++attempt) {
-            if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
-                break;
-            startError_ = "CreateProcess failed with error " + std::to_string(GetLastError());
-            if (attempt == 2) return false;
-            Sleep(500);
-        }
-        CloseHandle(pi_.hThread);
-        WaitForInputIdle(pi_.hProcess, 15000);
-        return true;
-    }
-    const std::string& StartError() const { return startError_; }
-    HANDLE Process() const { return pi_.hProcess; }
-    DWORD ProcessId() const { return pi_.dwProcessId; }
-    // The close command while the window is hidden ends the program.
-    DWORD Stop()
-    {
-        if (!pi_.hProcess) return exitCode_;
-        for (HWND w : Windows()) PostMessageA(w, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 99);
-        GetExitCodeProcess(pi_.hProcess, &exitCode_);
-        CloseHandle(pi_.hProcess);
-        pi_ = {};
-        return exitCode_;
-    }
-    // The program's top-level windows titled as the main window.
-    std::vector<HWND> Windows() const
-    {
-        Found found{pi_.dwProcessId, {}};
-        EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
-        return found.windows;
-    }
-
-private:
-    PROCESS_INFORMATION pi_{};
-    DWORD exitCode_ = 0;
-    std::string startError_;
-};
 
 void StoreSettings(const std::string& eopIn, const std::string& eopOut)
 {
@@ -883,6 +738,124 @@ TEST_F(ProgramTest, CloseDuringAPacketFinishesItAndTypesNothingMore)
     EXPECT_EQ(CountLog("Sent: 11111{enter}"), 1);
     EXPECT_EQ(CountLog("Sent: 22222{enter}"), 0);
     EXPECT_FALSE(ModifierDown());
+}
+
+// The X keyboard layout that the run gave the display (run-wine-test.sh
+// --xkb-layout): empty when the run kept an existing display.
+std::string DisplayLayout()
+{
+    char layout[16] = "";
+    const DWORD n = GetEnvironmentVariableA("SERWEDGE_XKB_LAYOUT", layout, sizeof layout);
+    return n < sizeof layout ? std::string(layout, n) : std::string();
+}
+
+// Whether Wine's keyboard is the one of that layout, told by keys that
+// differ between the four.
+bool KeyboardIs(const std::string& layout)
+{
+    const auto scan = [](char vk) { return MapVirtualKeyA(static_cast<UINT>(vk), 0) & 0xFF; };
+    const auto key = [](char ch) { return static_cast<uint16_t>(VkKeyScanA(ch)); };
+    if (layout == "fr") return scan('A') == 0x10 && scan('Q') == 0x1E; // AZERTY
+    if (layout == "de") return scan('Z') == 0x15 && scan('Y') == 0x2C; // QWERTZ
+    if (layout == "gb") return scan('Z') == 0x2C && key('"') == 0x0132;
+    if (layout == "us") return scan('Z') == 0x2C && scan('A') == 0x1E && key('"') == 0x01DE;
+    return false;
+}
+
+// A code with the characters that differ most between keyboards (those
+// behind AltGr in France and Germany, and the dead keys there), typed by
+// the program on the display's layout: it arrives as it was sent, no
+// modifier is pressed or left down, and no accent waits in the window for
+// the next code, whose first letter would take it.
+class ProgramOnLayout : public ProgramTest {};
+
+TEST_F(ProgramOnLayout, EveryCharacterOfACodeArrives)
+{
+    const std::string layout = DisplayLayout();
+    if (layout.empty()) GTEST_SKIP() << "the run kept an existing display and its layout";
+    ASSERT_TRUE(KeyboardIs(layout)) << "the keyboard is not \"" << layout << "\": '\"' is " << std::hex
+                                    << VkKeyScanA('"') << ", Z " << MapVirtualKeyA('Z', 0);
+    StoreSettings("0D0A", "{enter}");
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    const std::string code = "HA112-@#\\[]|~^`{}\"x$*0123456789";
+    const std::wstring typed(code.begin(), code.end());
+    ExpectDelivery({{code + "\r\n"}, {"Sent: " + code + "{enter}"}, typed + L"\r\n"});
+    EXPECT_FALSE(ModifierDown());
+    ExpectDelivery({{"eau42\r\n"}, {"Sent: eau42{enter}"}, L"eau42\r\n"});
+    EXPECT_FALSE(ModifierDown());
+    for (const std::string& line : receiver.Log()) {
+        EXPECT_EQ(line.find("vk=11"), std::string::npos) << "Ctrl pressed: " << line;
+        EXPECT_EQ(line.find("vk=12"), std::string::npos) << "Alt pressed: " << line;
+    }
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// The shaping's values, as a user writes them into the registry by hand.
+void StoreShaping(const std::string& filter, const std::string& extract, const std::string& prefix = "",
+                  const std::vector<std::string>& translate = {})
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString("Filter", filter);
+    reg.WriteString("Extract", extract);
+    reg.WriteString("Prefix", prefix);
+    reg.WriteStringList("Translate", translate);
+}
+
+// A scale's stable readings ("ST,") give their number; the rest is logged as
+// ignored. Neither a pattern that takes a backtracking matcher exponential
+// time nor a packet of 16,000 bytes holds up the packet after it.
+TEST_F(ProgramTest, FilterAndExtractTypeTheNumberOfStableReadingsOnly)
+{
+    StoreSettings("0D0A", "{enter}");
+    StoreShaping("^ST,|^(a|a)*$", "([+-]?\\d+\\.\\d+)\\s*kg");
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    const std::string sixtyAs(60, 'a');
+    const std::string big(16000, 'x');
+    const Delivery deliveries[] = {
+        {{"ST,GS,+  12.345kg\r\n"}, {"Sent: 12.345{enter}"}, L"12.345\r\n"},
+        {{"US,GS,+  12.351kg\r\nST,GS,+  12.350kg\r\n"},
+         {"Ignored: US,GS,+  12.351kg", "Sent: 12.350{enter}"},
+         L"12.350\r\n"},
+        {{sixtyAs + "b\r\nST,GS,+  0.500kg\r\n"},
+         {"Ignored: " + sixtyAs + "b", "Sent: 0.500{enter}"},
+         L"0.500\r\n"},
+        {{big + "\r\nST,GS,+  1.000kg\r\n"}, {"Ignored: " + big, "Sent: 1.000{enter}"}, L"1.000\r\n"},
+    };
+    for (const Delivery& d : deliveries) ExpectDelivery(d);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// A GS1 DataMatrix code: its group and record separators are typed as the
+// Translate lines say, after the Prefix.
+TEST_F(ProgramTest, TranslatedBytesAndThePrefixAreTypedAsKeyStrings)
+{
+    StoreSettings("0D0A", "{enter}");
+    StoreShaping("", "", "MED{TAB}", {"1D=[GS]", "1e=|"});
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    ExpectDelivery({{"]d2"
+                     "0109501101530008"
+                     "\x1D"
+                     "17251231"
+                     "\x1E"
+                     "10ABC\r\n"},
+                    {"Sent: MED{TAB}]d20109501101530008[GS]17251231|10ABC{enter}"},
+                    L"MED\t]d20109501101530008[GS]17251231|10ABC\r\n"});
+    EXPECT_FALSE(ModifierDown());
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// A pattern written badly by hand: told once at start, and no packet is
+// typed while it stands; each is logged, so that nothing is lost.
+TEST_F(ProgramTest, AnExtractThatIsNotValidIsToldAndNothingIsTyped)
+{
+    StoreSettings("0D0A", "{enter}");
+    StoreShaping("", "(\\d+\\.");
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    WaitForLog("Extract pattern is not valid: missing ) at 7");
+    ExpectDelivery({{"ST,GS,+  12.345kg\r\n7\r\n"}, {"Ignored: ST,GS,+  12.345kg", "Ignored: 7"}, L""});
+    EXPECT_EQ(CountLog("Extract pattern is not valid: missing ) at 7"), 1);
+    EXPECT_EQ(program.Stop(), 0u);
 }
 
 } // namespace

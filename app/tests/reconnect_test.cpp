@@ -1,6 +1,7 @@
 // The main window in the test's own process, left alone as a hidden tray
 // program is: its reconnection timer, the device-change broadcasts, the
-// lost / opened-again notices, and the tray after a port switch. Nothing
+// removal notice of the open port, the lost / opened-again notices, the
+// tray after a loss and after a port switch. Nothing
 // here posts a message to the window to make it reconnect; messages are
 // only dispatched, as the message loop would.
 
@@ -8,8 +9,10 @@
 
 #include <dbt.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "main_window_fixture.h"
 
@@ -22,6 +25,43 @@ int CountOf(const std::string& text, const std::string& part)
         ++n;
     return n;
 }
+
+// A device notice naming a port (DEV_BROADCAST_PORT), in the ANSI or the
+// UTF-16 form, with room for the name.
+class PortNotice {
+public:
+    PortNotice(const std::string& name, bool wide) : wide_(wide)
+    {
+        constexpr size_t kNameOffset = offsetof(DEV_BROADCAST_PORT_A, dbcp_name);
+        const size_t nameBytes = (name.size() + 1) * (wide ? sizeof(wchar_t) : 1);
+        bytes_.assign(kNameOffset + nameBytes, 0);
+        auto* header = reinterpret_cast<DEV_BROADCAST_HDR*>(bytes_.data());
+        header->dbch_size = static_cast<DWORD>(bytes_.size());
+        header->dbch_devicetype = DBT_DEVTYP_PORT;
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (wide)
+                reinterpret_cast<wchar_t*>(bytes_.data() + kNameOffset)[i] = static_cast<wchar_t>(name[i]);
+            else
+                bytes_[kNameOffset + i] = static_cast<unsigned char>(name[i]);
+        }
+    }
+    LPARAM Get() { return reinterpret_cast<LPARAM>(bytes_.data()); }
+    // As the system broadcasts it to every top-level window.
+    void Broadcast(WPARAM event)
+    {
+        DWORD_PTR result = 0;
+        if (wide_)
+            SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, event, Get(), SMTO_ABORTIFHUNG, 5000,
+                                &result);
+        else
+            SendMessageTimeoutA(HWND_BROADCAST, WM_DEVICECHANGE, event, Get(), SMTO_ABORTIFHUNG, 5000,
+                                &result);
+    }
+
+private:
+    bool wide_;
+    std::vector<unsigned char> bytes_;
+};
 
 // Counts the reconnection timer's expiries on the window, as the message
 // loop takes them from the queue.
@@ -92,6 +132,8 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
     ASSERT_TRUE(device->Unplug());
     ASSERT_TRUE(PumpUntil([&] { return !f.comIn->Active(); }, 10000)) << "the port did not close";
     EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Port COM1 lost"}));
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected"); // as the balloon says
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
     EXPECT_TRUE(f.tmReconnect->Running());
 
@@ -151,10 +193,7 @@ TEST_F(MainWindowTest, DeviceChangeBroadcastRetriesAtOnceWhileHiddenAndClosed)
     EXPECT_TRUE(f.comIn->Active()) << "the broadcast did not reach the main window";
     EXPECT_EQ(f.trayComm->IconIndex(), 1);
 
-    DEV_BROADCAST_PORT_A port{};
-    port.dbcp_size = sizeof port;
-    port.dbcp_devicetype = DBT_DEVTYP_PORT;
-    lstrcpyA(port.dbcp_name, "COM1");
+    PortNotice port("COM1", false);
     const struct {
         WPARAM event;
         bool visible;
@@ -169,12 +208,79 @@ TEST_F(MainWindowTest, DeviceChangeBroadcastRetriesAtOnceWhileHiddenAndClosed)
         f.acDisconnect->Execute();
         if (c.visible) f.trayCommClick(f.trayComm);
         f.LastTryTick = tick;
-        SendMessageA(f.Handle(), WM_DEVICECHANGE, c.event,
-                     c.event == DBT_DEVNODES_CHANGED ? 0 : reinterpret_cast<LPARAM>(&port));
+        SendMessageA(f.Handle(), WM_DEVICECHANGE, c.event, c.event == DBT_DEVNODES_CHANGED ? 0 : port.Get());
         EXPECT_EQ(f.comIn->Active(), c.opens) << c.event << (c.visible ? " visible" : " hidden");
         if (c.visible) f.Close();
         ASSERT_TRUE(f.Connect());
     }
+}
+
+// Some USB serial drivers never fail the port's pending wait when the device
+// is pulled: the system's removal notice is all there is. The virtual device
+// stays here, so only the notice can tell of the loss.
+TEST_F(MainWindowTest, RemovalNoticeOfTheOpenPortIsALossShownOrHidden)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    TF_Main& f = Create({"COM1", "COM2"});
+    ASSERT_TRUE(f.comIn->Active());
+    const HICON closedIcon = f.ilTrayIcon->Icons(0);
+    const HICON openIcon = f.ilTrayIcon->Icons(1);
+    auto expectTray = [&](bool connected) {
+        EXPECT_EQ(f.trayComm->IconIndex(), connected ? 1 : 0);
+        const std::string tip = connected ? "SerWedge connected to COM1" : "SerWedge is disconnected";
+        EXPECT_EQ(f.trayComm->Hint(), tip);
+        EXPECT_EQ(shellTip, tip);
+        EXPECT_EQ(shellIcon, connected ? openIcon : closedIcon);
+    };
+
+    // Shown. Another port's notice, or another event for this port, is no loss.
+    f.trayCommClick(f.trayComm);
+    PortNotice("COM2", false).Broadcast(DBT_DEVICEREMOVECOMPLETE);
+    PortNotice("COM2", true).Broadcast(DBT_DEVICEREMOVECOMPLETE);
+    PortNotice("COM1", false).Broadcast(DBT_DEVICEQUERYREMOVE);
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_TRUE(balloons.empty());
+
+    // The notice for COM1, here in its UTF-16 form and in other letter case.
+    PortNotice("com1", true).Broadcast(DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Port COM1 lost"}));
+    EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
+    expectTray(false);
+    // Told once; and while the window is shown nothing reconnects.
+    PortNotice("COM1", false).Broadcast(DBT_DEVICEREMOVECOMPLETE);
+    tick += 6000;
+    Idle();
+    Pump(100);
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(balloons.size(), 1u);
+    expectTray(false);
+
+    // Hidden: retried as after any loss (the next check is due at once);
+    // the reopen restores the tray.
+    tick += 6000;
+    f.Close();
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); }, 10000)) << "not reopened";
+    expectTray(true);
+    EXPECT_EQ(balloons,
+              (std::vector<std::string>{"SerWedge|Port COM1 lost", "SerWedge|Port COM1 opened again"}));
+
+    // Hidden, in the ANSI form: the same once more.
+    tick += 6000;
+    PortNotice("COM1", false).Broadcast(DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_FALSE(f.comIn->Active());
+    expectTray(false);
+    EXPECT_EQ(balloons.size(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); }, 10000)) << "not reopened";
+    expectTray(true);
+    EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 2) << LogText();
+    EXPECT_EQ(CountOf(LogText(), "] Port COM1 opened again"), 2) << LogText();
+
+    // And it receives.
+    f.edEOP_in->SetText("0D0A");
+    ASSERT_TRUE(device->Send("42\r\n"));
+    EXPECT_TRUE(PumpUntil([&] { return LogText().find("] Sent: 42") != std::string::npos; }, 10000))
+        << LogText();
 }
 
 TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)

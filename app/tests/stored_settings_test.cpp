@@ -13,7 +13,8 @@ namespace {
 struct WrongType {
     bool operator==(const WrongType&) const = default;
 };
-using Stored = std::variant<std::string, int32_t, WrongType>;
+using Lines = std::vector<std::string>;
+using Stored = std::variant<std::string, int32_t, WrongType, Lines>;
 
 // A store with the values the test gives, by name; it raises as the
 // registry does for a value of another type.
@@ -33,6 +34,13 @@ public:
         if (const auto* number = std::get_if<int32_t>(&it->second)) return *number;
         throw Exception("Invalid data type for '" + name + "'");
     }
+    std::optional<Lines> ReadTextList(const std::string& name) override
+    {
+        const auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        if (const auto* lines = std::get_if<Lines>(&it->second)) return *lines;
+        throw Exception("Invalid data type for '" + name + "'");
+    }
     void WriteText(const std::string& name, const std::string& value) override
     {
         if (name == failingWrite) throw Exception("Failed to set data for '" + name + "'");
@@ -41,6 +49,10 @@ public:
     void WriteNumber(const std::string& name, int32_t value) override
     {
         written.emplace_back(name, static_cast<int32_t>(value));
+    }
+    void WriteTextList(const std::string& name, const Lines& value) override
+    {
+        written.emplace_back(name, value);
     }
 
     std::map<std::string, Stored> values;
@@ -121,6 +133,49 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
     }
 }
 
+TEST(ReadSettings, TheShapingIsKeptAsWrittenAndAnUnreadableValueIsAShapingProblem)
+{
+    FakeStore store;
+    store.values = {{"Prefix", std::string("{F2}")},
+                    {"Translate", Lines{"1D={F8}", "XX"}},
+                    {"Filter", std::string("(")},
+                    {"Extract", std::string("(\\d+)")}};
+    TLoadedSettings loaded = ReadSettings(store);
+    EXPECT_EQ(loaded.Settings.Prefix, "{F2}");
+    EXPECT_EQ(loaded.Settings.Translate, (Lines{"1D={F8}", "XX"}));
+    EXPECT_EQ(loaded.Settings.Filter, "(");
+    EXPECT_EQ(loaded.Settings.Extract, "(\\d+)");
+    // Bad ones are the shaping's to tell, once, and not a box at start.
+    EXPECT_TRUE(loaded.Problems.empty());
+    EXPECT_TRUE(loaded.ShapingProblems.empty());
+
+    store.values = {{"Translate", 7}, {"Filter", WrongType{}}, {"Extract", Lines{"x"}}};
+    loaded = ReadSettings(store);
+    EXPECT_TRUE(loaded.Problems.empty());
+    EXPECT_EQ(loaded.ShapingProblems,
+              (Lines{"Invalid data type for 'Translate'", "Invalid data type for 'Filter'",
+                     "Invalid data type for 'Extract'"}));
+}
+
+TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
+{
+    FakeStore store;
+    TSettings s = With("0D0A", "{enter}", true, 40);
+    s.Prefix = "{F2}";
+    s.Translate = {"1D={F8}"};
+    s.Extract = "(\\d+)";
+    s.Encoding = "UTF-8";
+    WriteOptions(s, store);
+    const std::vector<std::pair<std::string, Stored>> expected = {{"KeyDelay", 40},
+                                                                  {"DeviceKeyStrings", 1},
+                                                                  {"Prefix", std::string("{F2}")},
+                                                                  {"Translate", Lines{"1D={F8}"}},
+                                                                  {"Filter", std::string("")},
+                                                                  {"Extract", std::string("(\\d+)")},
+                                                                  {"Encoding", std::string("UTF-8")}};
+    EXPECT_EQ(store.written, expected);
+}
+
 TEST(WriteSettings, WritesTheTwoTextsInOrderAndNeverTheTypingSettings)
 {
     FakeStore store;
@@ -147,6 +202,14 @@ TEST(SettingsProblems, OneMessagePerBadValue)
     EXPECT_EQ(SettingsProblems(With("ZZ", "", false, 1001)),
               (std::vector<std::string>{"'$ZZ' is not a valid integer value",
                                         "KeyDelay must be 0 to 1000 milliseconds, not 1001"}));
+    TSettings shaping;
+    shaping.Translate = {"1D"};
+    shaping.Filter = "a)";
+    shaping.Extract = "[";
+    EXPECT_EQ(SettingsProblems(shaping),
+              (std::vector<std::string>{"Translate is not valid: line 1: HH=KEYSTRING expected, not 1D",
+                                        "Filter pattern is not valid: unmatched ) at 2",
+                                        "Extract pattern is not valid: missing ] at 2"}));
     EXPECT_TRUE(SettingsProblems(WithEncoding("utf-8")).empty());
     EXPECT_EQ(SettingsProblems(WithEncoding("UTF-16")),
               std::vector<std::string>{

@@ -19,10 +19,11 @@ std::string WindowText(HWND wnd)
     return text;
 }
 
-TEdit::TEdit(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
+TEdit::TEdit(TComponent* owner, TWinControl* parent, bool multiLine) : TControl(owner, parent)
 {
-    StoreBounds(0, 0, 121, 21);
-    CreateHandle("EDIT", "", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+    StoreBounds(0, 0, 121, multiLine ? 89 : 21);
+    const DWORD lines = multiLine ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL : 0;
+    CreateHandle("EDIT", "", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP | lines, WS_EX_CLIENTEDGE);
     if (Handle())
         SetWindowSubclass(Handle(), &TEdit::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A one-line edit.
+// An edit: one line, or several.
 //
 // OnKeyPress sees every character typed into the edit (WM_CHAR) before the
 // edit does; the handler may replace the character, and setting it to 0
@@ -22,7 +22,10 @@ using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
 class TEdit : public TControl {
 public:
-    TEdit(TComponent* owner, TWinControl* parent);
+    // A multi-line edit has a vertical scroll bar; Enter starts a new line
+    // in it, and Text() separates its lines by CR LF. In a form, Tab leaves
+    // it for the next control.
+    TEdit(TComponent* owner, TWinControl* parent, bool multiLine = false);
     ~TEdit() override;
     const char* ClassName() const override { return "TEdit"; }
 

@@ -248,6 +248,27 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         if (msg == WM_SIZE) Realign();
         return 0;
     case WM_SHOWWINDOW: SetVisibleFlag(wParam != FALSE); break;
+    case DM_GETDEFID: {
+        // Enter in the form clicks the default button, if there is one
+        // (dialog navigation asks for it, as does a one-line edit).
+        HWND button = GetDlgItem(wnd, IDOK);
+        if (button && IsWindowEnabled(button) &&
+            (GetWindowLongPtrA(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return MAKELRESULT(IDOK, DC_HASDEFID);
+        return 0;
+    }
+    case WM_NEXTDLGCTL: {
+        // A multi-line edit passes Tab on; as in dialogs, an edit reached
+        // so has its text selected.
+        HWND target =
+            LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(wnd, GetFocus(), wParam != 0);
+        if (target) {
+            ::SetFocus(target);
+            if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                SendMessageA(target, EM_SETSEL, 0, -1);
+        }
+        return 0;
+    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();

@@ -35,8 +35,10 @@
 //
 // Keyboard. The message loop passes each message to IsFormDialogMessage
 // first, which gives the forms dialog navigation (Tab, Shift+Tab between
-// controls); the form remembers which control had the focus when it is
-// deactivated and gives it back when it is activated again.
+// controls, also out of a multi-line edit; Enter clicks the form's default
+// button and Esc its cancel button, button_win.h); the form remembers which
+// control had the focus when it is deactivated and gives it back when it is
+// activated again.
 
 #include <functional>
 #include <string>

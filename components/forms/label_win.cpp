@@ -31,3 +31,18 @@ void TLabel::ScaleBy(int multiplier, int divider)
     TControl::ScaleBy(multiplier, divider);
     AdjustSize();
 }
+
+void TLabel::SetFontColor(COLORREF value)
+{
+    fontColor_ = value;
+    if (Handle()) InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+bool TLabel::CtlColor(HDC dc, HBRUSH& brush)
+{
+    if (fontColor_ == CLR_INVALID) return false;
+    SetTextColor(dc, fontColor_);
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    brush = GetSysColorBrush(COLOR_BTNFACE);
+    return true;
+}

@@ -15,15 +15,22 @@ public:
     void SetCaption(const std::string& value);
 
     bool AutoSize() const { return autoSize_; }
+    // Without AutoSize, a caption longer than the width breaks into lines.
     void SetAutoSize(bool value);
+    // The caption's colour; CLR_INVALID (the default) for the system's.
+    void SetFontColor(COLORREF value);
 
     // With AutoSize the size follows the font, which the system has already
     // sized for the screen: only the position is scaled.
     void ScaleBy(int multiplier, int divider) override;
+
+protected:
+    bool CtlColor(HDC dc, HBRUSH& brush) override;
 
 private:
     void AdjustSize();
 
     std::string caption_;
     bool autoSize_ = true;
+    COLORREF fontColor_ = CLR_INVALID;
 };

@@ -91,9 +91,20 @@ int TMemo::LineList::Add(const std::string& text)
     return Count() - 1;
 }
 
+void TMemo::SetMaxLineLength(int value)
+{
+    maxLineLength_ = std::max(0, value);
+}
+
 void TMemo::AddLine(std::string line)
 {
     HWND wnd = Handle();
+    const auto longest = static_cast<size_t>(maxLineLength_);
+    if (longest > 0 && line.size() > longest) {
+        const size_t more = line.size() - longest;
+        line.resize(longest);
+        line += " ... (" + std::to_string(more) + " more characters)";
+    }
     const size_t limit = static_cast<size_t>(maxTextLength_);
     if (line.size() > limit) line.erase(0, line.size() - limit);
 

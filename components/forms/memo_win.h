@@ -31,6 +31,13 @@ public:
     int MaxTextLength() const { return maxTextLength_; }
     // At least 1; takes effect with the next line added.
     void SetMaxTextLength(int value);
+    // At most this many characters of a line are shown (0, the default: no
+    // limit): the rest of a longer line is left out, and the line ends in
+    // " ... (n more characters)". The control lays out a long line slowly
+    // (under Wine, a wrapped line of 16,000 characters takes seconds). Takes
+    // effect with the next line added.
+    int MaxLineLength() const { return maxLineLength_; }
+    void SetMaxLineLength(int value);
 
 protected:
     bool CtlColor(HDC dc, HBRUSH& brush) override;
@@ -57,4 +64,5 @@ private:
     size_t textLength_ = 0;         // characters in the control, separators included
     LineList lines_{*this};
     int maxTextLength_ = kDefaultMaxTextLength;
+    int maxLineLength_ = 0;
 };

@@ -230,6 +230,45 @@ void TRegistry::WriteExpandString(const std::string& name, const std::string& va
     Write(name, REG_EXPAND_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
 }
 
+std::vector<std::string> TRegistry::ReadStringList(const std::string& name)
+{
+    DWORD type = REG_NONE;
+    std::vector<uint8_t> data;
+    if (!Query(name, type, data)) return {};
+    if (type != REG_MULTI_SZ && type != REG_SZ && type != REG_EXPAND_SZ) {
+        if (data.empty()) return {};
+        throw ERegistryException(InvalidType(name));
+    }
+    std::vector<std::string> list;
+    // Each string ends with a zero byte and the list with an empty string;
+    // data written without its last zero bytes ends all the same.
+    size_t at = 0;
+    while (at < data.size()) {
+        size_t end = at;
+        while (end < data.size() && data[end] != 0) ++end;
+        if (end == at) break;
+        list.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
+                          data.begin() + static_cast<std::ptrdiff_t>(end));
+        if (type != REG_MULTI_SZ) break;
+        at = end + 1;
+    }
+    return list;
+}
+
+void TRegistry::WriteStringList(const std::string& name, const std::vector<std::string>& value)
+{
+    std::string data;
+    for (const std::string& item : value) {
+        const std::string text = item.substr(0, item.find('\0'));
+        if (text.empty()) continue;
+        data += text;
+        data += '\0';
+    }
+    data += '\0';
+    if (data.size() == 1) data += '\0'; // an empty list: one empty string and the end
+    Write(name, REG_MULTI_SZ, data.data(), static_cast<DWORD>(data.size()));
+}
+
 int32_t TRegistry::ReadInteger(const std::string& name, int32_t def)
 {
     DWORD type = REG_NONE;

@@ -5,8 +5,8 @@
 // and writes of its values. Callers open and close the key within one
 // operation; an object is not meant to be kept open.
 //
-// Reads: a missing value reads as empty (strings), the default (integers) or
-// 0 bytes (binary data). A value of another type raises ERegistryException
+// Reads: a missing value reads as empty (strings, lists), the default
+// (integers) or 0 bytes (binary data). A value of another type raises ERegistryException
 // "Invalid data type for '<name>'" (for strings: only when the value is not
 // empty). Failed writes raise "Failed to set data for '<name>'".
 
@@ -63,6 +63,12 @@ public:
     std::string ReadString(const std::string& name);
     void WriteString(const std::string& name, const std::string& value);
     void WriteExpandString(const std::string& name, const std::string& value);
+    // REG_MULTI_SZ: its strings up to the first empty one; a REG_SZ or
+    // REG_EXPAND_SZ value is a list of its one string (none when empty).
+    std::vector<std::string> ReadStringList(const std::string& name);
+    // REG_MULTI_SZ of the strings; empty strings cannot be stored in one and
+    // are left out, as is anything from a zero byte on in a string.
+    void WriteStringList(const std::string& name, const std::vector<std::string>& value);
     // REG_DWORD; def when the value does not exist.
     int32_t ReadInteger(const std::string& name, int32_t def = 0);
     void WriteInteger(const std::string& name, int32_t value);

@@ -48,7 +48,8 @@ struct TSerialPort::TReadIo {
     std::vector<uint8_t> Buffer;
 };
 
-TSerialPort::TSerialPort(TComponent* owner) : TDataMedium(owner), ErrorBox(ShowErrorBox)
+TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
+    : TDataMedium(owner), ErrorBox(ShowErrorBox), driver_(driver ? *driver : SystemCommDriver())
 {
     dcb_.DCBlength = sizeof(DCB);
     dcb_.BaudRate = CBR_9600;
@@ -137,21 +138,21 @@ void TSerialPort::FailOpen(TWinHandle& port, DWORD error)
 void TSerialPort::OpenPort()
 {
     const std::string path = "\\\\?\\" + PortName();
-    TWinHandle port(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OVERLAPPED, nullptr));
+    TWinHandle port(driver_.Open(path));
     if (!port) FailOpen(port, GetLastError());
-    if (!SetupComm(port.Get(), InputBufferSize, OutputBufferSize)) FailOpen(port, GetLastError());
+    if (!driver_.Setup(port.Get(), InputBufferSize, OutputBufferSize)) FailOpen(port, GetLastError());
     UpdateFlowControl();
-    if (!SetCommState(port.Get(), &dcb_)) FailOpen(port, GetLastError());
-    if (!SetCommTimeouts(port.Get(), &timeouts_)) FailOpen(port, GetLastError());
-    if (!SetCommMask(port.Get(), EV_RXCHAR)) FailOpen(port, GetLastError());
+    if (!driver_.SetState(port.Get(), dcb_)) FailOpen(port, GetLastError());
+    if (!driver_.SetTimeouts(port.Get(), timeouts_)) FailOpen(port, GetLastError());
+    if (!driver_.SetMask(port.Get(), EV_RXCHAR)) FailOpen(port, GetLastError());
     // No purge: what the driver already holds was sent by the device while
     // the port was closed (virtual, Bluetooth and USB ports keep it), and it
-    // is received like everything that follows.
+    // is received like everything that follows; the reader hands it over
+    // before its first wait.
 
     const uint64_t generation = ++generation_;
-    auto reader = std::make_unique<TSerialReader>(port.Get(), window_.Handle(), kEventMessage, kFailMessage,
-                                                  static_cast<WPARAM>(generation));
+    auto reader = std::make_unique<TSerialReader>(driver_, port.Get(), window_.Handle(), kEventMessage,
+                                                  kFailMessage, static_cast<WPARAM>(generation));
     DWORD error = 0;
     if (!window_.Handle()) FailOpen(port, ERROR_INVALID_WINDOW_HANDLE);
     if (!reader->Start(error)) FailOpen(port, error);
@@ -189,6 +190,13 @@ void TSerialPort::ClosePort(TCloseReason reason)
 void TSerialPort::HandleDeviceFailure(WPARAM generation)
 {
     if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    ClosePort(crDeviceFailure);
+}
+
+void TSerialPort::DeviceRemoved()
+{
+    // A failure of the reader's wait that follows belongs to this generation
+    // and is dropped.
     ClosePort(crDeviceFailure);
 }
 
@@ -258,7 +266,7 @@ void TSerialPort::ReceiveQueued(uint64_t generation)
         DWORD errors = 0;
         COMSTAT stat{};
         // A failing port: the reader's next wait fails and closes it.
-        if (!ClearCommError(port_.Get(), &errors, &stat)) return;
+        if (!driver_.ClearError(port_.Get(), &errors, &stat)) return;
         if (errors) {
             LogLine(dlDetail, "Communication Error " + std::to_string(static_cast<int>(errors)) + ":" +
                                   std::to_string(static_cast<int>(stat.cbInQue)));
@@ -301,20 +309,19 @@ TSerialPort::TReadResult TSerialPort::ReadQueued(DWORD count, DWORD& got)
     io.Overlapped = OVERLAPPED{};
     io.Overlapped.hEvent = io.Done.Get();
     ResetEvent(io.Done.Get());
-    if (!ReadFile(port_.Get(), io.Buffer.data(), count, nullptr, &io.Overlapped)) {
+    if (!driver_.Read(port_.Get(), io.Buffer.data(), count, &io.Overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING) return TReadResult::Failed;
         // The bytes are already queued, so the read finishes at once unless
         // the device is failing.
         if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
-            CancelIo(port_.Get());
+            driver_.Cancel(port_.Get());
             if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
                 readIo_.release(); // still the driver's: abandoned, never freed
                 return TReadResult::Stuck;
             }
         }
     }
-    return GetOverlappedResult(port_.Get(), &io.Overlapped, &got, FALSE) ? TReadResult::Done
-                                                                         : TReadResult::Failed;
+    return driver_.Result(port_.Get(), &io.Overlapped, &got) ? TReadResult::Done : TReadResult::Failed;
 }
 
 void TSerialPort::ReportReceiveFailure(const std::string& message)
@@ -354,7 +361,7 @@ void TSerialPort::ApplyState()
 {
     if (!active_) return;
     UpdateFlowControl();
-    if (!SetCommState(port_.Get(), &dcb_) || !SetCommTimeouts(port_.Get(), &timeouts_))
+    if (!driver_.SetState(port_.Get(), dcb_) || !driver_.SetTimeouts(port_.Get(), timeouts_))
         throw Exception(SysErrorMessage(GetLastError()));
 }
 
@@ -547,12 +554,12 @@ int TSerialPort::WriteData(const void* data, int count)
     auto io = std::make_unique<TReadIo>(); // an OVERLAPPED with its event
     if (!io->Done) return 0;
     io->Overlapped.hEvent = io->Done.Get();
-    if (!WriteFile(port_.Get(), data, static_cast<DWORD>(count), nullptr, &io->Overlapped)) {
+    if (!driver_.Write(port_.Get(), data, static_cast<DWORD>(count), &io->Overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING) return 0;
         const DWORD limit = timeouts_.WriteTotalTimeoutConstant +
                             timeouts_.WriteTotalTimeoutMultiplier * static_cast<DWORD>(count) + kIoWaitMs;
         if (WaitForSingleObject(io->Done.Get(), limit) != WAIT_OBJECT_0) {
-            CancelIo(port_.Get());
+            driver_.Cancel(port_.Get());
             if (WaitForSingleObject(io->Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
                 io.release(); // still the driver's: abandoned, never freed
                 return 0;
@@ -560,6 +567,6 @@ int TSerialPort::WriteData(const void* data, int count)
         }
     }
     DWORD written = 0;
-    GetOverlappedResult(port_.Get(), &io->Overlapped, &written, FALSE);
+    driver_.Result(port_.Get(), &io->Overlapped, &written);
     return static_cast<int>(written);
 }

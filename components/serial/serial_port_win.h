@@ -17,7 +17,8 @@
 //   SetActive(false):  reader told to stop; port closed; log "Comm: The port
 //                      is closed succesfully"; OnClose; mekClosed.
 //   device failure:    the same as SetActive(false), without the log line,
-//                      raised from the message loop of the main thread.
+//                      raised from the message loop of the main thread (the
+//                      reader's wait failed, or DeviceRemoved was called).
 //   Inside OnClose, CloseReason() tells which of the three closed the port.
 //   SetPortNumber(n):  (when open: closed as above); mekPortChanged; (when it
 //                      was open: opened again as above, or the open error
@@ -40,6 +41,7 @@
 #include "components/core/data_medium.h"
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
+#include "components/serial/comm_driver_win.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_handles_win.h"
 
@@ -69,7 +71,9 @@ public:
     enum : uint32_t { kFatalOpen = 1, kFatalReceive = 2, kFatalSave = 3, kFatalLoad = 4 };
     static constexpr int kMinReadBuffer = 8192;
 
-    explicit TSerialPort(TComponent* owner = nullptr);
+    // Every call to the serial driver goes through driver (the system's
+    // when none is given), which must outlive the component.
+    explicit TSerialPort(TComponent* owner = nullptr, TCommDriver* driver = nullptr);
     ~TSerialPort() override;
     const char* ClassName() const override { return "TSerialPort"; }
 
@@ -84,6 +88,13 @@ public:
     // number change, or because the device failed. Read it in OnClose.
     enum TCloseReason : uint8_t { crRequested, crPortChange, crDeviceFailure };
     TCloseReason CloseReason() const { return closeReason_; }
+
+    // The system says that the device behind the port is gone (its removal
+    // notice): an open port is closed as when its driver fails it
+    // (crDeviceFailure, OnClose, mekClosed). Some USB serial drivers never
+    // fail the reader's wait when the device is pulled, and the port would
+    // look open for ever. Nothing when the port is closed.
+    void DeviceRemoved();
 
     int PortNumber() const { return portNumber_; }
     // n >= 1 (raises Exception otherwise). See "Order of effects".
@@ -189,6 +200,7 @@ private:
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
 
+    TCommDriver& driver_;
     THiddenWindow window_;
     bool active_ = false;
     TCloseReason closeReason_ = crRequested;

@@ -3,6 +3,7 @@
 // See serial_reader_win.h for the threading design.
 
 struct TSerialReader::Context {
+    TCommDriver* Driver = nullptr;
     HANDLE Port = nullptr;
     HWND Target = nullptr;
     UINT EventMessage = 0;
@@ -30,8 +31,21 @@ bool Stopping(const TSerialReader::Context& c)
 // OVERLAPPED is no longer in use.
 bool EndPendingWait(TSerialReader::Context& c)
 {
-    SetCommMask(c.Port, 0);
+    c.Driver->SetMask(c.Port, 0);
     return WaitForSingleObject(c.Io.Get(), kCancelWaitMs) == WAIT_OBJECT_0;
+}
+
+// Hands an event to the main thread and waits until it has been dealt
+// with; false when the thread is to end (stopped, or the window is gone
+// because the component is being destroyed).
+bool HandOver(TSerialReader::Context& c, DWORD mask)
+{
+    if (!PostMessageA(c.Target, c.EventMessage, c.Generation, static_cast<LPARAM>(mask))) {
+        WaitForSingleObject(c.Stop.Get(), INFINITE);
+        return false;
+    }
+    const HANDLE ackOrStop[2] = {c.Ack.Get(), c.Stop.Get()};
+    return WaitForMultipleObjects(2, ackOrStop, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
 // Returns false when the context must be kept alive for ever because the
@@ -39,7 +53,9 @@ bool EndPendingWait(TSerialReader::Context& c)
 bool RunReader(TSerialReader::Context& c)
 {
     const HANDLE ioOrStop[2] = {c.Io.Get(), c.Stop.Get()};
-    const HANDLE ackOrStop[2] = {c.Ack.Get(), c.Stop.Get()};
+    // Before the first wait, one event of our own: the main thread asks the
+    // driver what it holds already and reads it (see the header).
+    if (!HandOver(c, EV_RXCHAR)) return true;
     int emptyEvents = 0;
     for (;;) {
         if (Stopping(c)) return true;
@@ -47,13 +63,13 @@ bool RunReader(TSerialReader::Context& c)
         c.Overlapped = OVERLAPPED{};
         c.Overlapped.hEvent = c.Io.Get();
         c.Mask = 0;
-        BOOL ok = WaitCommEvent(c.Port, &c.Mask, &c.Overlapped);
+        bool ok = c.Driver->WaitEvent(c.Port, &c.Mask, &c.Overlapped);
         DWORD error = ok ? 0 : GetLastError();
         if (!ok && error == ERROR_IO_PENDING) {
             if (WaitForMultipleObjects(2, ioOrStop, FALSE, INFINITE) != WAIT_OBJECT_0)
                 return EndPendingWait(c);
             DWORD unused = 0;
-            ok = GetOverlappedResult(c.Port, &c.Overlapped, &unused, FALSE);
+            ok = c.Driver->Result(c.Port, &c.Overlapped, &unused);
             error = ok ? 0 : GetLastError();
         }
         if (!ok) {
@@ -70,12 +86,7 @@ bool RunReader(TSerialReader::Context& c)
             continue;
         }
         emptyEvents = 0;
-        if (!PostMessageA(c.Target, c.EventMessage, c.Generation, static_cast<LPARAM>(c.Mask))) {
-            // The window is gone: the component is being destroyed.
-            WaitForSingleObject(c.Stop.Get(), INFINITE);
-            return true;
-        }
-        if (WaitForMultipleObjects(2, ackOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) return true;
+        if (!HandOver(c, c.Mask)) return true;
     }
 }
 
@@ -90,9 +101,11 @@ DWORD WINAPI ReaderThread(void* parameter)
 
 } // namespace
 
-TSerialReader::TSerialReader(HANDLE port, HWND target, UINT eventMessage, UINT failMessage, WPARAM generation)
+TSerialReader::TSerialReader(TCommDriver& driver, HANDLE port, HWND target, UINT eventMessage,
+                             UINT failMessage, WPARAM generation)
     : context_(std::make_shared<Context>())
 {
+    context_->Driver = &driver;
     context_->Port = port;
     context_->Target = target;
     context_->EventMessage = eventMessage;

@@ -12,6 +12,13 @@
 // holds the data back in the driver (back-pressure) and received data can
 // never overtake itself or re-enter the receive handling.
 //
+// Before its first wait the thread hands over one event of its own, so that
+// the main thread asks the driver how many bytes it holds already
+// (ClearCommError, cbInQue) and reads them: a driver signals EV_RXCHAR only
+// for bytes that arrive after SetCommMask, so a code the device sent while
+// the port was closed (or while it was being opened) would otherwise wait in
+// the driver until the next byte came, and be typed with the next scan.
+//
 // When the wait fails while nobody asked the thread to stop (the device was
 // removed), it posts FailMessage with the Win32 error code and waits to be
 // stopped. It never touches the component: it knows only the port handle,
@@ -36,13 +43,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "components/serial/comm_driver_win.h"
 #include "components/serial/serial_handles_win.h"
 
 class TSerialReader {
 public:
     // generation travels in WPARAM of both messages; LPARAM carries the event
     // mask (EventMessage) or the Win32 error code (FailMessage).
-    TSerialReader(HANDLE port, HWND target, UINT eventMessage, UINT failMessage, WPARAM generation);
+    // The driver's calls go through driver, which must outlive the thread
+    // (the system's driver, or a test's that the test keeps alive).
+    TSerialReader(TCommDriver& driver, HANDLE port, HWND target, UINT eventMessage, UINT failMessage,
+                  WPARAM generation);
     ~TSerialReader();
     TSerialReader(const TSerialReader&) = delete;
     TSerialReader& operator=(const TSerialReader&) = delete;

@@ -1,6 +1,7 @@
 // Arbitrary texts for SendKeys and for literal typing, against the recording
 // fake: nothing may crash, the only exception allowed is the conversion
-// error of a repeat count, and after every call no key is left down.
+// error of a repeat count, and after every call no key is left down and no
+// dead key waits in the receiving window.
 // Literal typing also never types a control character other than tab, CR
 // and LF, counts those it leaves out, and never pauses with a key held.
 //
@@ -118,5 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     if (wait && !kb.Queue().empty()) Fail("keyboard messages left in the queue with Wait on");
+    // The receiving window has seen every key (Wait): none left an accent
+    // waiting for the next character.
+    if (wait && kb.DeadKeyPending()) Fail("a dead key's accent left waiting");
     return 0;
 }

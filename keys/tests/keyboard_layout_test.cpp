@@ -89,9 +89,10 @@ TEST(TypeLiteralText, OnTheLayoutOfTheReceivingWindow)
         // (scan codes) change places.
         {"zy", u"zy", Seq({Plain('Z', 0x2C), Plain('Y', 0x15)}), Seq({Plain('Z', 0x15), Plain('Y', 0x2C)})},
         {"Zy", u"Zy", Seq({Shift('Z', 0x2C), Plain('Y', 0x15)}), Seq({Shift('Z', 0x15), Plain('Y', 0x2C)})},
-        {"@", u"@", Shift('2', 0x03), AltGr('Q', 0x10)},
-        {"\x80", u"\u20AC", Chars(0x20AC), AltGr('E', 0x12)},
-        {"{}", u"{}", Seq({Shift(0xDB, 0x1A), Shift(0xDD, 0x1B)}), Seq({AltGr('7', 0x08), AltGr('0', 0x0B)})},
+        // Characters behind AltGr go as characters on the German layout.
+        {"@", u"@", Shift('2', 0x03), Chars('@')},
+        {"\x80", u"\u20AC", Chars(0x20AC), Chars(0x20AC)},
+        {"{}", u"{}", Seq({Shift(0xDB, 0x1A), Shift(0xDD, 0x1B)}), Seq({Chars('{'), Chars('}')})},
         {"#'", u"#'", Seq({Shift('3', 0x04), Plain(0xDE, 0x28)}),
          Seq({Plain(0xBF, 0x2B), Shift(0xBF, 0x2B)})},
         {"-?", u"-?", Seq({Plain(0xBD, 0x0C), Shift(0xBF, 0x35)}),
@@ -162,7 +163,7 @@ TEST(SendKeys, OrdinaryCharactersOnTheLayoutOfTheReceivingWindow)
                           Plain('Y', 0x2C),
                           Plain('Y', 0x2C),
                           {KeyEvent(0x10, kShiftScan, kKeyEventKeyUp)}})},
-        {"@", AltGr('Q', 0x10)},
+        {"@", Chars('@')},
         {"+z", Shift('Z', 0x15)},
         {"\xE4~", Seq({Plain(0xDE, 0x28), Plain(0x0D, 0x1C)})},
         // Named keys are the same on every layout.
@@ -174,7 +175,7 @@ TEST(SendKeys, OrdinaryCharactersOnTheLayoutOfTheReceivingWindow)
         PutTargetOn(kb, kFakeGermanLayout);
         EXPECT_TRUE(SendKeys(kb, Ansi(c.Text), true));
         EXPECT_EQ(Describe(kb.Events()), Describe(c.German));
-        EXPECT_TRUE(kb.SendInputCalls().empty()); // event by event
+        for (const size_t n : kb.SendInputCalls()) EXPECT_EQ(n, 1u); // event by event
         EXPECT_TRUE(kb.MessageBoxes().empty());
         EXPECT_TRUE(kb.KeysDown().empty());
     }
@@ -192,6 +193,105 @@ TEST(SendKeys, CharacterWithoutKeyOnTheReceivingWindowsLayout)
     EXPECT_TRUE(SendKeys(kb, Ansi("a\xA7"), true));
     EXPECT_TRUE(kb.MessageBoxes().empty());
     EXPECT_EQ(kb.TypedText(), u"a\u00A7");
+}
+
+// The German layout has @ \ [ ] { } | ~ behind AltGr and ^ ´ ` on dead keys.
+// Those go as Unicode characters; every other character keeps its keys, and
+// so do shortcuts: a character that a prefix gives Ctrl or Alt.
+TEST(SendKeys, CharactersBehindAltGrOrADeadKeyGoAsCharacters)
+{
+    const Events ctrlDown = {KeyEvent(0x11, kCtrlScan, 0)};
+    const Events ctrlUp = {KeyEvent(0x11, kCtrlScan, kKeyEventKeyUp)};
+    const Events shiftDown = {KeyEvent(0x10, kShiftScan, 0)};
+    const Events shiftUp = {KeyEvent(0x10, kShiftScan, kKeyEventKeyUp)};
+    const Events altDown = {KeyEvent(0x12, kAltScan, 0)};
+    const Events altUp = {KeyEvent(0x12, kAltScan, kKeyEventKeyUp)};
+    const struct {
+        std::string Text;
+        std::u16string Typed; // what the receiving window gets on the German layout
+        Events German;
+    } cases[] = {
+        {"a@b", u"a@b", Seq({Plain('A', 0x1E), Chars('@'), Plain('B', 0x30)})},
+        {"\\[]|{~}", u"\\[]|~", Seq({Chars('\\'), Chars('['), Chars(']'), Chars('|'), Chars('~')})},
+        // The braces are looked up like any character: the fixed US keys
+        // would be '?' and a dead grave accent here.
+        {"{{}x{}}", u"{x}", Seq({Chars('{'), Plain('X', 0x2D), Chars('}')})},
+        {"{@ 2}{\\ 0}", u"@@", Seq({Chars('@'), Chars('@')})},
+        // By their dead keys these would make "\u00EA\u00E8\u00E9".
+        {"{^}e`e{\xB4}e", u"^e`e\u00B4e",
+         Seq({Chars('^'), Plain('E', 0x12), Chars('`'), Plain('E', 0x12), Chars(0xB4), Plain('E', 0x12)})},
+        // A plain or shifted key is kept.
+        {"#{q}-", u"#Q-", Seq({Plain(0xBF, 0x2B), Shift('Q', 0x10), Plain(0xBD, 0x35)})},
+        // Shortcuts are unchanged.
+        {"^c", u"\x03", Seq({ctrlDown, Plain('C', 0x2E), ctrlUp})},
+        {"%{F4}",
+         u"",
+         {KeyEvent(0x12, kAltScan, 0), KeyEvent(0x73, 0x3E, 0), KeyEvent(0x73, 0x3E, kKeyEventKeyUp),
+          KeyEvent(0x12, kAltScan, kKeyEventKeyUp)}},
+        {"^%{DEL}",
+         u"",
+         {KeyEvent(0x11, kCtrlScan, 0), KeyEvent(0x12, kAltScan, 0), KeyEvent(0x2E, 0x53, 1),
+          KeyEvent(0x2E, 0x53, 3), KeyEvent(0x11, kCtrlScan, kKeyEventKeyUp),
+          KeyEvent(0x12, kAltScan, kKeyEventKeyUp)}},
+        // Ctrl or Alt from a prefix is a shortcut asked for with the
+        // character's keys: a Unicode character would lose it.
+        {"^@", u"@", Seq({ctrlDown, AltGr('Q', 0x10), ctrlUp})},
+        {"%{\xB4}", u"", Seq({altDown, Plain(0xDD, 0x0D), altUp})},
+        // Shift is not: with AltGr or the acute accent's dead key it would
+        // make other characters (Shift+acute is a dead grave accent).
+        {"+({\\}{\xB4})e", u"\\\u00B4e",
+         Seq({shiftDown, Chars('\\'), Chars(0xB4), shiftUp, Plain('E', 0x12)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TFakeKeyboard kb;
+        PutTargetOn(kb, kFakeGermanLayout);
+        EXPECT_TRUE(SendKeys(kb, Ansi(c.Text), true));
+        EXPECT_EQ(Describe(kb.Events()), Describe(c.German));
+        EXPECT_EQ(kb.TypedText(), c.Typed);
+        EXPECT_TRUE(kb.MessageBoxes().empty());
+        EXPECT_TRUE(kb.KeysDown().empty());
+        EXPECT_EQ(kb.DeadKeyPending(), 0);
+
+        // On the US layout all of them have plain or shifted keys.
+        TFakeKeyboard us;
+        PutTargetOn(us, kFakeUsLayout);
+        EXPECT_TRUE(SendKeys(us, Ansi(c.Text), true));
+        for (const TKeyRecord& e : us.Events()) EXPECT_EQ(e.Kind, TKeyRecord::Key) << Describe(e);
+        EXPECT_TRUE(us.MessageBoxes().empty());
+        EXPECT_TRUE(us.KeysDown().empty());
+    }
+}
+
+TEST(TypeLiteralText, EveryCharacterOfAScannersCodeArrives)
+{
+    // Shifted digits, punctuation on keys that differ between the layouts,
+    // AltGr characters and dead keys; then a code whose first letter would
+    // take a waiting accent.
+    const std::string text = "HA112-@#\\[]|~^`{}\"x$*0123456789";
+    const struct {
+        TKeyboardLayout Layout;
+        std::u16string ByUnicode; // the characters that went as characters
+    } cases[] = {{kFakeUsLayout, u""}, {kFakeGermanLayout, u"@\\[]|~^`{}"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Layout == kFakeUsLayout ? "US" : "German");
+        TFakeKeyboard kb;
+        PutTargetOn(kb, c.Layout);
+        EXPECT_EQ(TypeLiteralText(kb, Ansi(text), true), 0u);
+        EXPECT_EQ(TypeLiteralText(kb, Ansi("eau"), true), 0u);
+        EXPECT_EQ(kb.TypedText(), u"HA112-@#\\[]|~^`{}\"x$*0123456789eau");
+        std::u16string byUnicode;
+        for (const TKeyRecord& e : kb.Events()) {
+            if (e.Kind == TKeyRecord::Unicode && !(e.Flags & kKeyEventKeyUp))
+                byUnicode += static_cast<char16_t>(e.Char);
+            if (e.Kind == TKeyRecord::Key) {
+                EXPECT_TRUE(e.Vk != 0x11 && e.Vk != 0x12) << Describe(e);
+            }
+        }
+        EXPECT_EQ(byUnicode, c.ByUnicode);
+        EXPECT_TRUE(kb.KeysDown().empty());
+        EXPECT_EQ(kb.DeadKeyPending(), 0);
+    }
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // keyboard: the run gives the X display the layout "de" before Wine starts
 // (run-wine-test.sh --xkb-layout), so Wine's keyboard is QWERTZ with '@' on
 // AltGr+Q and dead keys for the accents. What the edit holds afterwards is
-// the text sent, the keys are the German ones, and no modifier stays down. Wine has one layout for every
-// thread, so this shows the keys of another layout, not the choice among
-// threads (the native tests show that).
+// the text sent, the keys are the German ones (characters behind AltGr or a
+// dead key go as Unicode characters), and no modifier stays down. Wine has
+// one layout for every thread, so this shows the keys of another layout,
+// not the choice among threads (the native tests show that).
 
 #include <windows.h>
 
@@ -113,18 +114,35 @@ TEST_F(GermanLayoutWine, LiteralTextArrivesWhole)
     ExpectNoModifierDown();
 }
 
-TEST_F(GermanLayoutWine, AltGrCharactersByTheirKeys)
+TEST_F(GermanLayoutWine, AltGrAndDeadKeyCharactersArriveAsThemselves)
 {
-    // '@' is Ctrl+Alt+Q. Windows makes the character of Ctrl+Alt from the
-    // layout's AltGr column; Wine only from the right Alt key, so the edit
-    // may not get the character here: the keys are what this shows.
-    EXPECT_EQ(TypeLiteralText(Ansi("@"), true), 0u);
+    // '@' is AltGr+Q here, '^' a dead key. Sent as Ctrl+Alt+Q, '@' would be
+    // a shortcut to many programs (and Wine makes AltGr characters only from
+    // the right Alt key); a dead '^' would wait for the 'e' and make 'ê'.
+    // They go as characters, without Ctrl or Alt. (Wine's keyboard has no
+    // key at all for the dead keys' characters, so a key string skips them
+    // as it skips any character without a key; the native tests show a
+    // key string's dead keys.)
+    EXPECT_EQ(TypeLiteralText(Ansi("@\x80{[]}\\~|^e"), true), 0u);
+    EXPECT_TRUE(SendKeys(Ansi("@{{}{}}{~}e"), true));
+    ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
+    EXPECT_EQ(receiver_->Text(), FromAnsi("@\x80{[]}\\~|^e@{}~e")) << LogText();
+    for (const std::string& line : NewLog()) {
+        EXPECT_EQ(line.find("vk=11"), std::string::npos) << LogText();
+        EXPECT_EQ(line.find("vk=12"), std::string::npos) << LogText();
+    }
+    ExpectNoModifierDown();
+}
+
+TEST_F(GermanLayoutWine, AShortcutKeepsItsKeys)
+{
+    // Ctrl asked for with '@': Ctrl goes down, then the keys of '@'.
+    EXPECT_TRUE(SendKeys(Ansi("^@"), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     const std::vector<std::string> log = NewLog();
     const auto q = std::find(log.begin(), log.end(), "WM_KEYDOWN vk=51 scan=10 ext=0");
     ASSERT_NE(q, log.end()) << LogText();
     EXPECT_TRUE(std::find(log.begin(), q, "WM_KEYDOWN vk=11 scan=1D ext=0") != q) << LogText();
-    EXPECT_TRUE(std::find(log.begin(), q, "WM_KEYDOWN vk=12 scan=38 ext=0") != q) << LogText();
     ExpectNoModifierDown();
 }
 

@@ -98,10 +98,9 @@ TEST(TypeLiteralText, ShiftStatesOfOtherLayouts)
         uint16_t Key; // what VkKeyScanA gives for the character 0xE9
         Events Expected;
     } cases[] = {
-        {0x0645, {Down(0x11), Down(0x12), Down('E'), Up('E'), Up(0x11), Up(0x12)}}, // AltGr
-        {0x0745, {Down(0x10), Down(0x11), Down(0x12), Down('E'), Up('E'), Up(0x10), Up(0x11), Up(0x12)}},
-        {0x0032, Stroke('2')},
-        {0x0132, Shifted('2')},
+        {0x0645, Chars(0xE9)}, // AltGr: a shortcut to many programs
+        {0x0745, Chars(0xE9)}, // Shift+AltGr
+        {0x0032, Stroke('2')}, {0x0132, Shifted('2')},
         {0x0245, Chars(0xE9)}, // Ctrl alone would be a shortcut
         {0x0445, Chars(0xE9)}, // so would Alt
         {0x0845, Chars(0xE9)}, // a shift state we cannot press

@@ -169,6 +169,21 @@ TEST(SendKeys, ErrorsShownWithAMessage)
     }
 }
 
+TEST(SendKeys, BracesAreTypedOnALayoutWithoutAKeyForThem)
+{
+    // The braces are written on purpose: where the layout has no key for
+    // one, it goes as a character rather than not at all.
+    TFakeKeyboard kb;
+    kb.SetKeyForChar('{', kNoKey);
+    kb.SetKeyForChar('}', kNoKey);
+    EXPECT_TRUE(SendKeys(kb, Ansi("{{}a{}}^{}}"), true));
+    EXPECT_EQ(Describe(kb.Events()),
+              Describe(Seq({Chars('{'), Stroke('A'), Chars('}'), {Down(0x11)}, Chars('}'), {Up(0x11)}})));
+    EXPECT_EQ(kb.TypedText(), u"{a}}");
+    EXPECT_TRUE(kb.MessageBoxes().empty());
+    EXPECT_TRUE(kb.KeysDown().empty());
+}
+
 // The modifiers a prefix pressed are released on every way out, in the
 // order Shift, Ctrl, Alt, and nothing else changes.
 TEST(SendKeys, NoKeyIsLeftDown)

@@ -1,5 +1,5 @@
-// serwedge_typing_bench: SerWedge.exe against the reference wedge, in one
-// run under Wine, taking turns. Each turn starts one of the two programs on
+// serwedge_typing_bench: SerWedge.exe (the one of the win64 archive) against
+// the reference wedge, in one run under Wine, taking turns. Each turn starts one of the two programs on
 // COM1 (the virtual device), with the receiver window holding the focus:
 //
 //  (a) latency: a 13-digit code with CR LF is written to the device, and the
@@ -24,6 +24,7 @@
 
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/host_path.h"
+#include "tools/testsupport/shipped_program_win.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
@@ -227,6 +228,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const std::string notShipped = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
+    if (!notShipped.empty()) {
+        std::printf("%s\n", notShipped.c_str());
+        return 2;
+    }
     Contender serwedge{"SerWedge", HostPathToWindows(SERWEDGE_EXE), {}, {}};
     Contender reference{"reference", HostPathToWindows(SERWEDGE_REFERENCE_EXE), {}, {}};
     unsigned serial = 0;

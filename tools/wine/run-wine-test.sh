@@ -6,8 +6,10 @@
 # - a private Wine prefix (created on first use), WINEDEBUG=-all;
 # - Xvfb on a free display when there is no DISPLAY; with --xkb-layout, that
 #   display gets the X keyboard layout L (setxkbmap, e.g. "de") before Wine
-#   starts, and keeps it (no server reset when the last client leaves). An
-#   existing display is never changed: its tests see its own layout;
+#   starts, and keeps it (no server reset when the last client leaves); the
+#   program finds L in the environment variable SERWEDGE_XKB_LAYOUT. An
+#   existing display is never changed: its tests see its own layout, and
+#   SERWEDGE_XKB_LAYOUT is not set;
 # - the pseudo-terminal fix (ptyfix.so) preloaded into every Wine process;
 # - for each --serial COMn, a virtual serial device (vserial.py) whose slave
 #   side the prefix maps to COMn; the program finds the device's control port
@@ -61,6 +63,7 @@ if [ ! -f "$PTYFIX" ] || [ "$HERE/ptyfix.c" -nt "$PTYFIX" ]; then
 fi
 PTYFIX="$(cd "$(dirname "$PTYFIX")" && pwd)/ptyfix.so"
 
+unset SERWEDGE_XKB_LAYOUT
 if [ -z "${DISPLAY:-}" ]; then
     XVFB_OPTS=()
     [ -n "$XKB_LAYOUT" ] && XVFB_OPTS+=(-noreset)
@@ -74,6 +77,7 @@ if [ -z "${DISPLAY:-}" ]; then
     if [ -n "$XKB_LAYOUT" ]; then
         setxkbmap -display "$DISPLAY" "$XKB_LAYOUT" ||
             { echo "run-wine-test: cannot set the X keyboard layout $XKB_LAYOUT" >&2; exit 1; }
+        export SERWEDGE_XKB_LAYOUT="$XKB_LAYOUT"
     fi
 fi
 

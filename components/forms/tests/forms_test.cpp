@@ -611,6 +611,22 @@ TEST_F(StackFormTest, MemoKeepsItsTextWithinTheLimitDroppingWholeOldestLines)
     EXPECT_EQ(memo->Lines().Count(), 1);
 }
 
+TEST_F(StackFormTest, MemoShowsTheBeginningOfALongLineQuickly)
+{
+    TMemo* memo = form->memo;
+    EXPECT_EQ(memo->MaxLineLength(), 0);
+    memo->SetMaxLineLength(100);
+    memo->Lines().Add("short");
+    // A packet of 16,000 bytes in a log line: laid out whole, the line
+    // would keep the window busy for seconds.
+    memo->Lines().Add("Ignored: " + std::string(16000, 'x'));
+    const std::string shown = memo->Lines().Strings(1);
+    EXPECT_EQ(shown, "Ignored: " + std::string(91, 'x') + " ... (15909 more characters)");
+    EXPECT_EQ(memo->Text(), "short\r\n" + shown);
+    memo->Lines().Add(std::string(100, 'y'));
+    EXPECT_EQ(memo->Lines().Strings(2), std::string(100, 'y'));
+}
+
 TEST_F(StackFormTest, MemoTextWithLineBreaksAddsOneLinePerPiece)
 {
     TMemo* memo = form->memo;

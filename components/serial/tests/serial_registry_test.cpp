@@ -101,6 +101,41 @@ TEST_F(RegistryTest, StringOfAnotherTypeIsAnErrorUnlessEmpty)
     EXPECT_EQ(reg.ReadString("EmptyBinary"), "");
 }
 
+TEST_F(RegistryTest, StringListsRoundTripAndReadAsStored)
+{
+    using Lines = std::vector<std::string>;
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kTestKey, false));
+    reg.WriteStringList("Translate", {"1D={F8}", "", "1E= [RS] "});
+    DWORD type = 0;
+    const auto raw = Get("Translate", type);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    // Empty lines cannot be stored in a multi-string: they are left out.
+    EXPECT_EQ(std::string(raw.begin(), raw.end()), std::string("1D={F8}\0"
+                                                               "1E= [RS] \0\0",
+                                                               19));
+    EXPECT_EQ(reg.ReadStringList("Translate"), (Lines{"1D={F8}", "1E= [RS] "}));
+
+    reg.WriteStringList("None", {});
+    EXPECT_TRUE(reg.ValueExists("None"));
+    EXPECT_EQ(reg.ReadStringList("None"), Lines{});
+    EXPECT_EQ(reg.ReadStringList("Missing"), Lines{});
+
+    // Written by hand: without the final zero bytes, or as a single text.
+    Put("Short", REG_MULTI_SZ, "a\0b", 3);
+    EXPECT_EQ(reg.ReadStringList("Short"), (Lines{"a", "b"}));
+    Put("Stops", REG_MULTI_SZ, "a\0\0b\0\0", 6);
+    EXPECT_EQ(reg.ReadStringList("Stops"), Lines{"a"});
+    reg.WriteString("One", "1D={F8}");
+    EXPECT_EQ(reg.ReadStringList("One"), Lines{"1D={F8}"});
+    reg.WriteString("EmptyText", "");
+    EXPECT_EQ(reg.ReadStringList("EmptyText"), Lines{});
+
+    const DWORD number = 5;
+    Put("Number", REG_DWORD, &number, sizeof number);
+    EXPECT_EQ(MessageOf([&] { reg.ReadStringList("Number"); }), "Invalid data type for 'Number'");
+}
+
 TEST_F(RegistryTest, IntegersAndBinaryData)
 {
     TRegistry reg;

@@ -1,0 +1,148 @@
+#include "app/packet_shaping.h"
+
+#include "app/packet_text.h"
+#include "app/settings.h"
+#include "keys/sendkeys.h"
+
+namespace {
+
+std::optional<TPattern> CompileSetting(const std::string& setting, const std::string& text,
+                                       std::vector<TShapingProblem>& problems)
+{
+    if (text.empty()) return std::nullopt;
+    TPattern pattern;
+    TPatternError error;
+    if (!TPattern::Compile(text, pattern, error)) {
+        problems.push_back({setting, setting + " pattern is not valid: " + error.Text()});
+        return std::nullopt;
+    }
+    return pattern;
+}
+
+} // namespace
+
+std::string TShapedPacket::SentText() const
+{
+    std::string text;
+    for (const TTypingPart& part : Parts) text += part.Text;
+    return text;
+}
+
+std::optional<std::string> PatternSettingProblem(const std::string& setting, const std::string& text)
+{
+    std::vector<TShapingProblem> problems;
+    CompileSetting(setting, text, problems);
+    if (problems.empty()) return std::nullopt;
+    return problems[0].Message;
+}
+
+std::optional<std::string> TranslateSettingProblem(const std::vector<std::string>& lines)
+{
+    std::string problem;
+    if (TTranslateTable::Parse(lines, problem)) return std::nullopt;
+    return "Translate is not valid: " + problem;
+}
+
+TPacketShaping::TPacketShaping(const TSettings& settings, const std::vector<std::string>& unreadable)
+    : prefix_(settings.Prefix), deviceKeyStrings_(settings.DeviceKeyStrings)
+{
+    for (const std::string& message : unreadable) problems_.push_back({"", message});
+    if (auto problem = TranslateSettingProblem(settings.Translate)) {
+        problems_.push_back({"Translate", *problem});
+    } else {
+        std::string unused;
+        translate_ = *TTranslateTable::Parse(settings.Translate, unused);
+    }
+    filter_ = CompileSetting("Filter", settings.Filter, problems_);
+    extract_ = CompileSetting("Extract", settings.Extract, problems_);
+}
+
+TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::string& endKeys) const
+{
+    TShapedPacket shaped;
+    shaped.Packet = TrimPacketText(packetData);
+    if (shaped.Packet.empty()) {
+        shaped.Outcome = TPacketOutcome::Empty;
+        shaped.Reason = "nothing but blanks and control characters";
+        return shaped;
+    }
+    shaped.Outcome = TPacketOutcome::Ignored;
+    if (!problems_.empty()) {
+        shaped.Reason = problems_[0].Message;
+        return shaped;
+    }
+    if (filter_ && !filter_->Matches(shaped.Packet)) {
+        shaped.Reason = "the Filter finds no match";
+        return shaped;
+    }
+    std::string text = shaped.Packet;
+    if (extract_) {
+        TPatternMatch m;
+        if (!extract_->Search(text, m)) {
+            shaped.Reason = "the Extract pattern finds no match";
+            return shaped;
+        }
+        if (!extract_->HasGroup())
+            text = text.substr(m.Begin, m.End - m.Begin);
+        else
+            text = m.GroupMatched ? text.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin) : std::string();
+        if (text.empty()) {
+            shaped.Outcome = TPacketOutcome::Empty;
+            shaped.Reason = "the Extract pattern takes nothing";
+            return shaped;
+        }
+    }
+    shaped.Outcome = TPacketOutcome::Typed;
+    if (!prefix_.empty()) shaped.Parts.push_back({true, prefix_, {}});
+    TypeTranslated(text, shaped);
+    if (deviceKeyStrings_) {
+        // As ever, the end key goes with the device's key string (the last
+        // part) in one call.
+        shaped.Parts.back().Text += endKeys;
+    } else if (!endKeys.empty()) {
+        shaped.Parts.push_back({true, endKeys, {}});
+    }
+    return shaped;
+}
+
+void TPacketShaping::TypeTranslated(const std::string& text, TShapedPacket& shaped) const
+{
+    if (deviceKeyStrings_) {
+        // One key string: the device's, with each translated byte's key
+        // string in its place and its raw control bytes left out (as
+        // WithoutUntypedControls leaves them out: they would act in the
+        // target).
+        TTypingPart keys{true, {}, {}};
+        for (char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (const std::string* translated = translate_.KeysFor(b)) {
+                keys.Text += *translated;
+            } else if (IsUntypedControlCharacter(b)) {
+                ++shaped.ControlsNotTyped;
+            } else {
+                if (keys.DeviceBytes.empty() || keys.DeviceBytes.back().second != keys.Text.size())
+                    keys.DeviceBytes.push_back({keys.Text.size(), keys.Text.size()});
+                keys.Text += c;
+                keys.DeviceBytes.back().second = keys.Text.size();
+            }
+        }
+        shaped.Parts.push_back(keys);
+        return;
+    }
+    // Typed as it stands, but each translated byte as its key string.
+    std::string literal;
+    const auto flushLiteral = [&] {
+        if (!literal.empty()) shaped.Parts.push_back({false, literal, {{0, literal.size()}}});
+        literal.clear();
+    };
+    for (char c : text) {
+        const std::string* translated = translate_.KeysFor(static_cast<unsigned char>(c));
+        if (!translated) {
+            literal += c;
+            continue;
+        }
+        flushLiteral();
+        if (!translated->empty()) shaped.Parts.push_back({true, *translated, {}});
+    }
+    flushLiteral();
+}

@@ -1,0 +1,85 @@
+#include "app/typing_preview.h"
+
+#include "app/typing_settings.h"
+#include "keys/sendkeys.h"
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string HexByte(unsigned char b)
+{
+    const char* digits = "0123456789ABCDEF";
+    return {digits[b >> 4], digits[b & 15]};
+}
+
+std::u16string Widen(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Text typed as it stands, as literal typing types it: CR, LF and CR LF
+// are one Enter each, tab is Tab, other control characters are left out.
+std::u16string DescribeLiteral(const std::u16string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            out += u"{ENTER}";
+        } else if (c == u'\t') {
+            out += u"{TAB}";
+        } else if (IsUntypedControlCharacter(c)) {
+            out += u"{" + Widen(HexByte(static_cast<unsigned char>(c))) + u" not typed}";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TryItBytes(const std::string& text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] == '\\') {
+                bytes += '\\';
+                ++i;
+                continue;
+            }
+            if ((text[i + 1] == 'x' || text[i + 1] == 'X') && i + 3 < text.size() &&
+                HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
+                bytes += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+                i += 3;
+                continue;
+            }
+        }
+        bytes += text[i];
+    }
+    return bytes;
+}
+
+std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPacket& read,
+                                    const std::string& notValid)
+{
+    switch (shaped.Outcome) {
+    case TPacketOutcome::Ignored: return Widen("Ignored: " + shaped.Reason);
+    case TPacketOutcome::Empty: return Widen("Nothing to type: " + shaped.Reason);
+    case TPacketOutcome::Typed: break;
+    }
+    const std::string notes = NotTypedNotes(shaped.ControlsNotTyped, read.InvalidBytes, notValid);
+    if (read.NothingValid()) return Widen("Nothing to type: nothing valid" + notes);
+    std::u16string out = u"Types: ";
+    for (const TReadPart& part : read.Parts) out += part.IsKeyString ? part.Text : DescribeLiteral(part.Text);
+    return out + Widen(notes);
+}

@@ -1,0 +1,145 @@
+#pragma once
+// A serial driver of the test's making, behaving as the drivers of real
+// devices do where Wine's does not: EV_RXCHAR is signalled only for bytes
+// that arrive while the event mask asks for it, never for bytes it already
+// held when the mask was set. Bytes the device sends are queued until read,
+// whether the port is open or not (as a virtual or Bluetooth port keeps
+// them).
+//
+// Overlapped calls complete as the system's do: a pending WaitEvent ends
+// when its event comes or when the mask is changed (with mask 0), reads
+// and writes complete at once, and each signals the OVERLAPPED's event.
+// Safe for the component's two threads; Arrive may be called from any.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "components/serial/comm_driver_win.h"
+
+class TFakeCommDriver final : public TCommDriver {
+public:
+    // Bytes the device sent.
+    void Arrive(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_ += bytes;
+        if (!port_ || !(mask_ & EV_RXCHAR)) return;
+        if (wait_)
+            CompleteWait(EV_RXCHAR);
+        else
+            eventLatched_ = true; // the next WaitEvent completes at once
+    }
+    // Bytes queued and not read.
+    size_t Queued()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.size();
+    }
+
+    HANDLE Open(const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The component closes the handle; a new open gets a new one with a
+        // clean event state.
+        port_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        mask_ = 0;
+        eventLatched_ = false;
+        wait_ = nullptr;
+        return port_ ? port_ : INVALID_HANDLE_VALUE;
+    }
+    bool Setup(HANDLE, DWORD, DWORD) override { return true; }
+    bool SetState(HANDLE, DCB&) override { return true; }
+    bool SetTimeouts(HANDLE, COMMTIMEOUTS&) override { return true; }
+    bool SetMask(HANDLE port, DWORD mask) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        mask_ = mask;
+        eventLatched_ = false;
+        if (wait_) CompleteWait(0);
+        return true;
+    }
+    bool WaitEvent(HANDLE port, DWORD* mask, OVERLAPPED* io) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        if (wait_) return Fail(ERROR_INVALID_PARAMETER);
+        wait_ = io;
+        waitMask_ = mask;
+        if (eventLatched_) {
+            eventLatched_ = false;
+            CompleteWait(EV_RXCHAR);
+            return true;
+        }
+        io->Internal = static_cast<ULONG_PTR>(STATUS_PENDING);
+        return Fail(ERROR_IO_PENDING);
+    }
+    bool ClearError(HANDLE port, DWORD* errors, COMSTAT* stat) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        if (errors) *errors = 0;
+        if (stat) {
+            *stat = COMSTAT{};
+            stat->cbInQue = static_cast<DWORD>(queue_.size());
+        }
+        return true;
+    }
+    bool Read(HANDLE port, void* buffer, DWORD count, OVERLAPPED* io) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        const size_t n = std::min<size_t>(count, queue_.size());
+        std::memcpy(buffer, queue_.data(), n);
+        queue_.erase(0, n);
+        Complete(io, n);
+        return true;
+    }
+    bool Write(HANDLE port, const void*, DWORD count, OVERLAPPED* io) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        Complete(io, count);
+        return true;
+    }
+    bool Result(HANDLE, OVERLAPPED* io, DWORD* transferred) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (io->Internal == static_cast<ULONG_PTR>(STATUS_PENDING)) return Fail(ERROR_IO_INCOMPLETE);
+        *transferred = static_cast<DWORD>(io->InternalHigh);
+        return true;
+    }
+    bool Cancel(HANDLE) override { return true; }
+
+private:
+    static bool Fail(DWORD error)
+    {
+        SetLastError(error);
+        return false;
+    }
+    static void Complete(OVERLAPPED* io, size_t transferred)
+    {
+        io->Internal = 0;
+        io->InternalHigh = transferred;
+        if (io->hEvent) SetEvent(io->hEvent);
+    }
+    void CompleteWait(DWORD mask)
+    {
+        *waitMask_ = mask;
+        OVERLAPPED* io = wait_;
+        wait_ = nullptr;
+        Complete(io, 0);
+    }
+
+    std::mutex mutex_;
+    HANDLE port_ = nullptr; // the handle of the last open
+    DWORD mask_ = 0;
+    bool eventLatched_ = false;
+    OVERLAPPED* wait_ = nullptr; // the pending WaitEvent
+    DWORD* waitMask_ = nullptr;
+    std::string queue_;
+};

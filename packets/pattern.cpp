@@ -1,0 +1,29 @@
+#include "pattern.h"
+
+TPattern::TPattern()
+{
+    TPatternTree tree;
+    TPatternError error;
+    ParsePattern("", tree, error);
+    program_ = CompilePattern(tree);
+}
+
+bool TPattern::Compile(std::string_view text, TPattern& pattern, TPatternError& error)
+{
+    TPatternTree tree;
+    if (!ParsePattern(text, tree, error)) return false;
+    pattern.text_ = std::string(text);
+    pattern.program_ = CompilePattern(tree);
+    return true;
+}
+
+bool TPattern::Search(std::string_view input, TPatternMatch& match) const
+{
+    return RunPattern(program_, input, match);
+}
+
+bool TPattern::Matches(std::string_view input) const
+{
+    TPatternMatch match;
+    return RunPattern(program_, input, match);
+}

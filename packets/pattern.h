@@ -1,0 +1,40 @@
+#pragma once
+// A pattern of the program's pattern language (the syntax is described in
+// pattern_syntax.h), compiled once and then searched for in packets.
+//
+// Matching is on the packet's bytes; the search finds the leftmost match
+// (unless the pattern is anchored with ^) and its first group, as
+// ECMAScript's RegExp.prototype.exec would on the same text. It takes time
+// in proportion to the input's length times the pattern's size, never
+// recurses on the input and uses memory in proportion to the pattern only.
+
+#include <string>
+#include <string_view>
+
+#include "packets/pattern_program.h"
+#include "packets/pattern_syntax.h"
+#include "packets/pattern_vm.h"
+
+class TPattern {
+public:
+    // The empty pattern: it matches the empty text at the start of any
+    // input.
+    TPattern();
+
+    // Compiles the text into pattern; false, with error filled and pattern
+    // unchanged, when it is not a pattern of the language.
+    static bool Compile(std::string_view text, TPattern& pattern, TPatternError& error);
+
+    // Searches the input for the first match; false when there is none.
+    bool Search(std::string_view input, TPatternMatch& match) const;
+    bool Matches(std::string_view input) const;
+
+    // Whether the pattern has a group, and so whether "the first group" of a
+    // match means anything.
+    bool HasGroup() const { return program_.HasGroup; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+    TPatternProgram program_;
+};

@@ -1,0 +1,142 @@
+#pragma once
+// A pattern compiled into a small program for the matcher (pattern_vm.h).
+//
+// The instructions: Byte and Class consume one byte of the input; Split
+// goes on at X and, with lower priority, at Y; Jump goes on at X; Save
+// records the position in capture slot X (0 and 1: the whole match, 2 and
+// 3: the first group); Start and End hold only at the start and the end of
+// the input; Match ends a thread with a match.
+//
+// Enter and Check bracket a pass of a repetition beyond its minimum whose
+// body can match the empty text: such a pass must consume something, or it
+// does not count (a pass that matches nothing is refused, as ECMAScript
+// refuses it, and the matcher tries the body's other ways or stops
+// repeating). X is the pass's nesting depth among such passes, from 1.
+//
+// Split targets and Next lead past jumps, so the matcher never meets one.
+//
+// Counted repetitions are written out: x{2,4} is x x, then two optional
+// passes, the second tried only after the first.
+
+#include <cstdint>
+#include <vector>
+
+#include "packets/byte_set.h"
+#include "packets/pattern_syntax.h"
+
+enum class TPatternOp : uint8_t { Byte, Class, Split, Jump, Save, Start, End, Enter, Check, Match };
+
+struct TPatternInstr {
+    TPatternOp Op = TPatternOp::Match;
+    uint8_t Byte = 0;  // Byte: the byte
+    uint32_t X = 0;    // Class: index into Classes; Split, Jump: target; Save: slot; Enter, Check: depth
+    uint32_t Y = 0;    // Split: the other target
+    uint32_t Next = 0; // the instruction that follows, past any jumps
+};
+
+// Where a thread of the matcher stands between two bytes: at an
+// instruction, with the guard depth (pattern_vm.h); Saves marks the capture
+// slots set to the current position on the way there (bit i: slot i).
+struct TPatternStep {
+    uint32_t Pc = 0;
+    uint32_t Unconsumed = 0;
+    uint8_t Saves = 0;
+};
+
+// The ways from one instruction that consume nothing, at one kind of
+// position: Steps[First] to Steps[Last - 1], in priority order.
+struct TPatternClosure {
+    uint32_t First = 0;
+    uint32_t Last = 0;
+};
+
+// Kinds of input position, for Start and End: bit 0, the start; bit 1,
+// the end.
+inline constexpr int kPositionKinds = 4;
+
+struct TPatternProgram {
+    std::vector<TPatternInstr> Code;
+    std::vector<TByteSet> Classes;
+    // The deepest nesting of Enter ... Check.
+    uint32_t Depth = 0;
+    bool HasGroup = false;
+    // Every match begins at the start of the input.
+    bool AnchoredStart = false;
+    // Every match consumes a byte of FirstBytes first, so the matcher may
+    // skip to the next such byte when it has nothing else to do.
+    bool StartsWithByte = false;
+    TByteSet FirstBytes;
+    bool OneFirstByte = false; // FirstBytes holds one byte only
+
+    // The matcher starts following ways only at the first instruction and
+    // after an instruction that consumed a byte; those ways are worked out
+    // here once (unless there would be too many: then Closures stays empty
+    // and the matcher follows them as it goes). ClosureOf[pc] + kind
+    // indexes Closures; -1 for other instructions.
+    std::vector<int32_t> ClosureOf;
+    std::vector<TPatternClosure> Closures;
+    std::vector<TPatternStep> Steps;
+};
+
+// With precompute false, the program is left to follow its ways as it goes
+// (the fuzz target compares both).
+TPatternProgram CompilePattern(const TPatternTree& tree, bool precompute = true);
+
+// Follows every way from pc (with nothing consumed since it began) that
+// consumes nothing, in priority order, at a position of the kind given,
+// up to the instructions that consume a byte or match: calls reached(step)
+// for each. claim(pc, unconsumed) is asked at every state on the way and
+// ends the way when it gives false (the state was met before). pending is
+// the walk's stack.
+template <class Claim, class Reached>
+void FollowPattern(const TPatternProgram& program, uint32_t pc, int positionKind,
+                   std::vector<TPatternStep>& pending, Claim claim, Reached reached)
+{
+    pending.clear();
+    pending.push_back(TPatternStep{pc, 0, 0});
+    while (!pending.empty()) {
+        TPatternStep t = pending.back();
+        pending.pop_back();
+        for (bool alive = true; alive && claim(t.Pc, t.Unconsumed);) {
+            const TPatternInstr& instr = program.Code[t.Pc];
+            switch (instr.Op) {
+            case TPatternOp::Split: {
+                TPatternStep other = t;
+                other.Pc = instr.Y;
+                pending.push_back(other);
+                t.Pc = instr.X;
+                break;
+            }
+            case TPatternOp::Save:
+                t.Saves = static_cast<uint8_t>(t.Saves | (1u << instr.X));
+                t.Pc = instr.Next;
+                break;
+            case TPatternOp::Start:
+                alive = (positionKind & 1) != 0;
+                t.Pc = instr.Next;
+                break;
+            case TPatternOp::End:
+                alive = (positionKind & 2) != 0;
+                t.Pc = instr.Next;
+                break;
+            case TPatternOp::Enter:
+                if (t.Unconsumed == 0) t.Unconsumed = instr.X;
+                t.Pc = instr.Next;
+                break;
+            case TPatternOp::Check:
+                // Some guarded pass around here has consumed nothing since
+                // it began, and so has this one, inside it.
+                alive = t.Unconsumed == 0;
+                t.Pc = instr.Next;
+                break;
+            case TPatternOp::Jump: t.Pc = instr.X; break; // not met: ways lead past jumps
+            case TPatternOp::Byte:
+            case TPatternOp::Class:
+            case TPatternOp::Match:
+                reached(t);
+                alive = false;
+                break;
+            }
+        }
+    }
+}

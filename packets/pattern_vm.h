@@ -1,0 +1,33 @@
+#pragma once
+// The matcher: runs a compiled pattern over the input as a Pike VM.
+//
+// All the ways the pattern can go on are followed at once, as threads, one
+// list of them per input position in priority order; a thread carries its
+// capture positions and, for the Enter/Check guard, the depth of the
+// outermost repetition pass that has consumed nothing yet. Two threads at
+// the same instruction in the same state have the same future, so only the
+// first (the one with priority) is kept: a list never holds more threads
+// than the program has instructions times its guard depths, whatever the
+// input. Each input byte is looked at once per thread; nothing recurses, so
+// the time grows with the input's length times the pattern's size, and the
+// memory with the pattern's size only.
+//
+// Leftmost-first, as a backtracking matcher would find it: the search tries
+// each start position from the left; at one position, the match of the
+// thread with the highest priority wins, and the threads behind it stop.
+
+#include <cstddef>
+#include <string_view>
+
+#include "packets/pattern_program.h"
+
+struct TPatternMatch {
+    size_t Begin = 0; // the whole match: Begin to End
+    size_t End = 0;
+    bool GroupMatched = false; // whether the first group took part
+    size_t GroupBegin = 0;
+    size_t GroupEnd = 0;
+};
+
+// Searches the input for the first match; false when there is none.
+bool RunPattern(const TPatternProgram& program, std::string_view input, TPatternMatch& match);

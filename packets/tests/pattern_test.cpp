@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "packets/pattern.h"
+
+namespace {
+
+constexpr const char* kNoMatch = "<no match>";
+constexpr const char* kNoGroup = "<no group>";
+
+struct PatternCase {
+    std::string pattern;
+    std::string input;
+    std::string match; // the matched text, or kNoMatch
+    std::string group; // the first group's text, or kNoGroup when it took no part
+    size_t at = 0;     // where the match begins
+};
+
+// Each expectation is what ECMAScript's RegExp exec gives for the same
+// pattern and text, read as one character per byte; except that \s is
+// ASCII's blanks only: 0xA0 (a no-break space in Latin-1) is also a piece
+// of UTF-8 characters, which \S+ must not cut.
+const std::vector<PatternCase> kCases = {
+    // Literals, '.', searching anywhere.
+    {"abc", "xxabcxx", "abc", kNoGroup, 2},
+    {"abc", "ab", kNoMatch, kNoGroup},
+    {"a.c", "a\tc", "a\tc", kNoGroup},
+    {"a.c", "a\nc a\rc", kNoMatch, kNoGroup},
+    {".", "\xE9", "\xE9", kNoGroup},
+    {"", "abc", "", kNoGroup},
+    {"x*", "yx", "", kNoGroup},
+    {"]}", "a]}", "]}", kNoGroup, 1},
+    // Classes, ranges, negation, shorthands.
+    {"[a-c]+", "xxbcad", "bca", kNoGroup, 2},
+    {"[^0-9]+", "12ab3", "ab", kNoGroup, 2},
+    {"[-a]+", "b-a-", "-a-", kNoGroup, 1},
+    {"[a-]+", "b-a-", "-a-", kNoGroup, 1},
+    {"[a-c-e]+", "d-e", "-e", kNoGroup, 1},
+    {"[\\]\\\\]+", "a]\\]", "]\\]", kNoGroup, 1},
+    {"[\\d.]+", "v1.25x", "1.25", kNoGroup, 1},
+    {"[^\\s]+", "  ab c", "ab", kNoGroup, 2},
+    {"[\\x80-\\xFF]+", "ab\xE9\xFFz", "\xE9\xFF", kNoGroup, 2},
+    {"[^a]", "a\n", "\n", kNoGroup, 1},
+    {"\\d+", "ab123c", "123", kNoGroup, 2},
+    {"\\D+", "12ab3", "ab", kNoGroup, 2},
+    {"\\w+", "  a_Z9-", "a_Z9", kNoGroup, 2},
+    {"\\W+", "ab, c", ", ", kNoGroup, 2},
+    {"\\s+", "a \t\r\n\v\fb", " \t\r\n\v\f", kNoGroup, 1},
+    {"\\S+", " \xA0x ", "\xA0x", kNoGroup, 1},
+    {"\\S+", "\xC3\xA0 ", "\xC3\xA0", kNoGroup},
+    {"\\w", "\xE9", kNoMatch, kNoGroup},
+    // Escapes.
+    {"\\x1D(\\d+)",
+     "01\x1D"
+     "17250",
+     "\x1D"
+     "17250",
+     "17250", 2},
+    {"\\x1d", "\x1D", "\x1D", kNoGroup},
+    {"\\.\\*\\+\\?\\(\\)\\[\\]\\{\\}\\|\\^\\$\\\\", "x.*+?()[]{}|^$\\", ".*+?()[]{}|^$\\", kNoGroup, 1},
+    {"\\t\\n\\r\\f\\v", "\t\n\r\f\v", "\t\n\r\f\v", kNoGroup},
+    {"a\\,b\\-c\\ d", "a,b-c d", "a,b-c d", kNoGroup},
+    // Quantifiers, greedy and lazy.
+    {"a{3}", "aaaa", "aaa", kNoGroup},
+    {"a{2,}", "aaaa", "aaaa", kNoGroup},
+    {"a{1,2}", "aaaa", "aa", kNoGroup},
+    {"a{0}", "aaa", "", kNoGroup},
+    {"a{2,3}?", "aaaa", "aa", kNoGroup},
+    {"<.*>", "<a><b>", "<a><b>", kNoGroup},
+    {"<.*?>", "<a><b>", "<a>", kNoGroup},
+    {"(a|b)*?c", "abc", "abc", "b"},
+    {"(a?)??b", "ab", "ab", "a"},
+    // Anchors.
+    {"^ab", "abab", "ab", kNoGroup},
+    {"^ab", "xab", kNoMatch, kNoGroup},
+    {"ab$", "abab", "ab", kNoGroup, 2},
+    {"^$", "", "", kNoGroup},
+    {"$", "ab", "", kNoGroup, 2},
+    {"()$", "bc", "", "", 2},
+    {"^$", "a", kNoMatch, kNoGroup},
+    {"a^b", "ab", kNoMatch, kNoGroup},
+    {"(^a|b)*", "aab", "a", "a"},
+    {"($|a)*", "aa", "aa", "a"},
+    // Groups and alternation: the first alternative that leads to a match
+    // wins, not the longest.
+    {"(a|ab)(c|bcd)(d*)", "abcd", "abcd", "a"},
+    {"(ab|a)bc", "abc", "abc", "a"},
+    {"a|(b)", "a", "a", kNoGroup},
+    {"a|(b)", "b", "b", "b"},
+    {"((a)|b)*", "ab", "ab", "b"},
+    {"(a)|b", "cb", "b", kNoGroup, 1},
+    {"()", "x", "", ""},
+    // A pass of a repetition beyond its minimum that matches nothing does
+    // not count.
+    {"(|a)?", "a", "a", "a"},
+    {"(a*)*", "b", "", kNoGroup},
+    {"(a*)*", "aa", "aa", "aa"},
+    {"(a*)+", "b", "", ""},
+    {"(a|)*", "a", "a", "a"},
+    {"(|a)*", "aa", "aa", "a"},
+    {"(|a)+", "aa", "aa", "a"},
+    {"(a?)*", "aa", "aa", "a"},
+    {"(a?){3}", "aa", "aa", ""},
+    {"(a*?)*", "aa", "aa", "a"},
+    {"()*", "ab", "", kNoGroup},
+    {"(\\d{0,2})*x", "123x", "123x", "3"},
+    {"([ab]*?)*c", "abc", "abc", "b"},
+    {"(a{0,2}?){2,3}", "aaaa", "a", "a"},
+    {"((a*)*b)*", "aabab", "aabab", "ab"},
+    // Patterns that make backtracking matchers take exponential time.
+    {"^(a|a)*$", std::string(60, 'a') + "b", kNoMatch, kNoGroup},
+    {"^(a|a)*$", std::string(60, 'a'), std::string(60, 'a'), "a"},
+    {"(a*)*b", std::string(40, 'a'), kNoMatch, kNoGroup},
+    {"^(\\w+\\s?)*$", "an overly long sentence with words!", kNoMatch, kNoGroup},
+    // What the program's users write.
+    {"^ST,", "ST,GS,+  12.345kg", "ST,", kNoGroup},
+    {"^ST,", "US,GS,+  12.345kg", kNoMatch, kNoGroup},
+    {"([+-]?\\d+\\.\\d+)\\s*kg", "ST,GS,+  12.345kg", "12.345kg", "12.345", 9},
+    {"^ST,\\w+,([+-]?\\s*\\d+\\.\\d+)kg", "ST,GS,+  12.345kg", "ST,GS,+  12.345kg", "+  12.345"},
+    {"\\x1D?(01)(\\d{14})",
+     "]d2"
+     "0109501101530008",
+     "0109501101530008", "01", 3},
+};
+
+class PatternTable : public ::testing::TestWithParam<PatternCase> {};
+
+std::string Visible(const std::string& s)
+{
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            const char* digits = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+TEST_P(PatternTable, FindsTheMatchAndTheFirstGroupOfECMAScript)
+{
+    const PatternCase& c = GetParam();
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile(c.pattern, pattern, error)) << error.Text();
+    TPatternMatch m;
+    const bool found = pattern.Search(c.input, m);
+    SCOPED_TRACE("pattern " + Visible(c.pattern) + " on " + Visible(c.input));
+    if (c.match == kNoMatch) {
+        EXPECT_FALSE(found) << "matched " << Visible(c.input.substr(m.Begin, m.End - m.Begin));
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(Visible(c.input.substr(m.Begin, m.End - m.Begin)), Visible(c.match));
+    EXPECT_EQ(m.Begin, c.at);
+    if (c.group == kNoGroup) {
+        EXPECT_FALSE(m.GroupMatched) << Visible(c.input.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin));
+    } else {
+        ASSERT_TRUE(m.GroupMatched);
+        EXPECT_EQ(Visible(c.input.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin)), Visible(c.group));
+    }
+}
+
+// The same when the matcher follows the ways as it goes, as it does for
+// patterns whose ways are too many to work out in advance.
+TEST_P(PatternTable, FindsTheSameWithoutWaysWorkedOutInAdvance)
+{
+    const PatternCase& c = GetParam();
+    TPatternTree tree;
+    TPatternError error;
+    ASSERT_TRUE(ParsePattern(c.pattern, tree, error));
+    const TPatternProgram precomputed = CompilePattern(tree);
+    const TPatternProgram asItGoes = CompilePattern(tree, false);
+    ASSERT_TRUE(asItGoes.Closures.empty());
+    ASSERT_FALSE(precomputed.Closures.empty());
+    TPatternMatch a, b;
+    const bool foundA = RunPattern(precomputed, c.input, a);
+    ASSERT_EQ(RunPattern(asItGoes, c.input, b), foundA);
+    if (!foundA) return;
+    EXPECT_EQ(a.Begin, b.Begin);
+    EXPECT_EQ(a.End, b.End);
+    EXPECT_EQ(a.GroupMatched, b.GroupMatched);
+    EXPECT_EQ(a.GroupBegin, b.GroupBegin);
+    EXPECT_EQ(a.GroupEnd, b.GroupEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PatternTable, ::testing::ValuesIn(kCases));
+
+struct ErrorCase {
+    std::string pattern;
+    std::string error;
+};
+
+const std::vector<ErrorCase> kErrors = {
+    {"(\\d+\\.", "missing ) at 7"},
+    {"((a)", "missing ) at 5"},
+    {"a)", "unmatched ) at 2"},
+    {"[abc", "missing ] at 5"},
+    {"[]a]", "empty class at 1"},
+    {"[^]", "empty class at 1"},
+    {"[z-a]", "range out of order at 2"},
+    {"[\\d-z]", "range of a class escape at 2"},
+    {"[a-\\w]", "range of a class escape at 2"},
+    {"*a", "nothing to repeat at 1"},
+    {"a|+", "nothing to repeat at 3"},
+    {"(?:a)", "nothing to repeat at 2"},
+    {"a**", "nothing to repeat at 3"},
+    {"a{2}{3}", "nothing to repeat at 5"},
+    {"^*", "nothing to repeat at 2"},
+    {"{2}", "nothing to repeat at 1"},
+    {"a{", "repeat count expected at 3"},
+    {"a{x}", "repeat count expected at 3"},
+    {"a{,2}", "repeat count expected at 3"},
+    {"a{2", "missing } at 4"},
+    {"a{2,3", "missing } at 6"},
+    {"a{3,2}", "repeat range out of order at 2"},
+    {"a{1001}", "repeat count above 1000 at 3"},
+    {"a\\", "\\ at end of pattern at 2"},
+    {"\\q", "unknown escape \\q at 1"},
+    {"\\1", "unknown escape \\1 at 1"},
+    {"\\b", "unknown escape \\b at 1"},
+    {"[\\b]", "unknown escape \\b at 2"},
+    {"\\\xE9", "unknown escape \\xE9 at 1"},
+    {"\\x1", "\\x needs two hexadecimal digits at 1"},
+    {"\\xG0", "\\x needs two hexadecimal digits at 1"},
+    {"(((((((((((((((((((((a)))))))))))))))))))))", "groups nested more than 20 deep at 21"},
+    {"((a{1000}){1000})", "pattern too large at 2"},
+    {"a{1000}b{1000}c{1000}d{1000}e{1000}f{1000}", "pattern too large at 36"},
+};
+
+class PatternErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(PatternErrors, NameWhatIsWrongAndWhere)
+{
+    const ErrorCase& c = GetParam();
+    TPattern pattern;
+    TPatternError error;
+    EXPECT_FALSE(TPattern::Compile(c.pattern, pattern, error));
+    EXPECT_EQ(error.Text(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PatternErrors, ::testing::ValuesIn(kErrors));
+
+TEST(Pattern, AFailedCompileLeavesThePatternAsItWas)
+{
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile("a(b)", pattern, error));
+    EXPECT_FALSE(TPattern::Compile("a(b", pattern, error));
+    EXPECT_EQ(pattern.Text(), "a(b)");
+    EXPECT_TRUE(pattern.HasGroup());
+    EXPECT_TRUE(pattern.Matches("xab"));
+}
+
+TEST(Pattern, ZeroBytesArePartOfTheData)
+{
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile("a\\x00+(b)", pattern, error));
+    TPatternMatch m;
+    ASSERT_TRUE(pattern.Search(std::string("\0a\0\0b", 5), m));
+    EXPECT_EQ(m.Begin, 1u);
+    EXPECT_EQ(m.GroupBegin, 4u);
+}
+
+TEST(Pattern, TheLargestAcceptedPatternsWork)
+{
+    // Deep nesting and a long written-out repetition, at the limits.
+    std::string nested =
+        std::string(kMaxPatternNesting, '(') + "a*" + std::string(kMaxPatternNesting, ')') + "*b";
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile(nested, pattern, error)) << error.Text();
+    TPatternMatch m;
+    ASSERT_TRUE(pattern.Search(std::string(5000, 'a') + "b", m));
+    EXPECT_EQ(m.End - m.Begin, 5001u);
+
+    ASSERT_TRUE(TPattern::Compile("\\d{1,1000}", pattern, error)) << error.Text();
+    // (too many ways to work out in advance: they are followed as it goes)
+    ASSERT_TRUE(pattern.Search("x" + std::string(1200, '7'), m));
+    EXPECT_EQ(m.End - m.Begin, 1000u);
+}
+
+TEST(Pattern, ALongPacketIsSearchedWithoutRecursion)
+{
+    // 1 MiB: a matcher that recursed per byte would overflow the stack.
+    const std::string data = std::string(1 << 20, 'a') + "b";
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile("^(a|a)*b$", pattern, error));
+    TPatternMatch m;
+    ASSERT_TRUE(pattern.Search(data, m));
+    EXPECT_EQ(m.GroupBegin, data.size() - 2);
+}
+
+} // namespace
