@@ -218,8 +218,10 @@ std::optional<TSettings> TF_Options::Edited()
     const std::string delay = edKeyDelay->Text();
     const bool digits =
         !delay.empty() && delay.size() <= 4 && delay.find_first_not_of("0123456789") == std::string::npos;
-    if (digits && std::stoul(delay) <= kMaxKeyDelayMs) {
-        s.KeyDelay = static_cast<uint32_t>(std::stoul(delay));
+    uint32_t value = 0;
+    for (char c : delay) value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (digits && value <= kMaxKeyDelayMs) {
+        s.KeyDelay = value;
         show(lblKeyDelayError, std::nullopt);
     } else {
         show(lblKeyDelayError, "must be 0 to " + std::to_string(kMaxKeyDelayMs) + " milliseconds");

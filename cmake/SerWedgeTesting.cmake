@@ -43,11 +43,6 @@ elseif(WIN32 OR CMAKE_CROSSCOMPILING)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  if(NOT WIN32)
-    # Results are never streamed to a socket; without that, a static link
-    # needs no resolver of the C library.
-    target_compile_definitions(gtest PUBLIC GTEST_CAN_STREAM_RESULTS_=0)
-  endif()
   set(SERWEDGE_GTEST_LIBS gtest gtest_main gmock)
 else()
   find_package(GTest REQUIRED)

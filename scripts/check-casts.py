@@ -12,27 +12,42 @@
   ULONG_PTR, a handle's value, a size) put into a 32-bit integer without a
   cast: clang's -Wshorten-64-to-32. GCC has it only inside -Wconversion.
 
-Each translation unit of the product (app/, base/, components/, keys/,
-packets/, tests aside; or only the FILEs given) is read by clang for the MinGW-w64 target with the
-defines, include folders and language of its compile command in the tree,
-and the libstdc++ headers of MinGW-w64's GCC; nothing is built. Prints
-every finding and fails when there is one.
+The translation units of the product (app/, base/, components/, keys/,
+packets/, tests aside; or only the FILEs given) are read by clang for the
+MinGW-w64 target with the defines, include folders and language of their
+compile commands in the tree, and the libstdc++ headers of MinGW-w64's GCC;
+nothing is built. Only the Windows files (*_win.cpp) can hold a callback
+for Windows, so the i686 pass reads those; the x86_64 pass reads all. The
+Windows files get <windows.h> and the common standard headers from a
+precompiled header (the product's files all have the same flags), which
+cuts the time of the check to about a third. Prints every finding and fails
+when there is one.
 """
 
 import concurrent.futures
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PRODUCT_DIRS = ("app", "base", "components", "keys", "packets")
 CHECKS = [
-    # tree, target, what clang is asked to refuse
-    ("win32", "i686-w64-mingw32", "-Werror=cast-calling-convention"),
-    ("win64-product", "x86_64-w64-mingw32", "-Werror=shorten-64-to-32"),
+    # tree, target, what clang is asked to refuse, whether portable files count
+    ("win32", "i686-w64-mingw32", "-Werror=cast-calling-convention", False),
+    ("win64-product", "x86_64-w64-mingw32", "-Werror=shorten-64-to-32", True),
 ]
+PRECOMPILED = """#include <windows.h>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+"""
 
 
 def product_file(path):
@@ -50,38 +65,66 @@ def libstdcxx(target):
     return ["-nostdinc++", "-isystem", include, "-isystem", f"{include}/{target}"]
 
 
-def check(entry, target, flag):
-    args = shlex.split(entry["command"])
-    kept = [a for a in args if a.startswith(("-D", "-I", "-std="))]
-    command = (["clang++", f"--target={target}", "-fsyntax-only"] + libstdcxx(target) + kept
-               + ["-Wno-everything", flag, entry["file"]])
+def flags_of(entry):
+    return [a for a in shlex.split(entry["command"]) if a.startswith(("-D", "-I", "-std="))]
+
+
+def precompile(flags, target, folder):
+    header = os.path.join(folder, f"{target}.h")
+    with open(header, "w") as f:
+        f.write(PRECOMPILED)
+    pch = header + ".pch"
+    command = (["clang++", f"--target={target}", "-x", "c++-header"] + libstdcxx(target) + flags
+               + ["-Wno-everything", header, "-o", pch])
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"check-casts: the precompiled header for {target} failed:\n{result.stderr}")
+    return pch
+
+
+def check(entry, target, flag, pch):
+    command = ["clang++", f"--target={target}", "-fsyntax-only"] + libstdcxx(target) + flags_of(entry)
+    if entry["file"].endswith("_win.cpp"):
+        command += ["-include-pch", pch]
+    command += ["-Wno-everything", flag, entry["file"]]
     result = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
     return result.returncode, result.stderr
 
 
 def main():
+    only = {os.path.abspath(f) for f in sys.argv[1:]}
     failures = 0
     checked = 0
-    for tree, target, flag in CHECKS:
-        path = os.path.join(ROOT, "build", tree, "compile_commands.json")
-        if not os.path.exists(path):
-            sys.exit(f"check-casts: no {path} (configure the {tree} preset first)")
-        only = {os.path.abspath(f) for f in sys.argv[1:]}
-        entries = [e for e in json.load(open(path))
-                   if product_file(e["file"]) and (not only or os.path.abspath(e["file"]) in only)]
-        if not entries:
-            sys.exit(f"check-casts: no product sources in {path}")
-        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
-            results = list(pool.map(lambda e: check(e, target, flag), entries))
-        for entry, (code, err) in zip(entries, results):
-            if code != 0:
-                failures += 1
-                sys.stderr.write(err)
-        checked += len(entries)
+    folder = tempfile.mkdtemp(prefix="serwedge-check-casts.")
+    try:
+        for tree, target, flag, portable_too in CHECKS:
+            path = os.path.join(ROOT, "build", tree, "compile_commands.json")
+            if not os.path.exists(path):
+                sys.exit(f"check-casts: no {path} (configure the {tree} preset first)")
+            entries = [e for e in json.load(open(path))
+                       if product_file(e["file"]) and (portable_too or e["file"].endswith("_win.cpp"))
+                       and (not only or os.path.abspath(e["file"]) in only)]
+            if not entries:
+                continue
+            flag_sets = {tuple(flags_of(e)) for e in entries}
+            if len(flag_sets) != 1:
+                sys.exit(f"check-casts: the product's files in {tree} are compiled with different flags")
+            pch = precompile(list(flag_sets.pop()), target, folder)
+            with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+                results = list(pool.map(lambda e: check(e, target, flag, pch), entries))
+            for code, err in results:
+                if code != 0:
+                    failures += 1
+                    sys.stderr.write(err)
+            checked += len(entries)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if not checked:
+        sys.exit("check-casts: no product sources to read")
     if failures:
         sys.exit(f"check-casts: {failures} of {checked} translation units refused")
-    print(f"check-casts: {checked} translation units of the product, no calling convention cast on i686, "
-          f"no 64-to-32-bit truncation on x86_64")
+    print(f"check-casts: {checked} translation units of the product read, no calling convention cast "
+          f"on i686, no 64-to-32-bit truncation on x86_64")
 
 
 if __name__ == "__main__":

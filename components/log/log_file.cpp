@@ -1,7 +1,5 @@
 #include "log_file.h"
 
-#include <stdexcept>
-
 #include "log_file_store.h"
 #include "log_format.h"
 #include "components/core/sysutils.h"
@@ -21,7 +19,7 @@ std::string TrimBlanks(const std::string& s)
 TLogFile::TLogFile(TComponent* owner, std::unique_ptr<ILogPlatform> platform)
     : TCustomLogFile(owner), platform_(std::move(platform))
 {
-    if (!platform_) throw std::invalid_argument("TLogFile needs a platform");
+    if (!platform_) throw Exception("TLogFile needs a platform");
 }
 
 TLogFile::~TLogFile()

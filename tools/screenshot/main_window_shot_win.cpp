@@ -1,5 +1,5 @@
 // Shows the main window as a click on the tray icon does, then with the
-// log view, and tells the
+// log view, then the Options window with a scale's settings, and tells the
 // screenshot script when each is on the screen: it creates <dir>\shotN and
 // waits for <dir>\doneN before going on.
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/UF_Main_win.h"
+#include "app/UF_Options_win.h"
 #include "base/temp_path.h"
 #include "components/serial/registry_win.h"
 
@@ -62,6 +63,18 @@ int main(int argc, char** argv)
     form->acLog->Execute();
     PumpFor(2000);
     Handshake(dir, 2);
+    form->Hide();
+    {
+        TSettings settings = form->CurrentSettings();
+        settings.Filter = "^ST,";
+        settings.Extract = "([+-]?\\d+\\.\\d+)\\s*kg";
+        settings.Translate = {"1D={F8}"};
+        TF_Options options(settings);
+        options.edTryIt->SetText("ST,GS,+  12.345kg");
+        options.Show();
+        PumpFor(2000);
+        Handshake(dir, 3);
+    }
     delete form;
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Takes the README's screenshots of the main window (docs/main-window.png
-# and docs/main-window-log.png) under Xvfb, in a Wine virtual desktop so
-# that Wine draws the window frame itself.
+# and docs/main-window-log.png) and of the Options window
+# (docs/options-window.png) under Xvfb, in a Wine virtual desktop so that
+# Wine draws the window frame itself.
 #
 #   tools/screenshot/take-screenshots.sh BUILD_DIR   (a win64 build tree)
 set -euo pipefail
@@ -22,12 +23,13 @@ export DISPLAY=":$(head -n1 "$RUN/display" | tr -d '[:space:]')"
 
 "$WINE" explorer /desktop=shot,1024x768 "$EXE" "Z:${RUN//\//\\}" >/dev/null 2>&1 &
 mkdir -p "$ROOT/docs"
-for n in 1 2; do
+for n in 1 2 3; do
     for _ in $(seq 600); do [ -f "$RUN/shot$n" ] && break; sleep 0.1; done
     [ -f "$RUN/shot$n" ] || { echo "the window did not appear" >&2; exit 1; }
     sleep 0.5
     out="$ROOT/docs/main-window.png"
     [ $n = 2 ] && out="$ROOT/docs/main-window-log.png"
+    [ $n = 3 ] && out="$ROOT/docs/options-window.png"
     import -window root "$RUN/full$n.png"
     # Crop to what is not the desktop's background colour.
     convert "$RUN/full$n.png" -crop 1024x740+0+0 +repage -fuzz 3% -trim +repage "$out"

@@ -279,5 +279,5 @@ TEST_F(LogFileTest, WaitingLinesKeepOnlyWhatTheFileWouldKeep)
 
 TEST(LogFile, NeedsAPlatform)
 {
-    EXPECT_THROW(TLogFile(nullptr, nullptr), std::invalid_argument);
+    EXPECT_THROW(TLogFile(nullptr, nullptr), Exception);
 }
