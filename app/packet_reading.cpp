@@ -5,13 +5,12 @@
 TReadPacket ReadShapedPacket(const TShapedPacket& shaped, TCodePages& pages, const TCodePageEncoding& device)
 {
     TReadPacket read;
-    const auto ansi = FindCodePageEncoding(pages, TTextEncoding{TEncodingChoice::Ansi});
     for (const TTypingPart& part : shaped.Parts) {
         TReadPart out{part.IsKeyString, {}};
         const std::string_view text = part.Text;
         size_t pos = 0;
         const auto readOwn = [&](size_t end) {
-            if (end > pos) out.Text += DecodeText(pages, *ansi, text.substr(pos, end - pos)).Text;
+            if (end > pos) out.Text += AnsiText(pages, text.substr(pos, end - pos));
         };
         for (const auto& [first, last] : part.DeviceBytes) {
             readOwn(first);

@@ -116,33 +116,25 @@ TEST(PacketText, TrimsBlanksAndControlCharactersAtBothEndsOnly)
 TEST(PacketText, KeyStringDevicesLoseTheirRawControlBytesOnly)
 {
     const struct {
-        std::u16string data;
-        std::u16string kept;
+        std::string data;
+        std::string kept;
         size_t removed;
     } cases[] = {
-        {u"ab\x08"
-         u"cd",
-         u"abcd", 1},
-        {u"^v{BS}+a\x16\x18\x03", u"^v{BS}+a", 3},
-        {u"a\tb\r\nc", u"a\tb\r\nc", 0},
-        {std::u16string(u"x\0y\x1B\x7Fz\x1F", 7), u"xyz", 4},
-        {u"{\x16}", u"{}", 1},
-        {u"€\u00A0ÿ東\U0001F600\u0085", u"€\u00A0ÿ東\U0001F600\u0085", 0},
-        {u"", u"", 0},
+        {"ab\x08"
+         "cd",
+         "abcd", 1},
+        {"^v{BS}+a\x16\x18\x03", "^v{BS}+a", 3},
+        {"a\tb\r\nc", "a\tb\r\nc", 0},
+        {std::string("x\0y\x1B\x7Fz\x1F", 7), "xyz", 4},
+        {"{\x16}", "{}", 1},
+        {"\x80\xA0\xFF", "\x80\xA0\xFF", 0},
+        {"", "", 0},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    for (const auto& c : cases) {
         size_t removed = 99;
-        EXPECT_EQ(WithoutUntypedControls(cases[i].data, removed), cases[i].kept) << i;
-        EXPECT_EQ(removed, cases[i].removed) << i;
+        EXPECT_EQ(WithoutUntypedControls(c.data, removed), c.kept) << c.data;
+        EXPECT_EQ(removed, c.removed) << c.data;
     }
-}
-
-TEST(PacketText, DecodedTextIsTrimmedAsTheBytesAre)
-{
-    EXPECT_EQ(TrimPacketText(u" \t\u00E9t\u00E9 \r\n"), u"\u00E9t\u00E9");
-    EXPECT_EQ(TrimPacketText(std::u16string(u"\0\x1F a b\x7F", 7)), u"a b\x7F"); // DEL is above 32
-    EXPECT_EQ(TrimPacketText(u"\u3000x\u3000"), u"\u3000x\u3000");               // not a control
-    EXPECT_EQ(TrimPacketText(u" \t "), u"");
 }
 
 } // namespace
