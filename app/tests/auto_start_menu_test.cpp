@@ -133,13 +133,14 @@ TEST_F(AutoStartMenuTest, ItemFollowsTheThreeCommandsAfterASeparator)
 {
     Create();
     const std::vector<ShownItem> shown = OpenTrayMenu(false);
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0].caption, "Close SerWedge");
     EXPECT_EQ(shown[1].caption, "Connect");
     EXPECT_EQ(shown[2].caption, "Disconnect");
     EXPECT_TRUE(shown[3].state & MF_SEPARATOR);
     EXPECT_EQ(shown[4].caption, "Start with Windows");
     EXPECT_FALSE(shown[4].state & (MF_GRAYED | MF_CHECKED));
+    EXPECT_EQ(shown[5].caption, "Options...");
 }
 
 TEST_F(AutoStartMenuTest, CheckMarkFollowsTheRunValueEachTimeTheMenuOpens)

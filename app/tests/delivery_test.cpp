@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, KeyStringDevicesLoseTheirRawControlBytesOnly)
     for (const TKeyRecord& e : keyboard.Events())
         ctrlDowns += e.Kind == TKeyRecord::Key && e.Vk == 0x11 && !(e.Flags & kKeyEventKeyUp);
     EXPECT_EQ(ctrlDowns, 1);
-    EXPECT_NE(LogText().find("] Sent: a\\08hb^v{BS}\\16hc{enter} (2 control characters not typed)"),
+    EXPECT_NE(LogText().find("] Sent: ab^v{BS}c{enter} (2 control characters not typed)"),
               std::string::npos)
         << LogText();
     EXPECT_TRUE(keyboard.KeysDown().empty());
