@@ -626,7 +626,8 @@ TEST_F(ProgramTest, APacketIsTypedAsOneUnitWithAKeyDelay)
         ASSERT_TRUE(device.Send("ab\x08"
                                 "cd\x16"
                                 "ef\r\n"));
-        WaitForLog("Sent: ab\\08hcd\\16hef{enter} (2 control characters not typed)", 1, 20000);
+        // The Sent line shows what was typed, the raw bytes counted.
+        WaitForLog("Sent: abcdef{enter} (2 control characters not typed)", 1, 20000);
         EXPECT_EQ(receiver.Text(), L"abcdef\r\n");
         EXPECT_EQ(ClipboardText(), "PASTED");
     }
