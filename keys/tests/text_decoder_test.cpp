@@ -144,7 +144,9 @@ TEST(Utf8Sequence, AgreesWithAPlainDecoderOnShortSequences)
         std::u16string out;
         return reference.MultiByteToWideChar(kUtf8CodePage, bytes, out);
     };
-    const uint8_t tails[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC3, 0xFF};
+    // Past the first continuation byte only "continuation or not" counts;
+    // the first one is tried with every value.
+    const uint8_t tails[] = {0x41, 0x80, 0xBF, 0xC0};
     for (int b0 = 0; b0 < 256; ++b0)
         for (int b1 = 0; b1 < 256; ++b1)
             for (uint8_t b2 : tails)
