@@ -76,12 +76,12 @@ TSettings Shaping(std::string prefix, std::vector<std::string> translate, std::s
 
 TTypingPart Keys(std::string text)
 {
-    return {true, std::move(text)};
+    return {true, std::move(text), {}};
 }
 
 TTypingPart Literal(std::string text)
 {
-    return {false, std::move(text)};
+    return {false, std::move(text), {}};
 }
 
 struct ShapeCase {
