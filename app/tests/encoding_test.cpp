@@ -140,8 +140,7 @@ TEST_F(MainWindowTest, KeyStringDevicesAreDecodedToo)
     Feed(f, "+a\x16{TAB}\x81\r");
     EXPECT_EQ(keyboard.TypedText(), u"A\tü\r");
     EXPECT_TRUE(keyboard.MessageBoxes().empty());
-    EXPECT_TRUE(HasLogLine(LogText(), "Sent: +a{TAB}\x81~ (1 control character not typed)"))
-        << LogText();
+    EXPECT_TRUE(HasLogLine(LogText(), "Sent: +a{TAB}\x81~ (1 control character not typed)")) << LogText();
 }
 
 } // namespace
