@@ -11,6 +11,7 @@
 #include "app/auto_start_win.h"
 #include "app/box_redirect.h"
 #include "app/elevated_target.h"
+#include "app/encoding_setting.h"
 #include "app/end_marker.h"
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
@@ -29,6 +30,7 @@
 #include "components/core/sysutils.h"
 #include "keys/key_injector.h"
 #include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
 #include "packets/marker_and_timeout.h"
 
 TF_Main* F_Main = nullptr;
@@ -68,6 +70,8 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (env_.ProgramFile.empty()) env_.ProgramFile = ProgramFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
+    if (!env_.CodePages) env_.CodePages = DefaultCodePages();
+    encoding_ = *FindCodePageEncoding(*env_.CodePages, TTextEncoding{TEncodingChoice::Ansi});
     elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
     CreateComponents();
@@ -560,6 +564,8 @@ void TF_Main::LoadConfig()
     if (!loaded) return;
     // Each bad value is reported once; start-up goes on with the rest.
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
+    // Values set by hand that cannot be used are told without a box.
+    for (const std::string& notice : loaded->Notices) Announce(notice);
     try {
         SetSettings(loaded->Settings);
     } catch (const std::exception&) {
@@ -578,6 +584,14 @@ void TF_Main::ApplyOptions(const TSettings& options)
     TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
     settings_ = WithOptionsOf(settings_, options);
     shaping_ = TPacketShaping(settings_);
+    ApplyEncoding();
+}
+
+void TF_Main::ApplyEncoding()
+{
+    const TEncodingSetting encoding = EncodingFromSetting(*env_.CodePages, settings_.Encoding);
+    encoding_ = encoding.Encoding;
+    Announce(encoding.Report);
 }
 
 TSettings TF_Main::CurrentSettings() const
@@ -592,6 +606,7 @@ void TF_Main::SetSettings(const TSettings& settings)
 {
     settings_ = settings;
     shaping_ = TPacketShaping(settings_);
+    ApplyEncoding();
     cbxEOP_out->SetText(settings.EndKeys);
     try {
         edEOP_in->SetText(settings.EndMarker);
@@ -631,6 +646,16 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the port closes.
     if (CloseRequested()) return;
+    // The packet was cut and shaped on bytes; what its bytes say depends on
+    // the device's encoding. The log shows the bytes as they came.
+    const TReadPacket read = ReadShapedPacket(shaped, *env_.CodePages, encoding_);
+    if (read.NothingValid()) {
+        // Nothing of the device's text could be read: nothing is typed, not
+        // even the end key, as for a packet of blanks.
+        logMain->LogMessage(dlDebug,
+                            SentLogLine(shaped.Packet, 0, read.InvalidBytes, encoding_.NotValidText()));
+        return;
+    }
     // Asked before typing, about the window that gets the keys; told after,
     // so that a log that cannot be written costs no keys. Told also when the
     // typing failed: the keys may not have arrived, the more reason to know.
@@ -642,7 +667,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     };
     size_t controlsNotTyped = 0;
     try {
-        controlsNotTyped = TypePacket(shaped);
+        controlsNotTyped = TypePacket(shaped, read);
     } catch (...) {
         try {
             tellElevated();
@@ -652,7 +677,8 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         throw;
     }
     tellElevated();
-    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText(), controlsNotTyped));
+    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText(), controlsNotTyped, read.InvalidBytes,
+                                             encoding_.NotValidText()));
 }
 
 bool TF_Main::CloseRequested() const
@@ -664,7 +690,7 @@ bool TF_Main::CloseRequested() const
     return !Visible() && PeekMessageA(&msg, Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
 }
 
-size_t TF_Main::TypePacket(const TShapedPacket& shaped)
+size_t TF_Main::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
 {
     // One packet at a time (see the header): received data waits, the tray
     // icon's mouse messages wait, and what handlers of sent messages would
@@ -700,7 +726,7 @@ size_t TF_Main::TypePacket(const TShapedPacket& shaped)
     // the data, when it is the end key).
     size_t controlsNotTyped = shaped.ControlsNotTyped;
     bool first = true;
-    for (const TTypingPart& part : shaped.Parts) {
+    for (const TReadPart& part : read.Parts) {
         if (part.Text.empty()) continue;
         if (!first && settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
         first = false;

@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 
+#include "app/packet_reading.h"
 #include "app/packet_shaping.h"
 #include "app/port_loss_notice.h"
 #include "app/profile.h"
@@ -54,6 +55,8 @@
 #include "components/serial/serial_port_win.h"
 #include "components/forms/tool_bar_win.h"
 #include "components/ui/tray_icon_win.h"
+#include "keys/code_pages.h"
+#include "keys/text_encoding.h"
 #include "packets/data_processor.h"
 
 class TF_Options;
@@ -75,6 +78,7 @@ struct TF_MainEnvironment {
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
     TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
+    TCodePages* CodePages = nullptr;             // the system's code pages when null
 };
 
 class TF_Main : public TForm {
@@ -136,9 +140,13 @@ public:
     // follows, and the next packet is shaped and typed by them. A marker
     // text that does not convert is shown all the same; its conversion
     // error is raised at the end, and the marker keeps its previous bytes.
+    // An encoding that cannot be used is told (balloon and log), and the
+    // ANSI code page is used.
     void SetSettings(const TSettings& settings);
     // What shapes each packet (built from the settings in force).
     const TPacketShaping& Shaping() const { return shaping_; }
+    // The encoding in which the device's bytes are read ("Encoding").
+    const TCodePageEncoding& DeviceEncoding() const { return encoding_; }
     // The Options window while it is open (acOptions), else nullptr.
     TF_Options* OptionsWindow() const { return options_; }
     // Stores the values that the Options window edits and puts them in
@@ -184,7 +192,10 @@ public:
 private:
     void CreateComponents();
     void WireEvents();
-    size_t TypePacket(const TShapedPacket& shaped);
+    size_t TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
+    // The device's encoding from the settings in force; one that cannot be
+    // used is told, and the ANSI code page is used.
+    void ApplyEncoding();
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
@@ -203,6 +214,7 @@ private:
     TF_MainEnvironment env_;
     TSettings settings_;
     TPacketShaping shaping_;
+    TCodePageEncoding encoding_;
     // The Options window, while it is open.
     TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "app/encoding_setting.h"
+#include "app/packet_reading.h"
 #include "app/packet_shaping.h"
 #include "app/typing_preview.h"
 #include "components/core/exception_handler.h"
@@ -15,11 +17,12 @@ namespace {
 // Placement, at 96 pixels per inch: labels on the left, fields on the right,
 // each field's message below it.
 constexpr int kClientWidth = 520;
-constexpr int kClientHeight = 414;
+constexpr int kClientHeight = 442;
 constexpr int kLabelLeft = 8;
 constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
 constexpr int kFieldHeight = 21;
+constexpr int kEncodingWidth = 96;
 constexpr int kMessageHeight = 30; // two lines
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -51,6 +54,21 @@ TLabel* MakeMessage(TComponent* owner, TWinControl* parent, int left, int top, i
     label->SetBounds(left, top, width, height);
     label->SetFontColor(kMessageColor);
     return label;
+}
+
+// Text for a window of this program, which shows the ANSI code page: a
+// character that it lacks shows as '?'.
+std::string ShownText(const std::u16string& text)
+{
+    if (text.empty()) return {};
+    const std::wstring wide(text.begin(), text.end());
+    const int size = static_cast<int>(wide.size());
+    const int n =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?", nullptr);
+    std::string shown(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, shown.data(), n, "?", nullptr);
+    return shown;
 }
 
 TEdit* MakeField(TComponent* owner, TWinControl* parent, int top, int width = kFieldWidth)
@@ -105,37 +123,45 @@ void TF_Options::CreateComponents()
     cbDeviceKeyStrings->SetCaption("Type device data as key strings");
     cbDeviceKeyStrings->SetBounds(kLabelLeft, 36, kClientWidth - 2 * kLabelLeft, 17);
 
-    lblPrefix = MakeLabel(this, this, "Prefix (key string)", 60);
-    edPrefix = MakeField(this, this, 60);
+    lblEncoding = MakeLabel(this, this, "Encoding of the device", 60);
+    cbxEncoding = new TComboBox(this, this);
+    cbxEncoding->SetBounds(kFieldLeft, 60, kEncodingWidth, kFieldHeight);
+    for (const char* item : {"ANSI", "UTF-8", "OEM", "437", "850", "1250", "1251", "1252", "932", "936"})
+        cbxEncoding->Items().Add(item);
+    lblEncodingError = MakeMessage(this, this, kFieldLeft + kEncodingWidth + 8, 57,
+                                   kFieldWidth - kEncodingWidth - 8, kMessageHeight);
 
-    lblTranslate = MakeLabel(this, this, "Translate", 88);
-    lblTranslateHint = MakeLabel(this, this, "HH=KEYSTRING, a line each", 104);
+    lblPrefix = MakeLabel(this, this, "Prefix (key string)", 88);
+    edPrefix = MakeField(this, this, 88);
+
+    lblTranslate = MakeLabel(this, this, "Translate", 116);
+    lblTranslateHint = MakeLabel(this, this, "HH=KEYSTRING, a line each", 132);
     edTranslate = new TEdit(this, this, true);
-    edTranslate->SetBounds(kFieldLeft, 88, kFieldWidth, 72);
-    lblTranslateError = MakeMessage(this, this, kFieldLeft, 162, kFieldWidth, kMessageHeight);
+    edTranslate->SetBounds(kFieldLeft, 116, kFieldWidth, 72);
+    lblTranslateError = MakeMessage(this, this, kFieldLeft, 190, kFieldWidth, kMessageHeight);
 
-    lblFilter = MakeLabel(this, this, "Filter (pattern)", 194);
-    edFilter = MakeField(this, this, 194);
-    lblFilterError = MakeMessage(this, this, kFieldLeft, 217, kFieldWidth, kMessageHeight);
+    lblFilter = MakeLabel(this, this, "Filter (pattern)", 222);
+    edFilter = MakeField(this, this, 222);
+    lblFilterError = MakeMessage(this, this, kFieldLeft, 245, kFieldWidth, kMessageHeight);
 
-    lblExtract = MakeLabel(this, this, "Extract (pattern)", 249);
-    edExtract = MakeField(this, this, 249);
-    lblExtractError = MakeMessage(this, this, kFieldLeft, 272, kFieldWidth, kMessageHeight);
+    lblExtract = MakeLabel(this, this, "Extract (pattern)", 277);
+    edExtract = MakeField(this, this, 277);
+    lblExtractError = MakeMessage(this, this, kFieldLeft, 300, kFieldWidth, kMessageHeight);
 
-    lblTryIt = MakeLabel(this, this, "Try it (\\xHH: a byte)", 304);
-    edTryIt = MakeField(this, this, 304);
+    lblTryIt = MakeLabel(this, this, "Try it (\\xHH: a byte)", 332);
+    edTryIt = MakeField(this, this, 332);
     lblTryItResult = new TLabel(this, this);
     lblTryItResult->SetAutoSize(false);
-    lblTryItResult->SetBounds(kFieldLeft, 328, kFieldWidth, 45);
+    lblTryItResult->SetBounds(kFieldLeft, 356, kFieldWidth, 45);
 
     // Buttons last: the tab order is the order of creation.
     btnOK = new TButton(this, this);
     btnOK->SetCaption("OK");
-    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, 380, kButtonWidth, kButtonHeight);
+    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, 408, kButtonWidth, kButtonHeight);
     btnOK->SetDefault(true);
     btnCancel = new TButton(this, this);
     btnCancel->SetCaption("Cancel");
-    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, 380, kButtonWidth, kButtonHeight);
+    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, 408, kButtonWidth, kButtonHeight);
     btnCancel->SetCancel(true);
 
     // In the middle of the work area.
@@ -150,6 +176,7 @@ void TF_Options::WireEvents()
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     for (TEdit* edit : {edKeyDelay, edPrefix, edTranslate, edFilter, edExtract, edTryIt})
         edit->OnChange = [this](TObject* s) { FieldChange(s); };
+    cbxEncoding->OnChange = [this](TObject* s) { FieldChange(s); };
     cbDeviceKeyStrings->OnClick = [this](TObject* s) { FieldChange(s); };
     edKeyDelay->OnKeyPress = [this](TObject* s, char& k) { edKeyDelayKeyPress(s, k); };
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
@@ -160,6 +187,7 @@ void TF_Options::ShowSettings()
 {
     edKeyDelay->SetText(std::to_string(settings_.KeyDelay));
     cbDeviceKeyStrings->SetChecked(settings_.DeviceKeyStrings);
+    cbxEncoding->SetText(settings_.Encoding.empty() ? "ANSI" : settings_.Encoding);
     edPrefix->SetText(settings_.Prefix);
     edTranslate->SetText(JoinLines(settings_.Translate));
     edFilter->SetText(settings_.Filter);
@@ -170,6 +198,7 @@ TSettings TF_Options::FieldSettings() const
 {
     TSettings s = settings_;
     s.DeviceKeyStrings = cbDeviceKeyStrings->Checked();
+    s.Encoding = cbxEncoding->Text();
     s.Prefix = edPrefix->Text();
     s.Translate = TextLines(edTranslate->Text());
     s.Filter = edFilter->Text();
@@ -197,6 +226,7 @@ std::optional<TSettings> TF_Options::Edited()
     } else {
         show(lblKeyDelayError, "must be 0 to " + std::to_string(kMaxKeyDelayMs) + " milliseconds");
     }
+    show(lblEncodingError, EncodingProblem(*DefaultCodePages(), s.Encoding));
     show(lblTranslateError, TranslateSettingProblem(s.Translate));
     show(lblFilterError, PatternSettingProblem("Filter", s.Filter));
     show(lblExtractError, PatternSettingProblem("Extract", s.Extract));
@@ -206,9 +236,19 @@ std::optional<TSettings> TF_Options::Edited()
 
 void TF_Options::UpdateTryIt()
 {
+    if (edTryIt->Text().empty()) {
+        lblTryItResult->SetCaption("");
+        return;
+    }
     const TSettings s = FieldSettings();
     const TShapedPacket shaped = TPacketShaping(s).Shape(TryItBytes(edTryIt->Text()), s.EndKeys);
-    lblTryItResult->SetCaption(edTryIt->Text().empty() ? std::string() : DescribeShapedPacket(shaped));
+    // The device's bytes in the encoding of the field (ANSI while it names
+    // none that can be used).
+    TCodePages& pages = *DefaultCodePages();
+    const TCodePageEncoding device = EncodingFromSetting(pages, s.Encoding).Encoding;
+    const std::u16string told =
+        DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, device), device.NotValidText());
+    lblTryItResult->SetCaption(ShownText(told));
 }
 
 void TF_Options::FieldChange(TObject*)

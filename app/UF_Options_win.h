@@ -1,8 +1,8 @@
 #pragma once
 // The Options window: the settings that the main window does not show (the
-// key delay, key string devices, and the shaping of packets: Prefix,
-// Translate, Filter, Extract), with a Try it field that tells at once what
-// a packet would become.
+// key delay, key string devices, the device's encoding, and the shaping of
+// packets: Prefix, Translate, Filter, Extract), with a Try it field that
+// tells at once what a packet would become.
 //
 // It edits its own copy of the settings value and hands the edited value
 // to OnAccept when the user confirms with OK and every field is good; a bad
@@ -19,6 +19,7 @@
 
 #include "app/settings.h"
 #include "components/forms/button_win.h"
+#include "components/forms/combo_box_win.h"
 #include "components/forms/edit_win.h"
 #include "components/forms/form_win.h"
 #include "components/forms/label_win.h"
@@ -49,6 +50,9 @@ public:
     TEdit* edKeyDelay = nullptr;
     TLabel* lblKeyDelayError = nullptr;
     TCheckBox* cbDeviceKeyStrings = nullptr;
+    TLabel* lblEncoding = nullptr;
+    TComboBox* cbxEncoding = nullptr;
+    TLabel* lblEncodingError = nullptr;
     TLabel* lblPrefix = nullptr;
     TEdit* edPrefix = nullptr;
     TLabel* lblTranslate = nullptr;

@@ -93,14 +93,14 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
         }
     }
     shaped.Outcome = TPacketOutcome::Typed;
-    if (!prefix_.empty()) shaped.Parts.push_back({true, prefix_});
+    if (!prefix_.empty()) shaped.Parts.push_back({true, prefix_, {}});
     TypeTranslated(text, shaped);
     if (deviceKeyStrings_) {
         // As ever, the end key goes with the device's key string (the last
         // part) in one call.
         shaped.Parts.back().Text += endKeys;
     } else if (!endKeys.empty()) {
-        shaped.Parts.push_back({true, endKeys});
+        shaped.Parts.push_back({true, endKeys, {}});
     }
     return shaped;
 }
@@ -112,31 +112,37 @@ void TPacketShaping::TypeTranslated(const std::string& text, TShapedPacket& shap
         // string in its place and its raw control bytes left out (as
         // WithoutUntypedControls leaves them out: they would act in the
         // target).
-        std::string keys;
+        TTypingPart keys{true, {}, {}};
         for (char c : text) {
             const auto b = static_cast<unsigned char>(c);
             if (const std::string* translated = translate_.KeysFor(b)) {
-                keys += *translated;
+                keys.Text += *translated;
             } else if (IsUntypedControlCharacter(b)) {
                 ++shaped.ControlsNotTyped;
             } else {
-                keys += c;
+                if (keys.DeviceBytes.empty() || keys.DeviceBytes.back().second != keys.Text.size())
+                    keys.DeviceBytes.push_back({keys.Text.size(), keys.Text.size()});
+                keys.Text += c;
+                keys.DeviceBytes.back().second = keys.Text.size();
             }
         }
-        shaped.Parts.push_back({true, keys});
+        shaped.Parts.push_back(keys);
         return;
     }
     // Typed as it stands, but each translated byte as its key string.
     std::string literal;
+    const auto flushLiteral = [&] {
+        if (!literal.empty()) shaped.Parts.push_back({false, literal, {{0, literal.size()}}});
+        literal.clear();
+    };
     for (char c : text) {
         const std::string* translated = translate_.KeysFor(static_cast<unsigned char>(c));
         if (!translated) {
             literal += c;
             continue;
         }
-        if (!literal.empty()) shaped.Parts.push_back({false, literal});
-        literal.clear();
-        if (!translated->empty()) shaped.Parts.push_back({true, *translated});
+        flushLiteral();
+        if (!translated->empty()) shaped.Parts.push_back({true, *translated, {}});
     }
-    if (!literal.empty()) shaped.Parts.push_back({false, literal});
+    flushLiteral();
 }

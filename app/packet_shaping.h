@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/translate_table.h"
@@ -29,8 +30,17 @@ struct TSettings;
 struct TTypingPart {
     bool IsKeyString = false;
     std::string Text;
+    // The bytes of Text that came from the device, as [first, last) ranges
+    // in order; they are read in the device's encoding. The rest is the
+    // user's own text (Prefix, translations, end key), which the settings
+    // give in the ANSI code page (packet_reading.h).
+    std::vector<std::pair<size_t, size_t>> DeviceBytes;
 
-    bool operator==(const TTypingPart&) const = default;
+    // What is typed; where it came from does not change that.
+    bool operator==(const TTypingPart& other) const
+    {
+        return IsKeyString == other.IsKeyString && Text == other.Text;
+    }
 };
 
 enum class TPacketOutcome {

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "app/encoding_setting.h"
 #include "app/end_marker.h"
 #include "app/packet_shaping.h"
 #include "components/core/sysutils.h"
@@ -45,7 +46,7 @@ std::vector<std::string> SettingsProblems(const TSettings& settings)
     for (const std::optional<std::string>& problem :
          {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay),
           TranslateSettingProblem(settings.Translate), PatternSettingProblem("Filter", settings.Filter),
-          PatternSettingProblem("Extract", settings.Extract)})
+          PatternSettingProblem("Extract", settings.Extract), EncodingTextProblem(settings.Encoding)})
         if (problem) problems.push_back(*problem);
     return problems;
 }
@@ -76,6 +77,12 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
              shaping);
     ReadInto([&] { s.Filter = reader.ReadText("Filter").value_or(""); }, shaping);
     ReadInto([&] { s.Extract = reader.ReadText("Extract").value_or(""); }, shaping);
+
+    // The device's encoding: kept as written (the main window tells about
+    // one it cannot use); one of another type is a notice.
+    std::vector<std::string> notText;
+    if (!ReadInto([&] { s.Encoding = reader.ReadText("Encoding").value_or(""); }, notText))
+        loaded.Notices.push_back(kEncodingNotTextReport);
     return loaded;
 }
 
@@ -94,6 +101,7 @@ TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
     s.Translate = options.Translate;
     s.Filter = options.Filter;
     s.Extract = options.Extract;
+    s.Encoding = options.Encoding;
     return s;
 }
 
@@ -105,4 +113,5 @@ void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
     writer.WriteTextList("Translate", settings.Translate);
     writer.WriteText("Filter", settings.Filter);
     writer.WriteText("Extract", settings.Extract);
+    writer.WriteText("Encoding", settings.Encoding);
 }

@@ -39,6 +39,9 @@ struct TSettings {
     std::vector<std::string> Translate;
     std::string Filter;
     std::string Extract;
+    // "Encoding": the encoding of the device's bytes as the user wrote it
+    // ("ANSI", "UTF-8", "OEM", "850"; empty: ANSI).
+    std::string Encoding;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -78,12 +81,17 @@ struct TLoadedSettings {
     // another type): like a pattern that is not valid, each stops typing
     // until the value is mended, and is told the same way.
     std::vector<std::string> ShapingProblems;
+    // One message per value set by hand that cannot be used and is told
+    // without a box (the "Encoding" of another type than text).
+    std::vector<std::string> Notices;
 };
 
 // Missing values keep their defaults. "DeviceKeyStrings" and "KeyDelay" may
 // be set by hand; one of another type or out of range gives the default
 // without a message, as a missing one does. The shaping's values are kept
 // as written; one that cannot be read is a problem of the shaping.
+// "Encoding" is kept as written (the main window tells about one it cannot
+// use); one of another type is a notice.
 TLoadedSettings ReadSettings(TSettingsReader& reader);
 
 // What "Save current settings" writes: "EOP_In", then "EOP_Out". Stops at
@@ -91,10 +99,10 @@ TLoadedSettings ReadSettings(TSettingsReader& reader);
 void WriteSettings(const TSettings& settings, TSettingsWriter& writer);
 
 // base with the values that the Options window edits taken from options:
-// the key delay, DeviceKeyStrings and the shaping.
+// the key delay, DeviceKeyStrings, the encoding and the shaping.
 TSettings WithOptionsOf(const TSettings& base, const TSettings& options);
 
 // What the Options window's OK writes: "KeyDelay", "DeviceKeyStrings",
-// "Prefix", "Translate", "Filter", "Extract". Stops at the first write that
+// "Prefix", "Translate", "Filter", "Extract", "Encoding". Stops at the first write that
 // fails.
 void WriteOptions(const TSettings& settings, TSettingsWriter& writer);

@@ -1,36 +1,35 @@
 #include "app/typing_preview.h"
 
+#include "app/typing_settings.h"
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
 
 namespace {
 
-// Text typed as it stands, as literal typing types it: CR, LF and CR LF
-// are one Enter each, tab is Tab, other control bytes are left out.
-std::string DescribeLiteral(const std::string& text)
+std::u16string Widen(const std::string& ascii)
 {
-    std::string out;
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Text typed as it stands, as literal typing types it: CR, LF and CR LF
+// are one Enter each, tab is Tab, other control characters are left out.
+std::u16string DescribeLiteral(const std::u16string& text)
+{
+    std::u16string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "{ENTER}";
-        } else if (c == '\t') {
-            out += "{TAB}";
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            out += u"{ENTER}";
+        } else if (c == u'\t') {
+            out += u"{TAB}";
         } else if (IsUntypedControlCharacter(c)) {
-            out += "{" + HexByte(c) + " not typed}";
+            out += u"{" + Widen(HexByte(static_cast<unsigned char>(c))) + u" not typed}";
         } else {
-            out += static_cast<char>(c);
+            out += c;
         }
     }
     return out;
-}
-
-std::string NotTypedNote(size_t count)
-{
-    if (count == 0) return "";
-    if (count == 1) return " (1 control character not typed)";
-    return " (" + std::to_string(count) + " control characters not typed)";
 }
 
 } // namespace
@@ -57,15 +56,17 @@ std::string TryItBytes(const std::string& text)
     return bytes;
 }
 
-std::string DescribeShapedPacket(const TShapedPacket& shaped)
+std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPacket& read,
+                                    const std::string& notValid)
 {
     switch (shaped.Outcome) {
-    case TPacketOutcome::Ignored: return "Ignored: " + shaped.Reason;
-    case TPacketOutcome::Empty: return "Nothing to type: " + shaped.Reason;
+    case TPacketOutcome::Ignored: return Widen("Ignored: " + shaped.Reason);
+    case TPacketOutcome::Empty: return Widen("Nothing to type: " + shaped.Reason);
     case TPacketOutcome::Typed: break;
     }
-    std::string out = "Types: ";
-    for (const TTypingPart& part : shaped.Parts)
-        out += part.IsKeyString ? part.Text : DescribeLiteral(part.Text);
-    return out + NotTypedNote(shaped.ControlsNotTyped);
+    const std::string notes = NotTypedNotes(shaped.ControlsNotTyped, read.InvalidBytes, notValid);
+    if (read.NothingValid()) return Widen("Nothing to type: nothing valid" + notes);
+    std::u16string out = u"Types: ";
+    for (const TReadPart& part : read.Parts) out += part.IsKeyString ? part.Text : DescribeLiteral(part.Text);
+    return out + Widen(notes);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/packet_reading.h"
 #include "app/packet_shaping.h"
 
 // The bytes that a text of the Try it field stands for: "\xHH" is the byte
@@ -13,6 +14,11 @@ std::string TryItBytes(const std::string& text);
 
 // "Types: " and what reaches the keyboard, key strings as written and the
 // rest as typed, with control keys by name ({TAB}, {ENTER}) and a control
-// byte that literal typing leaves out as "{1D not typed}"; or "Ignored: "
-// and why; or "Nothing to type: " and why.
-std::string DescribeShapedPacket(const TShapedPacket& shaped);
+// character that literal typing leaves out as "{1D not typed}", followed
+// by what was left out as the "Sent: " line tells it; or "Ignored: " and
+// why; or "Nothing to type: " and why (also when none of the device's bytes
+// is valid in its encoding). read is the shaped packet read as text
+// (packet_reading.h); notValid names the device's encoding as
+// TCodePageEncoding::NotValidText does.
+std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPacket& read,
+                                    const std::string& notValid);

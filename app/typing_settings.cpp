@@ -6,13 +6,23 @@ uint32_t KeyDelayFromSetting(int64_t stored)
     return static_cast<uint32_t>(stored);
 }
 
-std::string SentLogLine(const std::string& text, size_t controlsNotTyped)
+std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid)
 {
-    std::string line = "Sent: " + text;
-    if (controlsNotTyped == 1) {
-        line += " (1 control character not typed)";
-    } else if (controlsNotTyped > 1) {
-        line += " (" + std::to_string(controlsNotTyped) + " control characters not typed)";
+    std::string notes;
+    if (controlsNotTyped > 0) {
+        notes = std::to_string(controlsNotTyped) +
+                (controlsNotTyped == 1 ? " control character not typed" : " control characters not typed");
     }
-    return line;
+    if (invalidBytes > 0) {
+        if (!notes.empty()) notes += "; ";
+        notes += std::to_string(invalidBytes) + (invalidBytes == 1 ? " byte " : " bytes ") + notValid +
+                 ", not typed";
+    }
+    return notes.empty() ? "" : " (" + notes + ")";
+}
+
+std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes,
+                        const std::string& notValid)
+{
+    return "Sent: " + text + NotTypedNotes(controlsNotTyped, invalidBytes, notValid);
 }

@@ -16,7 +16,13 @@ inline constexpr uint32_t kMaxKeyDelayMs = 1000;
 // gives the default, as does a value of another type or none at all.
 uint32_t KeyDelayFromSetting(int64_t stored);
 
-// "Sent: " with the whole text as the key string layer got it, followed by
-// " (1 control character not typed)" or " (n control characters not
-// typed)" when literal typing left control characters out.
-std::string SentLogLine(const std::string& text, size_t controlsNotTyped);
+// "Sent: " with the packet's bytes as they came and the end key string,
+// followed by what was left out: " (1 control character not typed)" or
+// " (n control characters not typed)", and the bytes not valid in the
+// device's encoding, notValid naming it (" (2 bytes not valid UTF-8, not
+// typed)"); both in one pair of parentheses, parted by "; ".
+std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes = 0,
+                        const std::string& notValid = "");
+// The part in parentheses with its blank in front, or "" when nothing was
+// left out.
+std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid);

@@ -69,6 +69,26 @@ uint32_t UsKeyChar(uint8_t vk)
     }
 }
 
+// Windows-1252 where it differs from Latin-1 (0x80 to 0x9F).
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+uint16_t Cp1252ToUnicode(unsigned char c)
+{
+    return (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : c;
+}
+
+// The byte of a character in Windows-1252; -1 for none.
+int Cp1252ByteOf(char16_t ch)
+{
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return ch;
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == ch) return 0x80 + i;
+    return -1;
+}
+
 } // namespace
 
 uint8_t UsScanCode(uint8_t vk)
@@ -170,7 +190,8 @@ uint16_t UsVkKeyScan(unsigned char ch)
 
 namespace {
 
-// One layout: what VkKeyScanExA gives for each ANSI character, and what
+// One layout: what VkKeyScanExW gives for each character of Windows-1252
+// (by its byte), and what
 // MapVirtualKeyExA gives for each virtual key (scan code; character, with
 // the dead-key bit).
 struct TFakeLayoutTable {
@@ -425,17 +446,6 @@ TKeyboardLayout TFakeKeyboard::TargetLayout()
     return TargetKeyboardLayout(*this);
 }
 
-uint16_t TFakeKeyboard::AnsiCharToUnicode(char ch)
-{
-    // Windows-1252 where it differs from Latin-1 in the printable range.
-    static const uint16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return (c >= 0x80 && c < 0xA0) ? high[c - 0x80] : c;
-}
-
 uint32_t TFakeKeyboard::MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout)
 {
     const TFakeLayoutTable* table = FindLayoutTable(layout);
@@ -454,9 +464,11 @@ uint16_t TFakeKeyboard::LayoutKeyForChar(unsigned char c, TKeyboardLayout layout
     return table ? table->KeyOfChar[c] : 0xFFFF;
 }
 
-int16_t TFakeKeyboard::VkKeyScanExA(char ch, TKeyboardLayout layout)
+int16_t TFakeKeyboard::VkKeyScanExW(char16_t ch, TKeyboardLayout layout)
 {
-    return static_cast<int16_t>(LayoutKeyForChar(static_cast<unsigned char>(ch), layout));
+    const int byte = Cp1252ByteOf(ch);
+    if (byte < 0) return -1;
+    return static_cast<int16_t>(LayoutKeyForChar(static_cast<unsigned char>(byte), layout));
 }
 
 int16_t TFakeKeyboard::GetKeyState(int vk)
@@ -537,7 +549,7 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
                 if (LayoutKeyForChar(static_cast<unsigned char>(c), layout) == wanted) found = c;
         }
         if (found >= 0) {
-            ch = AnsiCharToUnicode(static_cast<char>(found));
+            ch = Cp1252ToUnicode(static_cast<unsigned char>(found));
             if ((table && table->DeadChar[found]) || deadKeys_.count(vk)) {
                 deadPending_ = static_cast<uint16_t>(ch);
                 return false;

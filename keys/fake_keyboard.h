@@ -1,7 +1,8 @@
 #pragma once
 // A recording keyboard platform for tests and fuzzing: two layouts (US,
-// and a German QWERTZ one) with VkKeyScanExA and MapVirtualKeyExA as such
-// keyboards give them, windows on threads with a layout each and one of
+// and a German QWERTZ one) with VkKeyScanExW and MapVirtualKeyExA as such
+// keyboards give them (for the characters of Windows-1252; others have no
+// key), windows on threads with a layout each and one of
 // them in the foreground, a thread message queue into which every injected
 // event puts its key message, and a record of every call. Message boxes are
 // recorded and return at once; a key delay's pause is recorded and, as the
@@ -80,7 +81,7 @@ public:
     uint32_t GetWindowThreadProcessId(void* window) override;
     TKeyboardLayout GetKeyboardLayout(uint32_t threadId) override;
     uint32_t MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout) override;
-    int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) override;
+    int16_t VkKeyScanExW(char16_t ch, TKeyboardLayout layout) override;
     int16_t GetKeyState(int vk) override;
     bool GetKeyboardState(uint8_t (&state)[256]) override;
     bool SetKeyboardState(const uint8_t (&state)[256]) override;
@@ -89,7 +90,6 @@ public:
     intptr_t DispatchMessageA(const TKeyMessage& msg) override;
     void Pause(uint32_t milliseconds) override;
     int MessageBoxA(const std::string& text, const std::string& caption) override;
-    uint16_t AnsiCharToUnicode(char ch) override;
 
     // Windows and layouts: the typing thread's own layout (US unless set),
     // another thread's layout, the thread of a window, the foreground
@@ -102,8 +102,8 @@ public:
     // The layout of the window that receives the keys now.
     TKeyboardLayout TargetLayout();
 
-    // Layout changes for a test, on every layout: a character's key, a dead
-    // key.
+    // Layout changes for a test, on every layout: a character's key (the
+    // character given as its Windows-1252 byte), a dead key.
     void SetKeyForChar(char ch, uint16_t shiftedKey)
     {
         layoutOverride_[static_cast<unsigned char>(ch)] = shiftedKey;

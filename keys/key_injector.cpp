@@ -21,9 +21,9 @@ TKeyInjector::TKeyInjector(const TTypingPlatform& platform, bool wait, uint32_t 
 {
 }
 
-ShiftedKey TKeyInjector::KeyForChar(char ch)
+ShiftedKey TKeyInjector::KeyForChar(char16_t ch)
 {
-    return static_cast<ShiftedKey>(keyboard_.VkKeyScanExA(ch, layout_));
+    return static_cast<ShiftedKey>(keyboard_.VkKeyScanExW(ch, layout_));
 }
 
 bool TKeyInjector::GoesByUnicode(ShiftedKey key)
@@ -139,10 +139,18 @@ void TKeyInjector::SendCharEvent(uint16_t ch, bool keyUp)
 
 void TKeyInjector::TypeCharacter(uint16_t ch, uint16_t count)
 {
+    const char16_t unit = static_cast<char16_t>(ch);
+    TypeCharacter(std::u16string_view(&unit, 1), count);
+}
+
+void TKeyInjector::TypeCharacter(std::u16string_view units, uint16_t count)
+{
     for (uint32_t i = 0; i < count; ++i) {
         StrokeBegins();
-        SendCharEvent(ch, false);
-        SendCharEvent(ch, true);
+        for (char16_t unit : units) {
+            SendCharEvent(unit, false);
+            SendCharEvent(unit, true);
+        }
         StrokeEnds();
     }
 }

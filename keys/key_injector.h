@@ -43,7 +43,7 @@ public:
 
     // The key and shift state of a character on the call's layout (kNoKey
     // when it has none).
-    ShiftedKey KeyForChar(char ch);
+    ShiftedKey KeyForChar(char16_t ch);
     // Whether the character that the layout gives this key is typed as a
     // Unicode character rather than by the key: true when the key needs
     // AltGr (Ctrl and Alt in its shift state, with or without Shift), or
@@ -78,8 +78,10 @@ public:
     // message handling as SendKeyEvent.
     void SendCharEvent(uint16_t ch, bool keyUp);
     // A character as Unicode events: its down and up count times, each
-    // pair one typed stroke.
+    // pair one typed stroke. A character above U+FFFF is its surrogate
+    // pair: the high unit down and up, then the low one, in one stroke.
     void TypeCharacter(uint16_t ch, uint16_t count = 1);
+    void TypeCharacter(std::u16string_view units, uint16_t count = 1);
 
     // From BeginBatch to EndBatch, events are collected and handed to the
     // system by one SendInput call: at EndBatch, or before each key delay.

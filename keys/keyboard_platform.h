@@ -49,16 +49,13 @@ public:
     // MapVirtualKeyExA(code, map type, layout): 0 = virtual key to scan
     // code, 2 = virtual key to character (bit 31 set for a dead key).
     virtual uint32_t MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout) = 0;
-    // VkKeyScanExA(character, layout): the key and shift state, -1 when
-    // there is none.
-    virtual int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) = 0;
+    // VkKeyScanExW(character, layout): the key and shift state of a UTF-16
+    // character, -1 when there is none.
+    virtual int16_t VkKeyScanExW(char16_t ch, TKeyboardLayout layout) = 0;
 
     virtual int16_t GetKeyState(int vk) = 0;
     virtual bool GetKeyboardState(uint8_t (&state)[256]) = 0;
     virtual bool SetKeyboardState(const uint8_t (&state)[256]) = 0;
-
-    // One character of the ANSI code page as UTF-16 (MultiByteToWideChar).
-    virtual uint16_t AnsiCharToUnicode(char ch) = 0;
 };
 
 // The layout of the window that receives the keys: that of the thread

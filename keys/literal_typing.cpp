@@ -6,10 +6,11 @@
 // LF are not typed.
 
 #include "keys/sendkeys.h"
+#include "keys/utf16.h"
 
-bool IsUntypedControlCharacter(unsigned char c)
+bool IsUntypedControlCharacter(char16_t c)
 {
-    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0x7F;
 }
 
 namespace {
@@ -23,7 +24,7 @@ bool IsTypingShiftState(uint8_t state)
     return state == 0x00 || state == 0x01 || state == 0x06 || state == 0x07;
 }
 
-void TypePrintable(TKeyInjector& keys, char c)
+void TypePrintable(TKeyInjector& keys, char16_t c)
 {
     const ShiftedKey key = keys.KeyForChar(c);
     const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
@@ -32,25 +33,32 @@ void TypePrintable(TKeyInjector& keys, char c)
     if (usable)
         keys.TypeKeyCode(key, 1, true);
     else
-        keys.TypeCharacter(keys.Keyboard().AnsiCharToUnicode(c));
+        keys.TypeCharacter(c);
 }
 
 } // namespace
 
-size_t TypeLiteralText(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+size_t TypeLiteralText(const TTypingPlatform& platform, std::u16string_view text, bool wait,
+                       uint32_t keyDelayMs)
 {
     TKeyInjector keys(platform, wait, keyDelayMs);
     size_t skipped = 0;
     keys.BeginBatch();
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\t') {
+        const char16_t c = text[i];
+        if (c == u'\t') {
             keys.PressKey(kVkTab, 1, true);
-        } else if (c == '\r' || c == '\n') {
+        } else if (c == u'\r' || c == u'\n') {
             keys.PressKey(kVkReturn, 1, true);
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (IsUntypedControlCharacter(static_cast<unsigned char>(c))) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else if (IsUntypedControlCharacter(c)) {
             ++skipped;
+        } else if (CharacterLength(text, i) == 2) {
+            // No layout has a key for a character above U+FFFF.
+            keys.TypeCharacter(text.substr(i, 2));
+            ++i;
+        } else if (IsSurrogate(c)) {
+            ++skipped; // half a character: nothing it could stand for
         } else {
             TypePrintable(keys, c);
         }

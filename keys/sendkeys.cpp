@@ -3,21 +3,35 @@
 #include <cstring>
 
 #include "components/core/sysutils.h"
+#include "keys/utf16.h"
 
 namespace {
 
 // Name plus repeat count of a brace item: what is kept of it.
 constexpr size_t kMaxBraceNameLength = 20;
 
-char UpperAscii(char c)
+char16_t UpperAscii(char16_t c)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// A brace item's name or count as the key table and the integer
+// conversion take it: 8-bit text. Names and counts that mean anything are
+// ASCII; a character beyond Latin-1 becomes '?', which no name or number
+// has.
+std::string Narrow(std::u16string_view text)
+{
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (char16_t c : text) narrow += c <= 0xFF ? static_cast<char>(c) : '?';
+    return narrow;
 }
 
 // The state of one SendKeys call.
 class TKeyStringReader {
 public:
-    TKeyStringReader(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+    TKeyStringReader(const TTypingPlatform& platform, std::u16string_view text, bool wait,
+                     uint32_t keyDelayMs)
         : keys_(platform, wait, keyDelayMs), text_(text)
     {
     }
@@ -40,7 +54,7 @@ private:
     bool Walk()
     {
         while (pos_ < text_.size()) {
-            const char c = text_[pos_];
+            const char16_t c = text_[pos_];
             switch (c) {
             case '+':
                 Hold(shiftHeld_, kVkShift);
@@ -71,10 +85,12 @@ private:
             case '{':
                 if (!BraceItem()) return false;
                 break;
-            default:
-                if (!TypeCharacter(c, 1)) keys_.ShowKeyError("Invalid KeyName");
-                ++pos_;
+            default: {
+                const size_t length = CharacterLength(text_, pos_);
+                if (!TypeCharacter(text_.substr(pos_, length), 1)) keys_.ShowKeyError("Invalid KeyName");
+                pos_ += length;
                 break;
+            }
             }
         }
         ReleaseModifiers();
@@ -87,23 +103,24 @@ private:
         keys_.HoldModifier(vk);
     }
 
-    // A character: one of the text, that of a "{c}" or "{c n}" item (count
-    // times), or a brace. It goes by its key on the layout, or as a Unicode
-    // character where that key needs AltGr or is a dead key
-    // (GoesByUnicode), but not while a prefix holds Ctrl or Alt: that is a
-    // shortcut asked for on purpose (^@ is Ctrl with the keys of '@'), and
-    // a Unicode character would lose it. A held Shift does not count: it
-    // asks for a character's upper case, and added to AltGr or a dead key
-    // it would type another character (Shift with the German acute accent's
-    // dead key is a dead grave accent). Then the release step. False, with
-    // nothing pressed or released, when the layout has no key for the
-    // character.
-    bool TypeCharacter(char c, uint16_t count)
+    // A character: one of the text (a unit, or a surrogate pair), that of
+    // a "{c}" or "{c n}" item (count times), or a brace. It goes by its key
+    // on the layout, or as a Unicode character where that key needs AltGr
+    // or is a dead key (GoesByUnicode), but not while a prefix holds Ctrl
+    // or Alt: that is a shortcut asked for on purpose (^@ is Ctrl with the
+    // keys of '@'), and a Unicode character would lose it. A held Shift
+    // does not count: it asks for a character's upper case, and added to
+    // AltGr or a dead key it would type another character (Shift with the
+    // German acute accent's dead key is a dead grave accent). Then the
+    // release step. False, with nothing pressed or released, when the
+    // layout has no key for the character; no layout has one for a
+    // character above U+FFFF.
+    bool TypeCharacter(std::u16string_view ch, uint16_t count)
     {
-        const ShiftedKey key = keys_.KeyForChar(c);
+        const ShiftedKey key = ch.size() == 1 ? keys_.KeyForChar(ch[0]) : kNoKey;
         if (key == kNoKey) return false;
         if (keys_.GoesByUnicode(key) && !ShortcutHeld())
-            keys_.TypeCharacter(keys_.Keyboard().AnsiCharToUnicode(c), count);
+            keys_.TypeCharacter(ch, count);
         else
             keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();
@@ -113,10 +130,10 @@ private:
     // "{{}" and "{}}": the brace by its key like any character, so that it
     // is the brace on every layout; where the layout has none, as a Unicode
     // character.
-    void TypeBrace(char brace)
+    void TypeBrace(char16_t brace)
     {
-        if (TypeCharacter(brace, 1)) return;
-        keys_.TypeCharacter(keys_.Keyboard().AnsiCharToUnicode(brace));
+        if (TypeCharacter(std::u16string_view(&brace, 1), 1)) return;
+        keys_.TypeCharacter(brace);
         ReleaseModifiers();
     }
 
@@ -135,12 +152,12 @@ private:
     {
         const size_t n = text_.size();
         if (pos_ + 1 < n && text_[pos_ + 1] == '{') {
-            TypeBrace('{');
+            TypeBrace(u'{');
             pos_ += 3; // "{{}": the third character is taken as read
             return true;
         }
 
-        std::string name;
+        std::u16string name;
         size_t i = pos_ + 1;
         for (; i < n && text_[i] != '}'; ++i)
             if (name.size() < kMaxBraceNameLength) name += UpperAscii(text_[i]);
@@ -151,25 +168,25 @@ private:
         pos_ = i + 1; // after the '}'
 
         if (name.empty() && pos_ < n && text_[pos_] == '}') {
-            TypeBrace('}');
+            TypeBrace(u'}');
             ++pos_;
             return true;
         }
 
         uint16_t count = 1;
         const size_t space = name.find(' ');
-        if (space != std::string::npos) {
-            const int32_t value = StrToInt(name.substr(space + 1));
+        if (space != std::u16string::npos) {
+            const int32_t value = StrToInt(Narrow(std::u16string_view(name).substr(space + 1)));
             count = static_cast<uint16_t>(static_cast<uint32_t>(value));
             name.resize(space);
         }
 
         if (name.size() == 1) {
             // Without a key on the layout, the item passes silently.
-            TypeCharacter(name[0], count);
+            TypeCharacter(name, count);
             return true;
         }
-        const ShiftedKey key = keys_.FindNamedKey(name);
+        const ShiftedKey key = keys_.FindNamedKey(Narrow(name));
         if (key == kNoKey) return true;
         keys_.TypeKeyCode(key, count, true);
         ReleaseModifiers();
@@ -193,7 +210,7 @@ private:
     }
 
     TKeyInjector keys_;
-    const std::string_view text_;
+    const std::u16string_view text_;
     size_t pos_ = 0;
     bool shiftHeld_ = false;
     bool ctrlHeld_ = false;
@@ -213,20 +230,20 @@ TTypingPlatform InstalledTypingPlatform()
     return *platform;
 }
 
-bool SendKeys(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs)
+bool SendKeys(const TTypingPlatform& platform, std::u16string_view text, bool wait, uint32_t keyDelayMs)
 {
-    // The key string ends at its first zero byte.
-    const size_t end = text.find('\0');
-    if (end != std::string_view::npos) text = text.substr(0, end);
+    // The key string ends at its first zero character.
+    const size_t end = text.find(u'\0');
+    if (end != std::u16string_view::npos) text = text.substr(0, end);
     return TKeyStringReader(platform, text, wait, keyDelayMs).Run();
 }
 
-bool SendKeys(const std::string& text, bool wait, uint32_t keyDelayMs)
+bool SendKeys(std::u16string_view text, bool wait, uint32_t keyDelayMs)
 {
     return SendKeys(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }
 
-size_t TypeLiteralText(const std::string& text, bool wait, uint32_t keyDelayMs)
+size_t TypeLiteralText(std::u16string_view text, bool wait, uint32_t keyDelayMs)
 {
     return TypeLiteralText(InstalledTypingPlatform(), text, wait, keyDelayMs);
 }

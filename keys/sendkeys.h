@@ -31,42 +31,48 @@
 #include "keys/key_table.h"
 #include "keys/typing_platform.h"
 
-// Both type into the window that has the keyboard focus, with the keys of
+// Both type UTF-16 text (text_decoder.h makes it from bytes in their
+// encoding) into the window that has the keyboard focus, with the keys of
 // the layout of the thread that owns the foreground window (the program's
 // own layout when there is none), looked up once per call. A key delay
 // (milliseconds, 0 for none) spaces two typed characters; meanwhile the
 // calling thread handles only sent messages and painting (message_pump.h),
 // and no modifier is down.
 
-// Types the key string (up to its first zero byte) through the platform,
-// event by event. False when the text is empty (nothing happens) or a brace
-// item has no '}' ("No Close"); true when it was read to its end, even if
-// some items were skipped with a message. A repeat count that is not a
-// number raises EConvertError "'<count>' is not a valid integer value".
-bool SendKeys(const TTypingPlatform& platform, std::string_view text, bool wait, uint32_t keyDelayMs = 0);
+// Types the key string (up to its first zero character) through the
+// platform, event by event. False when the text is empty (nothing happens)
+// or a brace item has no '}' ("No Close"); true when it was read to its
+// end, even if some items were skipped with a message. A repeat count that
+// is not a number raises EConvertError "'<count>' is not a valid integer
+// value" (characters of the count beyond Latin-1 shown as '?'). A
+// character without a key on the layout, one above U+FFFF included, shows
+// "Invalid KeyName" and is skipped.
+bool SendKeys(const TTypingPlatform& platform, std::u16string_view text, bool wait, uint32_t keyDelayMs = 0);
 
-// Types the text as it stands, every byte of it (a zero byte does not end
-// it), with the key that the layout gives each character; + ^ % ~ ( ) { }
-// are plain characters. A printable character without a plain key (none,
-// one that needs AltGr, a dead key, or an odd shift state) is typed as a
-// Unicode character; tab types Tab, CR, LF and CR LF type one Enter. Any
-// other control character (below 0x20, and DEL) is not typed. Returns how
-// many characters were left untyped so (IsUntypedControlCharacter).
-// Without a key delay, all the events of the text go to the system in one
-// call, so that no other key press can fall between them; with one, each
-// character's events go in one call.
-size_t TypeLiteralText(const TTypingPlatform& platform, std::string_view text, bool wait,
+// Types the text as it stands, every character of it (a zero character
+// does not end it), with the key that the layout gives each character;
+// + ^ % ~ ( ) { } are plain characters. A printable character without a
+// plain key (none, one that needs AltGr, a dead key, or an odd shift
+// state), and every character above U+FFFF, is typed as a Unicode
+// character (a surrogate pair: two Unicode events each way); tab types
+// Tab, CR, LF and CR LF type one Enter. Any other control character (below
+// 0x20, and DEL) is not typed, nor is a surrogate without its partner.
+// Returns how many characters were left untyped so. Without a key delay,
+// all the events of the text go to the system in one call, so that no
+// other key press can fall between them; with one, each character's
+// events go in one call.
+size_t TypeLiteralText(const TTypingPlatform& platform, std::u16string_view text, bool wait,
                        uint32_t keyDelayMs = 0);
 
 // A control character that literal typing skips: below 0x20 except tab, CR
 // and LF, and DEL. As characters, edit controls and many programs act on
 // them (0x03 copies, 0x16 pastes, 0x18 cuts, 0x1A undoes, 0x08 deletes).
-bool IsUntypedControlCharacter(unsigned char c);
+bool IsUntypedControlCharacter(char16_t c);
 
 // The same through the installed platform (the build's default unless
 // InstallTypingPlatform chose another). Raise Exception when there is none.
-bool SendKeys(const std::string& text, bool wait, uint32_t keyDelayMs = 0);
-size_t TypeLiteralText(const std::string& text, bool wait, uint32_t keyDelayMs = 0);
+bool SendKeys(std::u16string_view text, bool wait, uint32_t keyDelayMs = 0);
+size_t TypeLiteralText(std::u16string_view text, bool wait, uint32_t keyDelayMs = 0);
 
 // Installs the platform that the two calls above use and returns the one
 // installed before; nothing goes back to the build's default.

@@ -57,9 +57,9 @@ public:
     {
         return ::MapVirtualKeyExA(code, mapType, reinterpret_cast<HKL>(layout));
     }
-    int16_t VkKeyScanExA(char ch, TKeyboardLayout layout) override
+    int16_t VkKeyScanExW(char16_t ch, TKeyboardLayout layout) override
     {
-        return ::VkKeyScanExA(ch, reinterpret_cast<HKL>(layout));
+        return ::VkKeyScanExW(static_cast<WCHAR>(ch), reinterpret_cast<HKL>(layout));
     }
     int16_t GetKeyState(int vk) override { return ::GetKeyState(vk); }
     bool GetKeyboardState(uint8_t (&state)[256]) override { return ::GetKeyboardState(state) != FALSE; }
@@ -112,12 +112,6 @@ public:
     int MessageBoxA(const std::string& text, const std::string& caption) override
     {
         return ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
-    }
-    uint16_t AnsiCharToUnicode(char ch) override
-    {
-        wchar_t wide = 0;
-        if (::MultiByteToWideChar(CP_ACP, 0, &ch, 1, &wide, 1) != 1) return static_cast<unsigned char>(ch);
-        return static_cast<uint16_t>(wide);
     }
 };
 

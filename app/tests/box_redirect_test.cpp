@@ -15,15 +15,15 @@ namespace {
 
 // Key strings and literal texts that show boxes on the way (a bad name, a
 // missing '}') between keys of every kind, with and without a key delay.
-const char* const kKeyStrings[] = {"+(ab){FOO}{NUMLOCK}~x%{TAB 2}", "1{BAR}2{ENTER", "{!}^c"};
-const std::string kLiteral = std::string("a+^{}\t\r\n") + "\xE9" + "z";
+const char16_t* const kKeyStrings[] = {u"+(ab){FOO}{NUMLOCK}~x%{TAB 2}", u"1{BAR}2{ENTER", u"{!}^c"};
+const std::u16string kLiteral = u"a+^{}\t\r\néz\U0001F600";
 
 void TypeAll(const TTypingPlatform& platform)
 {
-    for (const char* keys : kKeyStrings) SendKeys(platform, keys, true);
+    for (const char16_t* keys : kKeyStrings) SendKeys(platform, keys, true);
     TypeLiteralText(platform, kLiteral, true);
-    SendKeys(platform, "a{FOO}b", true, 10);
-    TypeLiteralText(platform, "cd", true, 10);
+    SendKeys(platform, u"a{FOO}b", true, 10);
+    TypeLiteralText(platform, u"cd", true, 10);
 }
 
 TEST(BoxRedirect, HandsTheBoxesOverAndTypesTheSame)

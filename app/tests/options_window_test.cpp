@@ -117,6 +117,7 @@ TEST_F(OptionsWindowTest, ShowsTheStoredValuesAndOkStoresTheEditedOnesForTheNext
     StoreString("Prefix", "{F2}");
     StoreLines("Translate", {"1D={F8}", "1E=|"});
     StoreString("Filter", "^US,");
+    StoreString("Encoding", "850");
     {
         TRegistry reg(HKEY_CURRENT_USER);
         ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
@@ -137,6 +138,7 @@ TEST_F(OptionsWindowTest, ShowsTheStoredValuesAndOkStoresTheEditedOnesForTheNext
                    EXPECT_EQ(o.edTranslate->Text(), "1D={F8}\r\n1E=|");
                    EXPECT_EQ(o.edFilter->Text(), "^US,");
                    EXPECT_EQ(o.edExtract->Text(), "");
+                   EXPECT_EQ(o.cbxEncoding->Text(), "850");
                    EXPECT_EQ(GetFocus(), o.edKeyDelay->Handle());
 
                    o.edKeyDelay->SetText("0");
@@ -144,6 +146,7 @@ TEST_F(OptionsWindowTest, ShowsTheStoredValuesAndOkStoresTheEditedOnesForTheNext
                    o.edTranslate->SetText("2C={TAB}\r\n");
                    o.edFilter->SetText("^ST,");
                    o.edExtract->SetText("([+-]?\\d+\\.\\d+)\\s*kg");
+                   o.cbxEncoding->SetText("UTF-8");
                    o.edFilter->SetFocus();
                    PressKey(VK_RETURN); // OK
                }});
@@ -154,6 +157,8 @@ TEST_F(OptionsWindowTest, ShowsTheStoredValuesAndOkStoresTheEditedOnesForTheNext
     EXPECT_EQ(Stored("Translate"), "2C={TAB}|");
     EXPECT_EQ(Stored("Filter"), "^ST,");
     EXPECT_EQ(Stored("Extract"), "([+-]?\\d+\\.\\d+)\\s*kg");
+    EXPECT_EQ(Stored("Encoding"), "UTF-8");
+    EXPECT_EQ(f.DeviceEncoding().CodePage, 65001u);
     // The main window's own values are saved by their own command only.
     EXPECT_EQ(Stored("EOP_Out"), "{enter}");
 
@@ -176,6 +181,7 @@ TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
              o.edTranslate->SetText("1D={F8}\r\nXX=1");
              o.edFilter->SetText("^ST,(");
              o.edExtract->SetText("(\\d+\\.");
+             o.cbxEncoding->SetText("UTF-16");
              o.btnOK->Click();
          },
          [&](TF_Options& o) {
@@ -185,6 +191,8 @@ TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
                        "Translate is not valid: line 2: XX is not a hexadecimal byte (two digits, 00 to FF)");
              EXPECT_EQ(o.lblFilterError->Caption(), "Filter pattern is not valid: missing ) at 6");
              EXPECT_EQ(o.lblExtractError->Caption(), "Extract pattern is not valid: missing ) at 7");
+             EXPECT_EQ(o.lblEncodingError->Caption(),
+                       "Encoding \"UTF-16\" is not known (ANSI, UTF-8, OEM or a code page number)");
              EXPECT_EQ(Stored("Extract"), "(\\d+)");
              EXPECT_EQ(Stored("KeyDelay"), "(none)");
 
@@ -237,6 +245,15 @@ TEST(OptionsWindow, TryItTellsAtOnceWhatAScaleLineAndAGs1CodeBecome)
     EXPECT_EQ(o.lblTryItResult->Caption(), "Types: {F2}]d20109501101530008{F8}17251231[RS]10ABC{enter}");
     o.edFilter->SetText("(");
     EXPECT_EQ(o.lblTryItResult->Caption(), "Ignored: Filter pattern is not valid: missing ) at 2");
+
+    // The device's bytes in the encoding of the field, shown in the ANSI
+    // code page of the window.
+    o.edFilter->SetText("");
+    o.edPrefix->SetText("");
+    o.cbxEncoding->SetText("UTF-8");
+    o.edTryIt->SetText("Gr\\xC3\\xBC\\xC3\\x9Fe\\xFF");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Types: Gr\xFC\xDF"
+                                           "e{enter} (1 byte not valid UTF-8, not typed)");
 }
 
 TEST_F(MainWindowTest, APatternThatIsNotValidIsToldOnceAtStartAndEveryPacketIsIgnored)

@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/translate_table.h"
 #include "app/typing_preview.h"
+#include "keys/fake_code_pages.h"
 
 // Parts as the failure messages show them.
 void PrintTo(const TTypingPart& part, std::ostream* os)
@@ -75,12 +76,12 @@ TSettings Shaping(std::string prefix, std::vector<std::string> translate, std::s
 
 TTypingPart Keys(std::string text)
 {
-    return {true, std::move(text)};
+    return {true, std::move(text), {}};
 }
 
 TTypingPart Literal(std::string text)
 {
-    return {false, std::move(text)};
+    return {false, std::move(text), {}};
 }
 
 struct ShapeCase {
@@ -275,6 +276,40 @@ TEST(TryIt, EscapesStandForBytes)
     EXPECT_EQ(TryItBytes("\\x00"), std::string(1, '\0'));
 }
 
+// What Try it tells, in UTF-8 for the comparison, with the device's bytes
+// read in the encoding given.
+std::string Told(const TSettings& settings, const std::string& input, const std::string& endKeys,
+                 TTextEncoding encoding)
+{
+    TFakeCodePages pages;
+    const auto device = FindCodePageEncoding(pages, encoding);
+    const TShapedPacket shaped = TPacketShaping(settings).Shape(TryItBytes(input), endKeys);
+    const std::u16string told =
+        DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, *device), device->NotValidText());
+    std::string utf8;
+    for (size_t i = 0; i < told.size(); ++i) {
+        uint32_t c = told[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < told.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (told[++i] - 0xDC00);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | c >> 18);
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 TEST(TryIt, TellsWhatIsTypedOrWhyNot)
 {
     const struct {
@@ -282,6 +317,7 @@ TEST(TryIt, TellsWhatIsTypedOrWhyNot)
         std::string input;
         std::string endKeys;
         std::string told;
+        TTextEncoding encoding = {};
     } cases[] = {
         {Shaping("", {}, "^ST,", kScaleNumber), "ST,GS,+  12.345kg\\x0D\\x0A", "{enter}",
          "Types: 12.345{enter}"},
@@ -298,12 +334,27 @@ TEST(TryIt, TellsWhatIsTypedOrWhyNot)
         {Shaping("", {}, "(", ""), "abc", "", "Ignored: Filter pattern is not valid: missing ) at 2"},
         {Shaping("", {}, "", ""), "\\x0D\\x0A", "{enter}",
          "Nothing to type: nothing but blanks and control characters"},
+        // The device's bytes as its encoding reads them.
+        {Shaping("", {}, "", ""), "caf\\xE9", "", "Types: café"},
+        {Shaping("", {}, "", ""),
+         "Gr\\xC3\\xBC\\xC3\\x9Fe \\xE2\\x82\\xAC\\xFF",
+         "{enter}",
+         "Types: Grüße €{enter} (1 byte not valid UTF-8, not typed)",
+         {TEncodingChoice::Utf8}},
+        {Shaping("", {}, "", "", true),
+         "a\\x16\\xC3",
+         "~",
+         "Types: a~ (1 control character not typed; 1 byte not valid UTF-8, not typed)",
+         {TEncodingChoice::Utf8}},
+        {Shaping("", {}, "", ""),
+         "\\xFF\\xFE",
+         "{enter}",
+         "Nothing to type: nothing valid (2 bytes not valid UTF-8, not typed)",
+         {TEncodingChoice::Utf8}},
+        {Shaping("", {}, "", ""), "Gr\\x81\\xE1e", "", "Types: Grüße", {TEncodingChoice::Oem}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DescribeShapedPacket(TPacketShaping(c.settings).Shape(TryItBytes(c.input), c.endKeys)),
-                  c.told)
-            << c.input;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(Told(c.settings, c.input, c.endKeys, c.encoding), c.told) << c.input;
 }
 
 } // namespace

@@ -245,6 +245,8 @@ TEST_F(ProgramTest, PacketsWithMarkerAreTypedWithTheEndKey)
         {{"33", "3\r\n"}, {"Sent: 333{enter}"}, L"333\r\n"},         // two writes a second apart
         {{"\r\n"}, {"(empty string not sent)"}, L""},                // nothing but the marker
         {{" \t4\t5 \t\r\n"}, {"Sent: 4\\09h5{enter}"}, L"4\t5\r\n"}, // blanks and tabs at the ends
+        // No "Encoding": the ANSI code page, byte by byte, as ever.
+        {{"\xFC\xDF\r\n"}, {"Sent: \xFC\xDF{enter}"}, L"\u00FC\u00DF\r\n"},
     };
     for (const Delivery& d : deliveries) ExpectDelivery(d);
 
@@ -856,6 +858,52 @@ TEST_F(ProgramTest, AnExtractThatIsNotValidIsToldAndNothingIsTyped)
     WaitForLog("Extract pattern is not valid: missing ) at 7");
     ExpectDelivery({{"ST,GS,+  12.345kg\r\n7\r\n"}, {"Ignored: ST,GS,+  12.345kg", "Ignored: 7"}, L""});
     EXPECT_EQ(CountLog("Extract pattern is not valid: missing ) at 7"), 1);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// The device's own encoding: UTF-8 arrives as its characters, those
+// without a key by the Unicode path, bytes not valid in UTF-8 are left out
+// and counted while the rest of the packet is typed; then, after a restart,
+// code page 850.
+TEST_F(ProgramTest, TextInTheDevicesEncodingArrivesAsItsCharacters)
+{
+    StoreSettings("0D0A", "{enter}");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteString("Encoding", "UTF-8");
+    }
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    const std::string greeting = "Gr\xC3\xBC\xC3\x9F"
+                                 "e \xC3\xA9 \xCE\xA9\xE2\x82\xAC \xE6\x9D\xB1\xE4\xBA\xAC";
+    const Delivery deliveries[] = {
+        {{greeting + "\r\n"},
+         {"Sent: " + greeting + "{enter}"},
+         L"Gr\u00FC\u00DFe \u00E9 \u03A9\u20AC \u6771\u4EAC\r\n"},
+        // Above U+FFFF: the two units of its surrogate pair.
+        {{"x\xF0\x9F\x98\x80y\r\n"}, {"Sent: x\xF0\x9F\x98\x80y{enter}"}, L"x\U0001F600y\r\n"},
+        // A byte that UTF-8 never has, and a character cut off at the end.
+        {{"\xFF"
+          "4006381333931\xE2\x82\r\n"},
+         {"Sent: \xFF"
+          "4006381333931\xE2\x82{enter} (3 bytes not valid UTF-8, not typed)"},
+         L"4006381333931\r\n"},
+    };
+    for (const Delivery& d : deliveries) ExpectDelivery(d);
+    EXPECT_FALSE(ModifierDown());
+    EXPECT_EQ(program.Stop(), 0u);
+
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteString("Encoding", "850");
+    }
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    ExpectDelivery({{"Gr\x81\xE1"
+                     "e\r\n"},
+                    {"Sent: Gr\x81\xE1"
+                     "e{enter}"},
+                    L"Gr\u00FC\u00DFe\r\n"});
     EXPECT_EQ(program.Stop(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <variant>
 
+#include "app/encoding_setting.h"
 #include "app/settings.h"
 #include "components/core/sysutils.h"
 
@@ -69,6 +70,13 @@ TSettings With(std::string marker, std::string endKeys, bool deviceKeyStrings, u
     return s;
 }
 
+TSettings WithEncoding(std::string encoding)
+{
+    TSettings s;
+    s.Encoding = std::move(encoding);
+    return s;
+}
+
 TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
 {
     const struct {
@@ -76,6 +84,7 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
         std::map<std::string, Stored> values;
         TSettings settings;
         std::vector<std::string> problems;
+        std::vector<std::string> notices = {};
     } cases[] = {
         {"empty key", {}, TSettings{}, {}},
         {"all good",
@@ -104,6 +113,15 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
         {"DeviceKeyStrings other than 1 is off", {{"DeviceKeyStrings", 2}}, TSettings{}, {}},
         {"KeyDelay out of range", {{"KeyDelay", 1001}}, TSettings{}, {}},
         {"KeyDelay negative", {{"KeyDelay", -1}}, TSettings{}, {}},
+        {"Encoding kept as written, also when it names no encoding",
+         {{"Encoding", std::string("UTF-16")}},
+         WithEncoding("UTF-16"),
+         {}},
+        {"Encoding of another type: a notice",
+         {{"Encoding", 65001}},
+         TSettings{},
+         {},
+         {kEncodingNotTextReport}},
     };
     for (const auto& c : cases) {
         FakeStore store;
@@ -111,6 +129,7 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
         const TLoadedSettings loaded = ReadSettings(store);
         EXPECT_EQ(loaded.Settings, c.settings) << c.label;
         EXPECT_EQ(loaded.Problems, c.problems) << c.label;
+        EXPECT_EQ(loaded.Notices, c.notices) << c.label;
     }
 }
 
@@ -145,13 +164,15 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
     s.Prefix = "{F2}";
     s.Translate = {"1D={F8}"};
     s.Extract = "(\\d+)";
+    s.Encoding = "UTF-8";
     WriteOptions(s, store);
     const std::vector<std::pair<std::string, Stored>> expected = {{"KeyDelay", 40},
                                                                   {"DeviceKeyStrings", 1},
                                                                   {"Prefix", std::string("{F2}")},
                                                                   {"Translate", Lines{"1D={F8}"}},
                                                                   {"Filter", std::string("")},
-                                                                  {"Extract", std::string("(\\d+)")}};
+                                                                  {"Extract", std::string("(\\d+)")},
+                                                                  {"Encoding", std::string("UTF-8")}};
     EXPECT_EQ(store.written, expected);
 }
 
@@ -189,6 +210,10 @@ TEST(SettingsProblems, OneMessagePerBadValue)
               (std::vector<std::string>{"Translate is not valid: line 1: HH=KEYSTRING expected, not 1D",
                                         "Filter pattern is not valid: unmatched ) at 2",
                                         "Extract pattern is not valid: missing ] at 2"}));
+    EXPECT_TRUE(SettingsProblems(WithEncoding("utf-8")).empty());
+    EXPECT_EQ(SettingsProblems(WithEncoding("UTF-16")),
+              std::vector<std::string>{
+                  "Encoding \"UTF-16\" is not known (ANSI, UTF-8, OEM or a code page number)"});
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 //
 // Input: the first byte chooses the call (bit 0: literal typing, bit 1:
 // Wait, bit 2: the receiving window on the German layout, bit 3: a key
-// delay); the rest is the text.
+// delay, bit 4: the text is UTF-16 units of two bytes each, little end
+// first, rather than one unit per byte); the rest is the text.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "components/core/sysutils.h"
@@ -26,21 +28,51 @@ void Fail(const char* what)
     std::abort();
 }
 
-bool IsUntypedControl(unsigned char c)
+bool IsUntypedControl(char16_t c)
 {
-    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0x7F;
 }
 
-void CheckLiteralEvents(const TFakeKeyboard& kb, std::string_view text, size_t skipped)
+bool IsHigh(char16_t c)
 {
-    size_t controls = 0;
-    for (char c : text) controls += IsUntypedControl(static_cast<unsigned char>(c));
-    if (skipped != controls) Fail("wrong count of control characters not typed");
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Control characters and surrogates without their partner.
+size_t Untypable(std::u16string_view text)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1]))
+            ++i;
+        else
+            n += IsUntypedControl(text[i]) || IsHigh(text[i]) || IsLow(text[i]);
+    }
+    return n;
+}
+
+void CheckLiteralEvents(const TFakeKeyboard& kb, std::u16string_view text, size_t skipped)
+{
+    if (skipped != Untypable(text)) Fail("wrong count of characters not typed");
     bool down[256] = {};
-    for (const TKeyRecord& e : kb.Events()) {
-        if (e.Kind == TKeyRecord::Unicode && e.Char < 0x80 &&
-            IsUntypedControl(static_cast<unsigned char>(e.Char)))
-            Fail("a control character was typed");
+    const std::vector<TKeyRecord>& events = kb.Events();
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TKeyRecord& e = events[i];
+        if (e.Kind == TKeyRecord::Unicode && IsUntypedControl(e.Char)) Fail("a control character was typed");
+        // A surrogate pair goes as the high unit down and up, then the low.
+        if (e.Kind == TKeyRecord::Unicode && IsHigh(e.Char) && !(e.Flags & kKeyEventKeyUp)) {
+            if (i + 3 >= events.size() || events[i + 1].Char != e.Char ||
+                events[i + 2].Kind != TKeyRecord::Unicode || !IsLow(events[i + 2].Char) ||
+                events[i + 3].Char != events[i + 2].Char)
+                Fail("a surrogate pair was not typed whole");
+        }
+        if (e.Kind == TKeyRecord::Unicode && IsLow(e.Char) && !(e.Flags & kKeyEventKeyUp) &&
+            (i < 2 || !IsHigh(events[i - 2].Char)))
+            Fail("a low surrogate was typed alone");
         if (e.Kind == TKeyRecord::Key) down[e.Vk] = !(e.Flags & kKeyEventKeyUp);
         if (e.Kind == TKeyRecord::Pause && (down[0x10] || down[0x11] || down[0x12]))
             Fail("a pause with a modifier held");
@@ -56,7 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool wait = data[0] & 2;
     const bool german = data[0] & 4;
     const uint32_t delayMs = (data[0] & 8) ? 1 : 0;
-    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const bool wide = data[0] & 16;
+    std::u16string text;
+    if (wide) {
+        for (size_t i = 1; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    } else {
+        for (size_t i = 1; i < size; ++i) text += static_cast<char16_t>(data[i]);
+    }
 
     TFakeKeyboard kb;
     void* const editor = reinterpret_cast<void*>(0x100);

@@ -2,6 +2,16 @@
 
 #include <cstdio>
 
+#include "keys/fake_code_pages.h"
+#include "keys/text_decoder.h"
+
+std::u16string Ansi(std::string_view bytes)
+{
+    TFakeCodePages pages;
+    pages.SetRecording(false);
+    return AnsiText(pages, bytes);
+}
+
 std::string Describe(const TKeyRecord& e)
 {
     char buf[48];

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "keys/fake_keyboard.h"
@@ -46,6 +47,10 @@ inline Events Chars(uint16_t ch)
 {
     return {CharEvent(ch, 0), CharEvent(ch, kKeyEventKeyUp)};
 }
+
+// Text written as Windows-1252 bytes (the test code pages' ANSI code page),
+// as the typing functions take it: UTF-16.
+std::u16string Ansi(std::string_view bytes);
 
 std::string Describe(const TKeyRecord& e);
 std::string Describe(const Events& events);

@@ -123,7 +123,7 @@ TEST(TypeLiteralText, OnTheLayoutOfTheReceivingWindow)
             SCOPED_TRACE("text \"" + c.Text + "\" on " + (layout == kFakeUsLayout ? "US" : "German"));
             TFakeKeyboard kb;
             PutTargetOn(kb, layout);
-            EXPECT_EQ(TypeLiteralText(kb, c.Text, true), 0u);
+            EXPECT_EQ(TypeLiteralText(kb, Ansi(c.Text), true), 0u);
             const Events& expected = layout == kFakeUsLayout ? c.Us : c.German;
             EXPECT_EQ(Describe(kb.Events()), Describe(expected));
             EXPECT_EQ(kb.SendInputCalls(), std::vector<size_t>{expected.size()});
@@ -144,8 +144,8 @@ TEST(TypeLiteralText, LayoutIsResolvedOncePerCall)
     kb.SetThreadLayout(8, kFakeUsLayout);
     kb.SetWindowThread(other, 8);
     kb.DuringWait = [&](uint32_t) { kb.SetForeground(other); };
-    TypeLiteralText(kb, "zz", false, 10);
-    TypeLiteralText(kb, "z", false);
+    TypeLiteralText(kb, Ansi("zz"), false, 10);
+    TypeLiteralText(kb, Ansi("z"), false);
     EXPECT_EQ(Describe(kb.Events()),
               Describe(Seq({Plain('Z', 0x15), {PauseEvent(10)}, Plain('Z', 0x15), Plain('Z', 0x2C)})));
 }
@@ -173,7 +173,7 @@ TEST(SendKeys, OrdinaryCharactersOnTheLayoutOfTheReceivingWindow)
         SCOPED_TRACE(c.Text);
         TFakeKeyboard kb;
         PutTargetOn(kb, kFakeGermanLayout);
-        EXPECT_TRUE(SendKeys(kb, c.Text, true));
+        EXPECT_TRUE(SendKeys(kb, Ansi(c.Text), true));
         EXPECT_EQ(Describe(kb.Events()), Describe(c.German));
         for (const size_t n : kb.SendInputCalls()) EXPECT_EQ(n, 1u); // event by event
         EXPECT_TRUE(kb.MessageBoxes().empty());
@@ -186,11 +186,11 @@ TEST(SendKeys, CharacterWithoutKeyOnTheReceivingWindowsLayout)
     // The section sign has a key (Shift+3) on the German layout only.
     TFakeKeyboard kb;
     PutTargetOn(kb, kFakeUsLayout);
-    EXPECT_TRUE(SendKeys(kb, "a\xA7", true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("a\xA7"), true));
     EXPECT_EQ(kb.MessageBoxes(), (std::vector<TMessageBoxRecord>{{"Invalid KeyName", "SendKeys"}}));
     kb.Clear();
     PutTargetOn(kb, kFakeGermanLayout);
-    EXPECT_TRUE(SendKeys(kb, "a\xA7", true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("a\xA7"), true));
     EXPECT_TRUE(kb.MessageBoxes().empty());
     EXPECT_EQ(kb.TypedText(), u"a\u00A7");
 }
@@ -249,7 +249,7 @@ TEST(SendKeys, CharactersBehindAltGrOrADeadKeyGoAsCharacters)
         SCOPED_TRACE(c.Text);
         TFakeKeyboard kb;
         PutTargetOn(kb, kFakeGermanLayout);
-        EXPECT_TRUE(SendKeys(kb, c.Text, true));
+        EXPECT_TRUE(SendKeys(kb, Ansi(c.Text), true));
         EXPECT_EQ(Describe(kb.Events()), Describe(c.German));
         EXPECT_EQ(kb.TypedText(), c.Typed);
         EXPECT_TRUE(kb.MessageBoxes().empty());
@@ -259,7 +259,7 @@ TEST(SendKeys, CharactersBehindAltGrOrADeadKeyGoAsCharacters)
         // On the US layout all of them have plain or shifted keys.
         TFakeKeyboard us;
         PutTargetOn(us, kFakeUsLayout);
-        EXPECT_TRUE(SendKeys(us, c.Text, true));
+        EXPECT_TRUE(SendKeys(us, Ansi(c.Text), true));
         for (const TKeyRecord& e : us.Events()) EXPECT_EQ(e.Kind, TKeyRecord::Key) << Describe(e);
         EXPECT_TRUE(us.MessageBoxes().empty());
         EXPECT_TRUE(us.KeysDown().empty());
@@ -280,8 +280,8 @@ TEST(TypeLiteralText, EveryCharacterOfAScannersCodeArrives)
         SCOPED_TRACE(c.Layout == kFakeUsLayout ? "US" : "German");
         TFakeKeyboard kb;
         PutTargetOn(kb, c.Layout);
-        EXPECT_EQ(TypeLiteralText(kb, text, true), 0u);
-        EXPECT_EQ(TypeLiteralText(kb, "eau", true), 0u);
+        EXPECT_EQ(TypeLiteralText(kb, Ansi(text), true), 0u);
+        EXPECT_EQ(TypeLiteralText(kb, Ansi("eau"), true), 0u);
         EXPECT_EQ(kb.TypedText(), u"HA112-@#\\[]|~^`{}\"x$*0123456789eau");
         std::u16string byUnicode;
         for (const TKeyRecord& e : kb.Events()) {

@@ -16,9 +16,17 @@
 #include <memory>
 
 #include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
 #include "tools/receiver/receiver_client.h"
 
 namespace {
+
+// Text written in the ANSI code page, as the typing functions take it:
+// UTF-16.
+std::u16string Ansi(std::string_view bytes)
+{
+    return AnsiText(*DefaultCodePages(), bytes);
+}
 
 bool KeyboardIsGerman()
 {
@@ -97,7 +105,7 @@ TEST_F(GermanLayoutWine, LiteralTextArrivesWhole)
     // German keys, and characters that have no key or only a dead one
     // (sent as Unicode characters).
     const std::string text = "zyZY<>#'+*?-_.:,;\xE4\xDF^\xB4`\xE9!\"$%&/()=";
-    EXPECT_EQ(TypeLiteralText(text, true), 0u);
+    EXPECT_EQ(TypeLiteralText(Ansi(text), true), 0u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), FromAnsi(text)) << LogText();
     const std::vector<std::string> log = NewLog();
@@ -115,8 +123,8 @@ TEST_F(GermanLayoutWine, AltGrAndDeadKeyCharactersArriveAsThemselves)
     // key at all for the dead keys' characters, so a key string skips them
     // as it skips any character without a key; the native tests show a
     // key string's dead keys.)
-    EXPECT_EQ(TypeLiteralText("@\x80{[]}\\~|^e", true), 0u);
-    EXPECT_TRUE(SendKeys("@{{}{}}{~}e", true));
+    EXPECT_EQ(TypeLiteralText(Ansi("@\x80{[]}\\~|^e"), true), 0u);
+    EXPECT_TRUE(SendKeys(Ansi("@{{}{}}{~}e"), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), FromAnsi("@\x80{[]}\\~|^e@{}~e")) << LogText();
     for (const std::string& line : NewLog()) {
@@ -129,7 +137,7 @@ TEST_F(GermanLayoutWine, AltGrAndDeadKeyCharactersArriveAsThemselves)
 TEST_F(GermanLayoutWine, AShortcutKeepsItsKeys)
 {
     // Ctrl asked for with '@': Ctrl goes down, then the keys of '@'.
-    EXPECT_TRUE(SendKeys("^@", true));
+    EXPECT_TRUE(SendKeys(Ansi("^@"), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     const std::vector<std::string> log = NewLog();
     const auto q = std::find(log.begin(), log.end(), "WM_KEYDOWN vk=51 scan=10 ext=0");
@@ -140,7 +148,7 @@ TEST_F(GermanLayoutWine, AShortcutKeepsItsKeys)
 
 TEST_F(GermanLayoutWine, KeyStringCharacters)
 {
-    EXPECT_TRUE(SendKeys("zy{z}+y~", true));
+    EXPECT_TRUE(SendKeys(Ansi("zy{z}+y~"), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), L"zyZY\r\n") << LogText();
     EXPECT_TRUE(Has(NewLog(), "WM_KEYDOWN vk=5A scan=15 ext=0")) << LogText();

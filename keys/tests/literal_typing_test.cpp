@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "keys/fake_code_pages.h"
 #include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
 #include "keys/tests/key_test_support.h"
 
 namespace {
@@ -58,7 +60,7 @@ TEST(TypeLiteralText, Classes)
         for (bool wait : {false, true}) {
             SCOPED_TRACE("text \"" + c.Text + "\" wait " + std::to_string(wait));
             TFakeKeyboard kb;
-            EXPECT_EQ(TypeLiteralText(kb, c.Text, wait), c.Skipped);
+            EXPECT_EQ(TypeLiteralText(kb, Ansi(c.Text), wait), c.Skipped);
             EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
             EXPECT_TRUE(kb.MessageBoxes().empty());
             EXPECT_TRUE(kb.KeysDown().empty());
@@ -77,7 +79,7 @@ TEST(TypeLiteralText, EveryPrintableAsciiCharacterByItsKey)
         expected.insert(expected.end(), e.begin(), e.end());
     }
     TFakeKeyboard kb;
-    TypeLiteralText(kb, text, true);
+    TypeLiteralText(kb, Ansi(text), true);
     EXPECT_EQ(Describe(kb.Events()), Describe(expected));
     // All of them in one SendInput call, none through keybd_event.
     EXPECT_EQ(kb.SendInputCalls(), std::vector<size_t>{expected.size()});
@@ -108,7 +110,7 @@ TEST(TypeLiteralText, ShiftStatesOfOtherLayouts)
         SCOPED_TRACE(testing::Message() << std::hex << c.Key);
         TFakeKeyboard kb;
         kb.SetKeyForChar('\xE9', c.Key);
-        TypeLiteralText(kb, "\xE9", true);
+        TypeLiteralText(kb, Ansi("\xE9"), true);
         EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
         EXPECT_TRUE(kb.KeysDown().empty());
     }
@@ -120,14 +122,14 @@ TEST(TypeLiteralText, DeadKeysAreTypedAsCharacters)
     // change the next character.
     TFakeKeyboard kb;
     kb.SetDeadKey(0xDE);
-    TypeLiteralText(kb, "'a\"", false);
+    TypeLiteralText(kb, Ansi("'a\""), false);
     EXPECT_EQ(Describe(kb.Events()), Describe(Seq({Chars('\''), Stroke('A'), Chars('"')})));
 }
 
 TEST(TypeLiteralText, WaitDrainsAfterTheOneCall)
 {
     TFakeKeyboard kb;
-    TypeLiteralText(kb, "a\xE9", true);
+    TypeLiteralText(kb, Ansi("a\xE9"), true);
     const std::vector<std::string> expected = {
         "sendinput 4",    "key 41 1E 0",   "key 41 1E 2", "char 00E9 0",    "char 00E9 2",   "peek 0100",
         "translate 0100", "dispatch 0100", "peek 0102",   "translate 0102", "dispatch 0102", "peek 0101",
@@ -157,7 +159,7 @@ TEST(TypeLiteralText, KeysOfAPartlyRefusedCallAreReleased)
         SCOPED_TRACE(c.Inserted);
         TFakeKeyboard kb;
         kb.LimitNextSendInput(c.Inserted);
-        TypeLiteralText(kb, "Ab", true);
+        TypeLiteralText(kb, Ansi("Ab"), true);
         EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
         EXPECT_EQ(kb.SendInputCalls(), c.Calls);
         EXPECT_TRUE(kb.KeysDown().empty());
@@ -165,3 +167,73 @@ TEST(TypeLiteralText, KeysOfAPartlyRefusedCallAreReleased)
 }
 
 } // namespace
+
+// Text beyond the ANSI code page, as a device's UTF-8 or another code page
+// decodes to it: each character by its key where the layout has one, by
+// the Unicode path where it has none, a character above U+FFFF as its
+// surrogate pair.
+TEST(TypeLiteralText, CharactersBeyondTheAnsiCodePage)
+{
+    constexpr uint8_t kVkOem1 = 0xBA; // where the German layout has ü
+    const Events germanU = {KeyEvent(kVkOem1, 0x1A, 0), KeyEvent(kVkOem1, 0x1A, kKeyEventKeyUp)};
+    const Events pair = {CharEvent(0xD83D, 0), CharEvent(0xD83D, kKeyEventKeyUp), CharEvent(0xDE00, 0),
+                         CharEvent(0xDE00, kKeyEventKeyUp)};
+    const struct {
+        const char* Name;
+        std::u16string Text;
+        TKeyboardLayout Layout;
+        Events Expected;
+        size_t Skipped = 0;
+    } cases[] = {
+        {"Greek", u"Ω", kFakeUsLayout, Chars(0x03A9)},
+        {"Japanese", u"東京", kFakeUsLayout, Seq({Chars(0x6771), Chars(0x4EAC)})},
+        {"euro, by the Unicode path on US", u"€", kFakeUsLayout, Chars(0x20AC)},
+        {"u umlaut, no key on US", u"ü", kFakeUsLayout, Chars(0x00FC)},
+        {"u umlaut, its own key on German", u"ü", kFakeGermanLayout, germanU},
+        {"capital U umlaut with Shift on German", u"Ü", kFakeGermanLayout,
+         Seq({{Down(0x10)}, germanU, {Up(0x10)}})},
+        {"a character above U+FFFF", u"\U0001F600", kFakeUsLayout, pair},
+        {"between letters", u"a\U0001F600b", kFakeUsLayout, Seq({Stroke('A'), pair, Stroke('B')})},
+        {"a high surrogate alone",
+         std::u16string(u"a\xD83D"
+                        u"b"),
+         kFakeUsLayout, Seq({Stroke('A'), Stroke('B')}), 1},
+        {"a low surrogate alone, at the end", std::u16string(u"a\xDE00"), kFakeUsLayout, Stroke('A'), 1},
+        {"the units of a pair the wrong way round", std::u16string(u"\xDE00\xD83D"), kFakeUsLayout, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeKeyboard kb;
+        kb.SetOwnLayout(c.Layout);
+        EXPECT_EQ(TypeLiteralText(kb, c.Text, true), c.Skipped);
+        EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
+        EXPECT_TRUE(kb.KeysDown().empty());
+    }
+}
+
+// A four-byte UTF-8 character from the device reaches the window as the
+// two units of its surrogate pair, each down and up, with no pause between
+// them even with a key delay.
+TEST(TypeLiteralText, FourByteUtf8CharacterAsASurrogatePair)
+{
+    TFakeCodePages pages;
+    const auto utf8 = FindCodePageEncoding(pages, TTextEncoding{TEncodingChoice::Utf8});
+    ASSERT_TRUE(utf8.has_value());
+    const TDecodedText decoded = DecodeText(pages, *utf8, "x\xF0\x9F\x98\x80y");
+    ASSERT_EQ(decoded.InvalidBytes, 0u);
+    for (uint32_t delay : {0u, 20u}) {
+        SCOPED_TRACE(delay);
+        TFakeKeyboard kb;
+        TypeLiteralText(kb, decoded.Text, true, delay);
+        Events expected = Seq({Stroke('X'),
+                               {CharEvent(0xD83D, 0), CharEvent(0xD83D, kKeyEventKeyUp), CharEvent(0xDE00, 0),
+                                CharEvent(0xDE00, kKeyEventKeyUp)},
+                               Stroke('Y')});
+        if (delay) {
+            expected.insert(expected.begin() + 6, PauseEvent(delay));
+            expected.insert(expected.begin() + 2, PauseEvent(delay));
+        }
+        EXPECT_EQ(Describe(kb.Events()), Describe(expected));
+        EXPECT_EQ(kb.TypedText(), u"x\U0001F600y");
+    }
+}

@@ -28,7 +28,7 @@ void Check(const TCase& c, bool wait)
 {
     SCOPED_TRACE("text \"" + c.Text + "\" wait " + std::to_string(wait));
     TFakeKeyboard kb;
-    EXPECT_EQ(SendKeys(kb, c.Text, wait), c.Result);
+    EXPECT_EQ(SendKeys(kb, Ansi(c.Text), wait), c.Result);
     EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
     Boxes shown;
     for (const TMessageBoxRecord& b : kb.MessageBoxes()) {
@@ -176,7 +176,7 @@ TEST(SendKeys, BracesAreTypedOnALayoutWithoutAKeyForThem)
     TFakeKeyboard kb;
     kb.SetKeyForChar('{', kNoKey);
     kb.SetKeyForChar('}', kNoKey);
-    EXPECT_TRUE(SendKeys(kb, "{{}a{}}^{}}", true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("{{}a{}}^{}}"), true));
     EXPECT_EQ(Describe(kb.Events()),
               Describe(Seq({Chars('{'), Stroke('A'), Chars('}'), {Down(0x11)}, Chars('}'), {Up(0x11)}})));
     EXPECT_EQ(kb.TypedText(), u"{a}}");
@@ -234,7 +234,7 @@ TEST(SendKeys, RepeatCountThatIsNotANumberRaisesAfterReleasing)
             SCOPED_TRACE(c.Text);
             TFakeKeyboard kb;
             try {
-                SendKeys(kb, c.Text, wait);
+                SendKeys(kb, Ansi(c.Text), wait);
                 ADD_FAILURE() << "no exception";
             } catch (const EConvertError& e) {
                 EXPECT_EQ(e.Message, c.Message);
@@ -246,10 +246,66 @@ TEST(SendKeys, RepeatCountThatIsNotANumberRaisesAfterReleasing)
     }
 }
 
+// Key strings in UTF-16, as the device's text in its encoding decodes to:
+// a character is looked up on the layout by itself; one without a key (on
+// this layout, or above U+FFFF) shows "Invalid KeyName" once and is
+// skipped; names and counts beyond ASCII match nothing.
+TEST(SendKeys, CharactersBeyondTheAnsiCodePage)
+{
+    const Events germanU = {KeyEvent(0xBA, 0x1A, 0), KeyEvent(0xBA, 0x1A, kKeyEventKeyUp)};
+    const struct {
+        const char* Name;
+        std::u16string Text;
+        TKeyboardLayout Layout;
+        Events Expected;
+        Boxes Messages;
+    } cases[] = {
+        {"umlaut with a key",
+         u"+ü~",
+         kFakeGermanLayout,
+         Seq({{Down(0x10)}, germanU, {Up(0x10)}, Stroke(0x0D)}),
+         {}},
+        // Only ASCII letters are upper-cased in braces, as always.
+        {"umlaut in braces", u"{ü}", kFakeGermanLayout, germanU, {}},
+        {"umlaut without a key", u"aüb", kFakeUsLayout, Seq({Stroke('A'), Stroke('B')}), {"Invalid KeyName"}},
+        {"Greek", u"Ω", kFakeUsLayout, {}, {"Invalid KeyName"}},
+        {"above U+FFFF: one box for the pair",
+         u"a\U0001F600b",
+         kFakeUsLayout,
+         Seq({Stroke('A'), Stroke('B')}),
+         {"Invalid KeyName"}},
+        {"a name beyond ASCII", u"{ÉNTER}", kFakeUsLayout, {}, {"Invalid Key Name"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeKeyboard kb;
+        kb.SetOwnLayout(c.Layout);
+        EXPECT_TRUE(SendKeys(kb, c.Text, true));
+        EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
+        Boxes shown;
+        for (const TMessageBoxRecord& b : kb.MessageBoxes()) shown.push_back(b.Text);
+        EXPECT_EQ(shown, c.Messages);
+        EXPECT_TRUE(kb.KeysDown().empty());
+    }
+    // A count beyond ASCII: the message shows Latin-1 as it is, anything
+    // else as '?'.
+    for (const auto& [text, message] :
+         {std::pair<std::u16string, std::string>{u"{ENTER é}", "'\xE9' is not a valid integer value"},
+          {u"{ENTER Ω}", "'?' is not a valid integer value"}}) {
+        TFakeKeyboard kb;
+        try {
+            SendKeys(kb, text, true);
+            ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message, message);
+        }
+    }
+}
+
 TEST(SendKeys, MinusOneIs65535Presses)
 {
     TFakeKeyboard kb;
-    EXPECT_TRUE(SendKeys(kb, "+{ENTER -1}", true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("+{ENTER -1}"), true));
     const Events expected = Seq({kShiftDown, Stroke(0x0D, 65535), kShiftUp});
     EXPECT_EQ(kb.Events().size(), expected.size());
     EXPECT_TRUE(kb.Events() == expected);
@@ -259,10 +315,10 @@ TEST(SendKeys, MinusOneIs65535Presses)
 TEST(SendKeys, NumLockIsToggledNotSent)
 {
     TFakeKeyboard kb;
-    EXPECT_TRUE(SendKeys(kb, "{NUMLOCK 3}a{numlock}{NUMLOCK}", false));
+    EXPECT_TRUE(SendKeys(kb, Ansi("{NUMLOCK 3}a{numlock}{NUMLOCK}"), false));
     EXPECT_EQ(Describe(kb.Events()), Describe(Stroke('A')));
     EXPECT_TRUE(kb.Toggled(0x90)); // three flips from off
-    EXPECT_TRUE(SendKeys(kb, "+{NUMLOCK}", false));
+    EXPECT_TRUE(SendKeys(kb, Ansi("+{NUMLOCK}"), false));
     EXPECT_FALSE(kb.Toggled(0x90));
     EXPECT_EQ(Describe(kb.Events()), Describe(Seq({Stroke('A'), kShiftDown, kShiftUp})));
 }
@@ -270,7 +326,7 @@ TEST(SendKeys, NumLockIsToggledNotSent)
 TEST(SendKeys, WaitHandlesMessagesAfterEveryEvent)
 {
     TFakeKeyboard kb;
-    EXPECT_TRUE(SendKeys(kb, "+a", true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("+a"), true));
     const std::vector<std::string> expected = {
         "key 10 2A 0",    "peek 0100",     "translate 0100", "dispatch 0100", "peek none",
         "key 41 1E 0",    "peek 0100",     "translate 0100", "dispatch 0100", "peek 0102",
@@ -286,8 +342,8 @@ TEST(SendKeys, InstalledPlatform)
 {
     TFakeKeyboard kb;
     const std::optional<TTypingPlatform> previous = InstallTypingPlatform(kb);
-    EXPECT_TRUE(SendKeys(std::string("x{ENTER}"), false));
-    TypeLiteralText(std::string("{"), false);
+    EXPECT_TRUE(SendKeys(u"x{ENTER}", false));
+    TypeLiteralText(u"{", false);
     InstallTypingPlatform(previous);
     EXPECT_EQ(Describe(kb.Events()), Describe(Seq({Stroke('X'), Stroke(0x0D), kLeftBrace})));
 }
@@ -295,7 +351,7 @@ TEST(SendKeys, InstalledPlatform)
 TEST(SendKeys, WithoutAPlatformRaises)
 {
     if (DefaultTypingPlatform()) GTEST_SKIP() << "this build has a keyboard platform";
-    EXPECT_THROW(SendKeys(std::string("a"), false), Exception);
+    EXPECT_THROW(SendKeys(u"a", false), Exception);
 }
 
 } // namespace

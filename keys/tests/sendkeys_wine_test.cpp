@@ -16,9 +16,17 @@
 
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
 #include "tools/receiver/receiver_client.h"
 
 namespace {
+
+// Text written in the ANSI code page, as the typing functions take it:
+// UTF-16.
+std::u16string Ansi(std::string_view bytes)
+{
+    return AnsiText(*DefaultCodePages(), bytes);
+}
 
 class SendKeysWine : public testing::Test {
 protected:
@@ -108,7 +116,7 @@ std::string SendKeysWine::error_;
 TEST_F(SendKeysWine, MixedKeyString)
 {
     const char* text = "ab+c{TAB}+(de)f{{}{}}{+}{(}{%}{~}{^}~x{BS}yz{LEFT}{DEL}{e 3}^{HOME}S^{END}!";
-    EXPECT_TRUE(SendKeys(text, true));
+    EXPECT_TRUE(SendKeys(Ansi(text), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     // A one-character item without a key on the layout is skipped silently;
     // Wine's layout built from the X keymap has no key for '(' under Xvfb.
@@ -119,7 +127,7 @@ TEST_F(SendKeysWine, MixedKeyString)
 
 TEST_F(SendKeysWine, ExactKeyMessages)
 {
-    EXPECT_TRUE(SendKeys("+a{DEL}", false));
+    EXPECT_TRUE(SendKeys(Ansi("+a{DEL}"), false));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     const std::vector<std::string> expected = {
         Key("WM_KEYDOWN", VK_SHIFT),
@@ -133,6 +141,25 @@ TEST_F(SendKeysWine, ExactKeyMessages)
     EXPECT_EQ(NewLog(), expected);
 }
 
+// Text beyond the ANSI code page, as a UTF-8 device's bytes decode to: the
+// window receives those characters, one above U+FFFF as the two WM_CHAR of
+// its surrogate pair.
+TEST_F(SendKeysWine, LiteralTextBeyondTheAnsiCodePage)
+{
+    EXPECT_EQ(TypeLiteralText(u"Grüße é Ω€ 東京 \U0001F600.", true), 0u);
+    ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
+    EXPECT_EQ(receiver_->Text(), L"Grüße é Ω€ 東京 \U0001F600.") << LogText();
+    const std::vector<std::string> log = NewLog();
+    std::vector<std::string> chars;
+    for (const std::string& line : log)
+        if (line.rfind("WM_CHAR ", 0) == 0) chars.push_back(line);
+    const auto high = std::find(chars.begin(), chars.end(), Char(0xD83D));
+    ASSERT_NE(high, chars.end()) << LogText();
+    ASSERT_NE(high + 1, chars.end());
+    EXPECT_EQ(high[1], Char(0xDE00));
+    ExpectNoModifierDown(log);
+}
+
 TEST_F(SendKeysWine, LiteralText)
 {
     std::string text;
@@ -144,7 +171,7 @@ TEST_F(SendKeysWine, LiteralText)
     text += "\t\r\n\x1D"
             "end";
     expected += L"\t\r\nend";
-    EXPECT_EQ(TypeLiteralText(text, true), 1u);
+    EXPECT_EQ(TypeLiteralText(Ansi(text), true), 1u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), expected);
     const std::vector<std::string> log = NewLog();
@@ -169,10 +196,10 @@ TEST_F(SendKeysWine, LiteralText)
 
 TEST_F(SendKeysWine, NoModifierStaysDown)
 {
-    EXPECT_TRUE(SendKeys("+(ab", true)); // a group never closed
-    EXPECT_THROW(SendKeys("+(c{ENTER x}", true), EConvertError);
-    EXPECT_THROW(SendKeys("^%(+{ENTER -}", true), EConvertError);
-    EXPECT_TRUE(SendKeys("d", true));
+    EXPECT_TRUE(SendKeys(Ansi("+(ab"), true)); // a group never closed
+    EXPECT_THROW(SendKeys(Ansi("+(c{ENTER x}"), true), EConvertError);
+    EXPECT_THROW(SendKeys(Ansi("^%(+{ENTER -}"), true), EConvertError);
+    EXPECT_TRUE(SendKeys(Ansi("d"), true));
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
     EXPECT_EQ(receiver_->Text(), L"ABCd") << LogText();
     ExpectNoModifierDown(NewLog());
@@ -220,10 +247,10 @@ TEST_F(SendKeysWine, ControlBytesInsideAPacketNeitherCutNorPaste)
                         SMTO_ABORTIFHUNG, 5000, &result);
     SendMessageTimeoutW(static_cast<HWND>(receiver_->Edit()), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000,
                         &result);
-    EXPECT_EQ(TypeLiteralText("\x03\x18"
-                              "12\x16"
-                              "34\x1A\x16"
-                              "5\x7F",
+    EXPECT_EQ(TypeLiteralText(Ansi("\x03\x18"
+                                   "12\x16"
+                                   "34\x1A\x16"
+                                   "5\x7F"),
                               true),
               6u);
     ASSERT_TRUE(receiver_->Sync()) << receiver_->Error();
@@ -294,9 +321,9 @@ TEST_F(SendKeysWine, KeyDelayPausesAnswerSentMessagesOnly)
         });
         const DWORD start = GetTickCount();
         if (literal)
-            TypeLiteralText("a+c{", false, kDelayMs);
+            TypeLiteralText(Ansi("a+c{"), false, kDelayMs);
         else
-            EXPECT_TRUE(SendKeys("a{+}c{{}", false, kDelayMs));
+            EXPECT_TRUE(SendKeys(Ansi("a{+}c{{}"), false, kDelayMs));
         const DWORD end = GetTickCount();
         other.join();
         KillTimer(probe.Handle(), 1);

@@ -98,9 +98,9 @@ TEST(KeyDelay, PausesBetweenTypedCharacters)
             SCOPED_TRACE(std::string(c.Name) + " wait " + std::to_string(wait));
             TFakeKeyboard kb;
             if (c.Literal)
-                TypeLiteralText(kb, c.Text, wait, c.DelayMs);
+                TypeLiteralText(kb, Ansi(c.Text), wait, c.DelayMs);
             else
-                EXPECT_TRUE(SendKeys(kb, c.Text, wait, c.DelayMs));
+                EXPECT_TRUE(SendKeys(kb, Ansi(c.Text), wait, c.DelayMs));
             EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
             EXPECT_EQ(kb.SendInputCalls(), c.SendInputCalls);
             if (!c.Literal) {
@@ -179,13 +179,13 @@ TEST(KeyDelay, NoModifierIsDownDuringAPause)
         for (bool wait : {false, true}) {
             SCOPED_TRACE(std::string(c.Text) + " wait " + std::to_string(wait));
             TFakeKeyboard delayed;
-            EXPECT_TRUE(SendKeys(delayed, c.Text, wait, 9));
+            EXPECT_TRUE(SendKeys(delayed, Ansi(c.Text), wait, 9));
             EXPECT_EQ(Describe(delayed.Events()), Describe(c.WithDelay));
             EXPECT_EQ(ModifiersDownAtPauses(delayed.Events()), std::vector<std::string>{});
             EXPECT_TRUE(delayed.KeysDown().empty());
 
             TFakeKeyboard direct;
-            EXPECT_TRUE(SendKeys(direct, c.Text, wait, 0));
+            EXPECT_TRUE(SendKeys(direct, Ansi(c.Text), wait, 0));
             EXPECT_EQ(Describe(direct.Events()), Describe(c.WithoutDelay));
         }
     }
@@ -207,9 +207,9 @@ TEST(KeyDelay, APauseHandlesOnlyTheMessagesSentFromElsewhere)
                 kb.SendFromElsewhere(kWmCopyData);
             };
             if (literal)
-                TypeLiteralText(kb, "ab", wait, 30);
+                TypeLiteralText(kb, Ansi("ab"), wait, 30);
             else
-                SendKeys(kb, "ab", wait, 30);
+                SendKeys(kb, Ansi("ab"), wait, 30);
 
             const std::vector<std::string>& trace = kb.Trace();
             const auto pause = std::find(trace.begin(), trace.end(), "wait 30");
@@ -240,8 +240,8 @@ TEST(KeyDelay, WithoutADelayTheThreadWaitsForNothing)
 {
     TFakeKeyboard kb;
     kb.QueueMessage(kWmTimer);
-    TypeLiteralText(kb, "ab\tc", false, 0);
-    SendKeys(kb, "ab{TAB}", false, 0);
+    TypeLiteralText(kb, Ansi("ab\tc"), false, 0);
+    SendKeys(kb, Ansi("ab{TAB}"), false, 0);
     for (const std::string& line : kb.Trace()) EXPECT_EQ(line.rfind("wait", 0), std::string::npos) << line;
     ASSERT_FALSE(kb.Queue().empty());
     EXPECT_EQ(kb.Queue().front().Message, kWmTimer); // not taken

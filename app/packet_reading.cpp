@@ -1,0 +1,28 @@
+#include "app/packet_reading.h"
+
+#include "keys/text_decoder.h"
+
+TReadPacket ReadShapedPacket(const TShapedPacket& shaped, TCodePages& pages, const TCodePageEncoding& device)
+{
+    TReadPacket read;
+    for (const TTypingPart& part : shaped.Parts) {
+        TReadPart out{part.IsKeyString, {}};
+        const std::string_view text = part.Text;
+        size_t pos = 0;
+        const auto readOwn = [&](size_t end) {
+            if (end > pos) out.Text += AnsiText(pages, text.substr(pos, end - pos));
+        };
+        for (const auto& [first, last] : part.DeviceBytes) {
+            readOwn(first);
+            const TDecodedText decoded = DecodeText(pages, device, text.substr(first, last - first));
+            out.Text += decoded.Text;
+            read.DeviceBytes += last - first;
+            read.InvalidBytes += decoded.InvalidBytes;
+            read.DeviceCharacters += decoded.Text.size();
+            pos = last;
+        }
+        readOwn(text.size());
+        read.Parts.push_back(std::move(out));
+    }
+    return read;
+}
