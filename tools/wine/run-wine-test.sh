@@ -3,7 +3,8 @@
 #
 #   run-wine-test.sh --prefix DIR [--serial COMn]... [--xkb-layout L] -- program.exe [args]
 #
-# - a private Wine prefix (created on first use), WINEDEBUG=-all;
+# - a private Wine prefix (created on first use), WINEDEBUG=-all, its
+#   windows unmanaged (no window manager runs);
 # - Xvfb on a free display when there is no DISPLAY; with --xkb-layout, that
 #   display gets the X keyboard layout L (setxkbmap, e.g. "de") before Wine
 #   starts, and keeps it (no server reset when the last client leaves); the
@@ -88,6 +89,13 @@ fi
 start_server() { "$WINESERVER" -p5 2>>"$RUNDIR/wineserver.log" >/dev/null; }
 if [ ! -f "$PREFIX/system.reg" ]; then
     "$WINE" wineboot -i >/dev/null 2>&1 || true
+    "$WINESERVER" -w
+fi
+# No window manager runs on the test display: Wine's windows are left
+# unmanaged, as a managed window waits two seconds for a window manager each
+# time it is hidden.
+if ! grep -qs '^"Managed"="N"' "$PREFIX/user.reg"; then
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     "$WINESERVER" -w
 fi
 
