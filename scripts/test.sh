@@ -9,7 +9,8 @@
 # the release archives (scripts/package.sh) with the check of their content
 # and the proof that the check refuses a wrong time stamp, the Windows tests
 # under Wine (win64; the tests of the program start the SerWedge.exe of the
-# win64 archive), and a short run of each fuzz target (clang, ASan + UBSan).
+# win64 archive), and a short run of each fuzz target (clang, ASan + UBSan;
+# built and run on one core while the Windows tests run).
 # Installs what it needs first.
 set -eu
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/check-layers.sh
 
-for preset in native native32 win64 win64-product win32 fuzz; do
+for preset in native native32 win64 win64-product win32; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
@@ -30,6 +31,24 @@ ctest --preset native32
 ./scripts/package.sh
 ./scripts/check-package.sh
 ./scripts/test-check-package.sh
-ctest --preset win64
-ctest --preset fuzz
+# The Windows tests mostly wait for timers, devices and windows: the fuzz
+# targets are built and run beside them, on one core, and their output
+# follows the Windows tests' own.
+fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
+(
+    cmake --preset fuzz >/dev/null &&
+        cmake --build --preset fuzz -j1 &&
+        ctest --preset fuzz
+) >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
+trap 'kill "$fuzz_pid" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT INT TERM
+
+windows_rc=0
+ctest --preset win64 || windows_rc=$?
+fuzz_rc=0
+wait "$fuzz_pid" || fuzz_rc=$?
+echo "test.sh: the fuzz targets (built and run beside the Windows tests):"
+cat "$fuzz_log"
+[ "$windows_rc" -eq 0 ] || { echo "test.sh: Windows tests failed" >&2; exit "$windows_rc"; }
+[ "$fuzz_rc" -eq 0 ] || { echo "test.sh: fuzz targets failed" >&2; exit "$fuzz_rc"; }
 echo "test.sh: all tests passed"
