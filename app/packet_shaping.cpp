@@ -109,9 +109,10 @@ void TPacketShaping::TypeTranslated(const std::string& text, TShapedPacket& shap
 {
     if (deviceKeyStrings_) {
         // One key string: the device's, with each translated byte's key
-        // string in its place and its raw control bytes left out (as
-        // WithoutUntypedControls leaves them out: they would act in the
-        // target).
+        // string in its place and its raw control bytes (those that
+        // literal typing does not type either) left out and counted: they
+        // would act in the target. Key string items such as ^v or {BS}
+        // keep their meaning.
         TTypingPart keys{true, {}, {}};
         for (char c : text) {
             const auto b = static_cast<unsigned char>(c);

@@ -111,30 +111,4 @@ TEST(PacketText, TrimsBlanksAndControlCharactersAtBothEndsOnly)
     for (const auto& c : cases) EXPECT_EQ(TrimPacketText(c.data), c.text);
 }
 
-// A device's text read as a key string keeps its key string items; only the
-// raw control bytes go.
-TEST(PacketText, KeyStringDevicesLoseTheirRawControlBytesOnly)
-{
-    const struct {
-        std::string data;
-        std::string kept;
-        size_t removed;
-    } cases[] = {
-        {"ab\x08"
-         "cd",
-         "abcd", 1},
-        {"^v{BS}+a\x16\x18\x03", "^v{BS}+a", 3},
-        {"a\tb\r\nc", "a\tb\r\nc", 0},
-        {std::string("x\0y\x1B\x7Fz\x1F", 7), "xyz", 4},
-        {"{\x16}", "{}", 1},
-        {"\x80\xA0\xFF", "\x80\xA0\xFF", 0},
-        {"", "", 0},
-    };
-    for (const auto& c : cases) {
-        size_t removed = 99;
-        EXPECT_EQ(WithoutUntypedControls(c.data, removed), c.kept) << c.data;
-        EXPECT_EQ(removed, c.removed) << c.data;
-    }
-}
-
 } // namespace

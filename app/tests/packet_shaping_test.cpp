@@ -212,6 +212,36 @@ const std::vector<ShapeCase> kShapeCases = {
      {}},
 };
 
+// A device's text read as a key string keeps its key string items; only the
+// raw control bytes go, and are counted.
+TEST(PacketShaping, KeyStringDevicesLoseTheirRawControlBytesOnly)
+{
+    const struct {
+        std::string data;
+        std::string kept;
+        size_t removed;
+    } cases[] = {
+        {"ab\x08"
+         "cd",
+         "abcd", 1},
+        {"^v{BS}+a\x16\x18\x03"
+         "z",
+         "^v{BS}+az", 3},
+        {"a\tb\r\nc", "a\tb\r\nc", 0},
+        {std::string("x\0y\x1B\x7Fz\x7F", 7), "xyz", 4},
+        {"{\x16}", "{}", 1},
+        {"\x80\xA0\xFF", "\x80\xA0\xFF", 0},
+    };
+    const TPacketShaping shaping(Shaping("", {}, "", "", true));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const TShapedPacket shaped = shaping.Shape(c.data, "");
+        EXPECT_EQ(shaped.Outcome, TPacketOutcome::Typed);
+        EXPECT_EQ(shaped.Parts, std::vector<TTypingPart>{Keys(c.kept)});
+        EXPECT_EQ(shaped.ControlsNotTyped, c.removed);
+    }
+}
+
 class ShapeTable : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ShapeTable, TypesWhatTheStagesLeave)
