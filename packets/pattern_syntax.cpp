@@ -1,5 +1,7 @@
 #include "pattern_syntax.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "components/core/sysutils.h"
@@ -54,18 +56,27 @@ TByteSet OneByte(uint8_t b)
     return s;
 }
 
-Node MakeNode(TPatternNodeKind kind)
+// A node is complete once its children are in place: its size follows.
+Node Complete(Node node)
 {
-    auto node = std::make_unique<TPatternNode>();
-    node->Kind = kind;
-    node->Nullable =
-        kind == TPatternNodeKind::Empty || kind == TPatternNodeKind::Start || kind == TPatternNodeKind::End;
+    node->Size = PatternNodeProgramSize(*node);
     return node;
 }
 
-Node MakeBytes(const TByteSet& set)
+Node MakeNode(TPatternNodeKind kind, size_t at)
 {
-    Node node = MakeNode(TPatternNodeKind::Bytes);
+    auto node = std::make_unique<TPatternNode>();
+    node->Kind = kind;
+    node->At = at;
+    node->Nullable =
+        kind == TPatternNodeKind::Empty || kind == TPatternNodeKind::Start || kind == TPatternNodeKind::End;
+    node->Size = 1; // a leaf's; Complete works it out for the others
+    return node;
+}
+
+Node MakeBytes(const TByteSet& set, size_t at)
+{
+    Node node = MakeNode(TPatternNodeKind::Bytes, at);
     node->Set = set;
     return node;
 }
@@ -92,6 +103,7 @@ public:
         TPatternTree tree;
         tree.Root = Disjunction(0);
         if (pos_ < text_.size()) Fail("unmatched )", pos_); // the only way Disjunction stops early
+        if (repeatTooLarge_) Fail("repetitions too large", *repeatTooLarge_);
         tree.Groups = groups_;
         tree.ProgramSize = ProgramSizeWithFrame(*tree.Root);
         if (tree.ProgramSize > kMaxPatternProgram) Fail("pattern too large", 0);
@@ -118,9 +130,20 @@ private:
         return SaturatingAdd(PatternNodeProgramSize(root), 3);
     }
 
-    void CheckSize(const TPatternNode& node, size_t at) const
+    // A size beyond the limit is meaningless once a repetition has passed
+    // it: that repetition is what the error names.
+    void CheckSize(size_t size, size_t at) const
     {
-        if (PatternNodeProgramSize(node) > kMaxPatternProgram) Fail("pattern too large", at);
+        if (size > kMaxPatternProgram && !repeatTooLarge_) Fail("pattern too large", at);
+    }
+
+    // A repetition that passes the limit is named, once the text has been
+    // read, by the outermost one around it: that is the one to shorten.
+    // Nodes complete inner first, so a later one that begins no later
+    // holds the one found before.
+    void RepeatTooLarge(size_t at)
+    {
+        if (!repeatTooLarge_ || at <= *repeatTooLarge_) repeatTooLarge_ = at;
     }
 
     Node Disjunction(int depth)
@@ -132,10 +155,11 @@ private:
             alternatives.push_back(Alternative(depth));
         }
         if (alternatives.size() == 1) return std::move(alternatives[0]);
-        Node node = MakeNode(TPatternNodeKind::Alternate);
+        Node node = MakeNode(TPatternNodeKind::Alternate, alternatives[0]->At);
         for (auto& a : alternatives) node->Nullable = node->Nullable || a->Nullable;
         node->Children = std::move(alternatives);
-        CheckSize(*node, pos_);
+        node = Complete(std::move(node));
+        CheckSize(node->Size, pos_);
         return node;
     }
 
@@ -143,19 +167,20 @@ private:
     {
         std::vector<Node> terms;
         size_t size = 0;
+        const size_t begin = pos_;
         while (!AtEnd() && Peek() != '|' && Peek() != ')') {
             const size_t at = pos_;
             terms.push_back(Term(depth));
-            size = SaturatingAdd(size, PatternNodeProgramSize(*terms.back()));
-            if (size > kMaxPatternProgram) Fail("pattern too large", at);
+            size = SaturatingAdd(size, terms.back()->Size);
+            CheckSize(size, at);
         }
-        if (terms.empty()) return MakeNode(TPatternNodeKind::Empty);
+        if (terms.empty()) return MakeNode(TPatternNodeKind::Empty, begin);
         if (terms.size() == 1) return std::move(terms[0]);
-        Node node = MakeNode(TPatternNodeKind::Concat);
+        Node node = MakeNode(TPatternNodeKind::Concat, begin);
         node->Nullable = true;
         for (auto& t : terms) node->Nullable = node->Nullable && t->Nullable;
         node->Children = std::move(terms);
-        return node;
+        return Complete(std::move(node));
     }
 
     Node Term(int depth)
@@ -164,7 +189,7 @@ private:
         const char c = Peek();
         if (c == '^' || c == '$') {
             ++pos_;
-            Node node = MakeNode(c == '^' ? TPatternNodeKind::Start : TPatternNodeKind::End);
+            Node node = MakeNode(c == '^' ? TPatternNodeKind::Start : TPatternNodeKind::End, at);
             if (!AtEnd() && IsQuantifierStart()) Fail("nothing to repeat", pos_);
             return node;
         }
@@ -172,7 +197,7 @@ private:
         if (AtEnd() || !IsQuantifierStart()) return atom;
         Node repeat = Quantifier(std::move(atom));
         if (!AtEnd() && IsQuantifierStart()) Fail("nothing to repeat", pos_);
-        CheckSize(*repeat, at);
+        if (repeat->Size > kMaxPatternProgram) RepeatTooLarge(at);
         return repeat;
     }
 
@@ -203,7 +228,7 @@ private:
             if (max >= 0 && max < min) Fail("repeat range out of order", at);
             break;
         }
-        Node node = MakeNode(TPatternNodeKind::Repeat);
+        Node node = MakeNode(TPatternNodeKind::Repeat, atom->At);
         node->Min = min;
         node->Max = max;
         node->Nullable = min == 0 || atom->Nullable;
@@ -212,7 +237,7 @@ private:
             ++pos_;
         }
         node->Children.push_back(std::move(atom));
-        return node;
+        return Complete(std::move(node));
     }
 
     int Count()
@@ -234,26 +259,26 @@ private:
         const size_t at = pos_;
         const char c = text_[pos_++];
         switch (c) {
-        case '.': return MakeBytes(AnySet());
+        case '.': return MakeBytes(AnySet(), at);
         case '(': {
             if (depth + 1 > kMaxPatternNesting)
                 Fail("groups nested more than " + std::to_string(kMaxPatternNesting) + " deep", at);
-            Node group = MakeNode(TPatternNodeKind::Group);
+            Node group = MakeNode(TPatternNodeKind::Group, at);
             group->Group = ++groups_;
             Node inner = Disjunction(depth + 1);
             if (AtEnd()) Fail("missing )", pos_);
             ++pos_; // ')'
             group->Nullable = inner->Nullable;
             group->Children.push_back(std::move(inner));
-            return group;
+            return Complete(std::move(group));
         }
         case '[': return Class(at);
-        case '\\': return MakeBytes(Escape(at));
+        case '\\': return MakeBytes(Escape(at), at);
         case '*':
         case '+':
         case '?': Fail("nothing to repeat", at);
         case '{': Fail("nothing to repeat", at);
-        default: return MakeBytes(OneByte(static_cast<uint8_t>(c)));
+        default: return MakeBytes(OneByte(static_cast<uint8_t>(c)), at);
         }
     }
 
@@ -364,17 +389,21 @@ private:
             }
         }
         if (negated) set.Invert();
-        return MakeBytes(set);
+        return MakeBytes(set, at);
     }
 
     std::string_view text_;
     size_t pos_ = 0;
     int groups_ = 0;
+    std::optional<size_t> repeatTooLarge_; // where the outermost such repetition begins
 };
 
 } // namespace
 
-size_t PatternNodeProgramSize(const TPatternNode& node)
+namespace {
+
+// The instructions of a node, from its children's sizes.
+size_t InstructionsOf(const TPatternNode& node)
 {
     switch (node.Kind) {
     case TPatternNodeKind::Empty: return 0;
@@ -383,20 +412,20 @@ size_t PatternNodeProgramSize(const TPatternNode& node)
     case TPatternNodeKind::End: return 1;
     case TPatternNodeKind::Concat: {
         size_t size = 0;
-        for (const auto& child : node.Children) size = SaturatingAdd(size, PatternNodeProgramSize(*child));
+        for (const auto& child : node.Children) size = SaturatingAdd(size, child->Size);
         return size;
     }
     case TPatternNodeKind::Alternate: {
         size_t size = 2 * (node.Children.size() - 1); // a split and a jump for all but the last
-        for (const auto& child : node.Children) size = SaturatingAdd(size, PatternNodeProgramSize(*child));
+        for (const auto& child : node.Children) size = SaturatingAdd(size, child->Size);
         return size;
     }
     case TPatternNodeKind::Group:
         // Only the first group is captured.
-        return SaturatingAdd(PatternNodeProgramSize(*node.Children[0]), node.Group == 1 ? 2 : 0);
+        return SaturatingAdd(node.Children[0]->Size, node.Group == 1 ? 2 : 0);
     case TPatternNodeKind::Repeat: {
         const TPatternNode& body = *node.Children[0];
-        const size_t once = PatternNodeProgramSize(body);
+        const size_t once = body.Size;
         // An optional pass of a body that can match the empty text is
         // bracketed by the two instructions that refuse an empty pass.
         const size_t guard = body.Nullable ? 2 : 0;
@@ -407,6 +436,15 @@ size_t PatternNodeProgramSize(const TPatternNode& node)
     }
     }
     return 0;
+}
+
+} // namespace
+
+size_t PatternNodeProgramSize(const TPatternNode& node)
+{
+    // A node that the compiler writes out costs it a step, instructions or
+    // none; its children were counted as they were written out.
+    return std::max<size_t>(InstructionsOf(node), 1);
 }
 
 bool ParsePattern(std::string_view text, TPatternTree& tree, TPatternError& error)

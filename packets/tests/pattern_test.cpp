@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -230,7 +231,7 @@ const std::vector<ErrorCase> kErrors = {
     {"\\x1", "\\x needs two hexadecimal digits at 1"},
     {"\\xG0", "\\x needs two hexadecimal digits at 1"},
     {"(((((((((((((((((((((a)))))))))))))))))))))", "groups nested more than 20 deep at 21"},
-    {"((a{1000}){1000})", "pattern too large at 2"},
+    {"((a{1000}){1000})", "repetitions too large at 2"},
     {"a{1000}b{1000}c{1000}d{1000}e{1000}f{1000}", "pattern too large at 36"},
 };
 
@@ -246,6 +247,64 @@ TEST_P(PatternErrors, NameWhatIsWrongAndWhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, PatternErrors, ::testing::ValuesIn(kErrors));
+
+// Repetitions written out multiply: every node that they write out counts
+// against the limit, also one that holds no instruction (an empty group, a
+// repetition {0}), or the compiler would loop a million times and more for a
+// program of nothing. The error names the outermost repetition that passes
+// the limit; a sum of repetitions that passes it, the term where it does.
+struct MultiplyCase {
+    std::string pattern;
+    std::string error; // empty: accepted
+    std::string input = "";
+    std::string match = ""; // what an accepted pattern matches in input
+};
+
+const std::vector<MultiplyCase> kMultiplying = {
+    {"()((((){1000}){1000}){1000}){1000}", "repetitions too large at 3"},
+    {"((){1000}){1000}", "repetitions too large at 1"},
+    {"x((){1000}){6}", "repetitions too large at 2"},
+    {"(((a){0}){1000}){1000}", "repetitions too large at 1"},
+    {"(|){1000}", "repetitions too large at 1"},
+    {"(a(){1000}){5}", "repetitions too large at 1"},
+    {"(a|((){100}){100})b", "repetitions too large at 4"},
+    {"((){100}){100}|(){1000}", "repetitions too large at 1"},
+    {"(){1000}(){1000}(){1000}(){1000}(){1000}(){1000}", "pattern too large at 25"},
+    {"((){1000}){1000}(", "missing ) at 18"},
+    // At the limit and below it: compiled, and they match as before.
+    {"(){1000}", "", "ab", ""},
+    {"(a(){1000}){4}", "", "aaaaa", "aaaa"},
+    {"()((((){10}){10}){10}){4}b", "", "ab", "b"},
+    {"((a){0}){1000}b", "", "ab", "b"},
+    {"(()*|a){1,300}b", "", "aab", "aab"},
+    {"(a{0,2}|()){499}", "", "aaa", "aaa"},
+};
+
+void PrintTo(const MultiplyCase& c, std::ostream* os)
+{
+    *os << c.pattern;
+}
+
+class MultiplyingPatterns : public ::testing::TestWithParam<MultiplyCase> {};
+
+TEST_P(MultiplyingPatterns, AreRefusedWhenTheirExpansionPassesTheLimit)
+{
+    const MultiplyCase& c = GetParam();
+    TPattern pattern;
+    TPatternError error;
+    const bool compiled = TPattern::Compile(c.pattern, pattern, error);
+    if (!c.error.empty()) {
+        EXPECT_FALSE(compiled);
+        EXPECT_EQ(error.Text(), c.error);
+        return;
+    }
+    ASSERT_TRUE(compiled) << error.Text();
+    TPatternMatch m;
+    ASSERT_TRUE(pattern.Search(c.input, m));
+    EXPECT_EQ(c.input.substr(m.Begin, m.End - m.Begin), c.match);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, MultiplyingPatterns, ::testing::ValuesIn(kMultiplying));
 
 TEST(Pattern, AFailedCompileLeavesThePatternAsItWas)
 {
