@@ -306,6 +306,84 @@ TEST_P(MultiplyingPatterns, AreRefusedWhenTheirExpansionPassesTheLimit)
 
 INSTANTIATE_TEST_SUITE_P(Patterns, MultiplyingPatterns, ::testing::ValuesIn(kMultiplying));
 
+// In a double-byte code page the second byte of a character may equal an
+// ASCII byte: Shift-JIS "ソ" is 83 5C, 5C being a backslash, "ア" is 83 41.
+// Given the lead bytes, the search reads characters: a pattern byte is
+// tested only where a character begins, and a two-byte character is
+// consumed whole.
+TByteSet ShiftJisLeadBytes()
+{
+    TByteSet lead;
+    lead.AddRange(0x81, 0x9F);
+    lead.AddRange(0xE0, 0xFC);
+    return lead;
+}
+
+struct CharacterCase {
+    std::string pattern;
+    std::string input;
+    std::string match;
+    std::string group = kNoGroup;
+    size_t at = 0;
+};
+
+const std::vector<CharacterCase> kCharacterCases = {
+    {"\\\\", "\x83\\ab\\c", "\\", kNoGroup, 4},
+    {"\\x5C", "\x83\\ab\\c", "\\", kNoGroup, 4},
+    {"[\\\\A]",
+     "\x83\\\x83"
+     "AA",
+     "A", kNoGroup, 4},
+    {"(.+)", "\x83\\", "\x83\\", "\x83\\"},
+    {"([^\\\\]+)\\\\", "\x83\\\x95\\x\\y", "\x83\\\x95\\x\\", "\x83\\\x95\\x"},
+    {"^\\x83", "\x83\\", "\x83\\"},
+    {"\\w+",
+     "\x83"
+     "ab",
+     "b", kNoGroup, 2},
+    {"A$",
+     "x\x83"
+     "A",
+     kNoMatch},
+    {"\\\\", "\x83\r\\", "\\", kNoGroup, 2},
+    {".$", "ab\x83", "\x83", kNoGroup, 2},
+    {"^(\\S+)\\\\(\\d+)$", "\x83\\\x83\\\\12", "\x83\\\x83\\\\12", "\x83\\\x83\\"},
+};
+
+class PatternCharacters : public ::testing::TestWithParam<CharacterCase> {};
+
+TEST_P(PatternCharacters, MatchWholeCharactersOfADoubleByteCodePage)
+{
+    const CharacterCase& c = GetParam();
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile(c.pattern, pattern, error)) << error.Text();
+    TPatternMatch m;
+    const bool found = pattern.Search(c.input, m, ShiftJisLeadBytes());
+    if (c.match == kNoMatch) {
+        EXPECT_FALSE(found) << Visible(c.input.substr(m.Begin, m.End - m.Begin));
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(Visible(c.input.substr(m.Begin, m.End - m.Begin)), Visible(c.match));
+    EXPECT_EQ(m.Begin, c.at);
+    const std::string group =
+        m.GroupMatched ? c.input.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin) : std::string(kNoGroup);
+    EXPECT_EQ(Visible(group), Visible(c.group));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShiftJis, PatternCharacters, ::testing::ValuesIn(kCharacterCases));
+
+TEST(Pattern, WithoutLeadBytesEveryByteIsTestedOnItsOwn)
+{
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile("\\\\", pattern, error));
+    TPatternMatch m;
+    ASSERT_TRUE(pattern.Search("\x83\\", m));
+    EXPECT_EQ(m.Begin, 1u);
+}
+
 TEST(Pattern, AFailedCompileLeavesThePatternAsItWas)
 {
     TPattern pattern;
