@@ -196,6 +196,10 @@ private:
     // The device's encoding from the settings in force; one that cannot be
     // used is told, and the ANSI code page is used.
     void ApplyEncoding();
+    // The encoding in which the device's bytes are read, and the lead
+    // bytes (of a double-byte code page) by which the detector and the
+    // shaping cut them into characters.
+    void UseDeviceEncoding(const TCodePageEncoding& encoding);
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
@@ -215,6 +219,7 @@ private:
     TSettings settings_;
     TPacketShaping shaping_;
     TCodePageEncoding encoding_;
+    TByteSet leadBytes_;
     // The Options window, while it is open.
     TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;
