@@ -63,20 +63,19 @@ Node Complete(Node node)
     return node;
 }
 
-Node MakeNode(TPatternNodeKind kind, size_t at)
+Node MakeNode(TPatternNodeKind kind)
 {
     auto node = std::make_unique<TPatternNode>();
     node->Kind = kind;
-    node->At = at;
     node->Nullable =
         kind == TPatternNodeKind::Empty || kind == TPatternNodeKind::Start || kind == TPatternNodeKind::End;
     node->Size = 1; // a leaf's; Complete works it out for the others
     return node;
 }
 
-Node MakeBytes(const TByteSet& set, size_t at)
+Node MakeBytes(const TByteSet& set)
 {
-    Node node = MakeNode(TPatternNodeKind::Bytes, at);
+    Node node = MakeNode(TPatternNodeKind::Bytes);
     node->Set = set;
     return node;
 }
@@ -155,7 +154,7 @@ private:
             alternatives.push_back(Alternative(depth));
         }
         if (alternatives.size() == 1) return std::move(alternatives[0]);
-        Node node = MakeNode(TPatternNodeKind::Alternate, alternatives[0]->At);
+        Node node = MakeNode(TPatternNodeKind::Alternate);
         for (auto& a : alternatives) node->Nullable = node->Nullable || a->Nullable;
         node->Children = std::move(alternatives);
         node = Complete(std::move(node));
@@ -167,16 +166,15 @@ private:
     {
         std::vector<Node> terms;
         size_t size = 0;
-        const size_t begin = pos_;
         while (!AtEnd() && Peek() != '|' && Peek() != ')') {
             const size_t at = pos_;
             terms.push_back(Term(depth));
             size = SaturatingAdd(size, terms.back()->Size);
             CheckSize(size, at);
         }
-        if (terms.empty()) return MakeNode(TPatternNodeKind::Empty, begin);
+        if (terms.empty()) return MakeNode(TPatternNodeKind::Empty);
         if (terms.size() == 1) return std::move(terms[0]);
-        Node node = MakeNode(TPatternNodeKind::Concat, begin);
+        Node node = MakeNode(TPatternNodeKind::Concat);
         node->Nullable = true;
         for (auto& t : terms) node->Nullable = node->Nullable && t->Nullable;
         node->Children = std::move(terms);
@@ -189,7 +187,7 @@ private:
         const char c = Peek();
         if (c == '^' || c == '$') {
             ++pos_;
-            Node node = MakeNode(c == '^' ? TPatternNodeKind::Start : TPatternNodeKind::End, at);
+            Node node = MakeNode(c == '^' ? TPatternNodeKind::Start : TPatternNodeKind::End);
             if (!AtEnd() && IsQuantifierStart()) Fail("nothing to repeat", pos_);
             return node;
         }
@@ -228,7 +226,7 @@ private:
             if (max >= 0 && max < min) Fail("repeat range out of order", at);
             break;
         }
-        Node node = MakeNode(TPatternNodeKind::Repeat, atom->At);
+        Node node = MakeNode(TPatternNodeKind::Repeat);
         node->Min = min;
         node->Max = max;
         node->Nullable = min == 0 || atom->Nullable;
@@ -259,11 +257,11 @@ private:
         const size_t at = pos_;
         const char c = text_[pos_++];
         switch (c) {
-        case '.': return MakeBytes(AnySet(), at);
+        case '.': return MakeBytes(AnySet());
         case '(': {
             if (depth + 1 > kMaxPatternNesting)
                 Fail("groups nested more than " + std::to_string(kMaxPatternNesting) + " deep", at);
-            Node group = MakeNode(TPatternNodeKind::Group, at);
+            Node group = MakeNode(TPatternNodeKind::Group);
             group->Group = ++groups_;
             Node inner = Disjunction(depth + 1);
             if (AtEnd()) Fail("missing )", pos_);
@@ -273,12 +271,12 @@ private:
             return Complete(std::move(group));
         }
         case '[': return Class(at);
-        case '\\': return MakeBytes(Escape(at), at);
+        case '\\': return MakeBytes(Escape(at));
         case '*':
         case '+':
         case '?': Fail("nothing to repeat", at);
         case '{': Fail("nothing to repeat", at);
-        default: return MakeBytes(OneByte(static_cast<uint8_t>(c)), at);
+        default: return MakeBytes(OneByte(static_cast<uint8_t>(c)));
         }
     }
 
@@ -389,7 +387,7 @@ private:
             }
         }
         if (negated) set.Invert();
-        return MakeBytes(set, at);
+        return MakeBytes(set);
     }
 
     std::string_view text_;

@@ -74,7 +74,6 @@ struct TPatternNode {
     int Max = 0;
     bool Greedy = true;
     bool Nullable = false; // whether it can match the empty text
-    size_t At = 0;         // where its text begins (0 is the first character)
     size_t Size = 0;       // PatternNodeProgramSize, once the node is complete
     std::vector<std::unique_ptr<TPatternNode>> Children;
 };
