@@ -190,8 +190,6 @@ public:
     void ResetAllExcept(int index);
 
 private:
-    friend class TDataPacket;
-
     TComponent* owner_;
     std::vector<std::unique_ptr<TDataPacket>> items_;
     TByteSet leadBytes_;
