@@ -24,7 +24,10 @@
 // Each packet is shaped before it is typed (packet_shaping.h): a packet
 // that the shaping ignores is logged "Ignored: " with its text. A shaping
 // setting that cannot be used is told once at start (balloon and log);
-// while it stands, every packet is ignored.
+// while it stands, every packet is ignored. A packet that fills the
+// detector's buffer without its end marker is dropped and logged
+// "Dropped: " with the count; with a double-byte code page as the device's
+// encoding, the detector and the shaping cut the bytes into characters.
 //
 // Windows only. Everything runs on the main thread.
 
