@@ -71,10 +71,10 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     if (!env_.CodePages) env_.CodePages = DefaultCodePages();
-    encoding_ = *FindCodePageEncoding(*env_.CodePages, TTextEncoding{TEncodingChoice::Ansi});
     elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
     CreateComponents();
+    UseDeviceEncoding(*FindCodePageEncoding(*env_.CodePages, TTextEncoding{TEncodingChoice::Ansi}));
     WireEvents();
     CreatePendingBoxes();
     CreateTypingLock();
@@ -267,6 +267,9 @@ void TF_Main::WireEvents()
     comIn->OnClose = [this](TObject* s) { comInClose(s); };
     dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
     dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
+    dpPacket->OnBufferFull = [this](TObject*, TDataPacket*, int32_t count) {
+        logMain->LogMessage(dlDebug, "Dropped: " + std::to_string(count) + " bytes without an end of packet");
+    };
     dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail, const std::string& msg,
                                     bool& raise) { dpPacketFatalError(s, code, detail, msg, raise); };
     trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
@@ -590,8 +593,15 @@ void TF_Main::ApplyOptions(const TSettings& options)
 void TF_Main::ApplyEncoding()
 {
     const TEncodingSetting encoding = EncodingFromSetting(*env_.CodePages, settings_.Encoding);
-    encoding_ = encoding.Encoding;
+    UseDeviceEncoding(encoding.Encoding);
     Announce(encoding.Report);
+}
+
+void TF_Main::UseDeviceEncoding(const TCodePageEncoding& encoding)
+{
+    encoding_ = encoding;
+    leadBytes_ = DeviceLeadBytes(*env_.CodePages, encoding_);
+    dpPacket->SetLeadBytes(leadBytes_);
 }
 
 TSettings TF_Main::CurrentSettings() const
@@ -637,7 +647,7 @@ void TF_Main::edEOP_inChange(TObject*)
 
 void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 {
-    const TShapedPacket shaped = shaping_.Shape(Packet->PacketData(), CurrentSettings().EndKeys);
+    const TShapedPacket shaped = shaping_.Shape(Packet->PacketData(), CurrentSettings().EndKeys, leadBytes_);
     switch (shaped.Outcome) {
     case TPacketOutcome::Empty: logMain->LogMessage(dlDebug, "(empty string not sent)"); return;
     case TPacketOutcome::Ignored: logMain->LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;

@@ -24,7 +24,10 @@
 // Each packet is shaped before it is typed (packet_shaping.h): a packet
 // that the shaping ignores is logged "Ignored: " with its text. A shaping
 // setting that cannot be used is told once at start (balloon and log);
-// while it stands, every packet is ignored.
+// while it stands, every packet is ignored. A packet that fills the
+// detector's buffer without its end marker is dropped and logged
+// "Dropped: " with the count; with a double-byte code page as the device's
+// encoding, the detector and the shaping cut the bytes into characters.
 //
 // Windows only. Everything runs on the main thread.
 
@@ -196,6 +199,10 @@ private:
     // The device's encoding from the settings in force; one that cannot be
     // used is told, and the ANSI code page is used.
     void ApplyEncoding();
+    // The encoding in which the device's bytes are read, and the lead
+    // bytes (of a double-byte code page) by which the detector and the
+    // shaping cut them into characters.
+    void UseDeviceEncoding(const TCodePageEncoding& encoding);
     // Boxes of the typing path: shown once the keys before them have
     // reached the focused window (see pending_boxes.h).
     void CreatePendingBoxes();
@@ -215,6 +222,7 @@ private:
     TSettings settings_;
     TPacketShaping shaping_;
     TCodePageEncoding encoding_;
+    TByteSet leadBytes_;
     // The Options window, while it is open.
     TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;

@@ -241,11 +241,12 @@ void TF_Options::UpdateTryIt()
         return;
     }
     const TSettings s = FieldSettings();
-    const TShapedPacket shaped = TPacketShaping(s).Shape(TryItBytes(edTryIt->Text()), s.EndKeys);
     // The device's bytes in the encoding of the field (ANSI while it names
     // none that can be used).
     TCodePages& pages = *DefaultCodePages();
     const TCodePageEncoding device = EncodingFromSetting(pages, s.Encoding).Encoding;
+    const TShapedPacket shaped =
+        TPacketShaping(s).Shape(TryItBytes(edTryIt->Text()), s.EndKeys, DeviceLeadBytes(pages, device));
     const std::u16string told =
         DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, device), device.NotValidText());
     lblTryItResult->SetCaption(ShownText(told));

@@ -15,6 +15,16 @@ std::optional<std::string> EncodingProblem(TCodePages& pages, const std::string&
     return std::nullopt;
 }
 
+TByteSet DeviceLeadBytes(TCodePages& pages, const TCodePageEncoding& encoding)
+{
+    TByteSet lead;
+    if (encoding.Shape != TCharShape::DoubleByte) return lead;
+    for (unsigned b = 0; b < 256; ++b)
+        if (pages.IsDBCSLeadByteEx(encoding.CodePage, static_cast<uint8_t>(b)))
+            lead.Add(static_cast<uint8_t>(b));
+    return lead;
+}
+
 TEncodingSetting EncodingFromSetting(TCodePages& pages, const std::string& text)
 {
     const TCodePageEncoding ansi = *FindCodePageEncoding(pages, TTextEncoding{TEncodingChoice::Ansi});

@@ -11,6 +11,7 @@
 
 #include "keys/code_pages.h"
 #include "keys/text_encoding.h"
+#include "packets/byte_set.h"
 
 // The report for a stored value of another type than text.
 inline constexpr char kEncodingNotTextReport[] = "Encoding is not a text value (REG_SZ); ANSI is used";
@@ -33,3 +34,10 @@ struct TEncodingSetting {
 // The encoding that the stored text names, if the system has it in a form
 // that SerWedge can read; else the ANSI code page, with the report.
 TEncodingSetting EncodingFromSetting(TCodePages& pages, const std::string& text);
+
+// The lead bytes of a double-byte code page (932, 936, 949, 950): the
+// bytes that begin a character of two. With them the end marker, Translate
+// and the patterns see characters, not bytes: the second byte of a
+// character can equal an ASCII byte (Shift-JIS "ソ" is 83 5C, 5C being a
+// backslash). None for every other encoding.
+TByteSet DeviceLeadBytes(TCodePages& pages, const TCodePageEncoding& encoding);

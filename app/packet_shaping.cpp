@@ -57,7 +57,8 @@ TPacketShaping::TPacketShaping(const TSettings& settings, const std::vector<std:
     extract_ = CompileSetting("Extract", settings.Extract, problems_);
 }
 
-TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::string& endKeys) const
+TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::string& endKeys,
+                                    const TByteSet& leadBytes) const
 {
     TShapedPacket shaped;
     shaped.Packet = TrimPacketText(packetData);
@@ -71,14 +72,14 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
         shaped.Reason = problems_[0].Message;
         return shaped;
     }
-    if (filter_ && !filter_->Matches(shaped.Packet)) {
+    if (filter_ && !filter_->Matches(shaped.Packet, leadBytes)) {
         shaped.Reason = "the Filter finds no match";
         return shaped;
     }
     std::string text = shaped.Packet;
     if (extract_) {
         TPatternMatch m;
-        if (!extract_->Search(text, m)) {
+        if (!extract_->Search(text, m, leadBytes)) {
             shaped.Reason = "the Extract pattern finds no match";
             return shaped;
         }
@@ -94,7 +95,7 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
     }
     shaped.Outcome = TPacketOutcome::Typed;
     if (!prefix_.empty()) shaped.Parts.push_back({true, prefix_, {}});
-    TypeTranslated(text, shaped);
+    TypeTranslated(text, leadBytes, shaped);
     if (deviceKeyStrings_) {
         // As ever, the end key goes with the device's key string (the last
         // part) in one call.
@@ -105,8 +106,38 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
     return shaped;
 }
 
-void TPacketShaping::TypeTranslated(const std::string& text, TShapedPacket& shaped) const
+namespace {
+
+// The bytes of the character at pos: two for a lead byte and a byte that
+// can follow it (never a control character or a blank).
+size_t CharacterLength(const std::string& text, size_t pos, const TByteSet& leadBytes)
 {
+    if (!leadBytes.Has(static_cast<uint8_t>(text[pos])) || pos + 1 >= text.size() ||
+        static_cast<unsigned char>(text[pos + 1]) <= 0x20)
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+void TPacketShaping::TypeTranslated(const std::string& text, const TByteSet& leadBytes,
+                                    TShapedPacket& shaped) const
+{
+    // A character of two bytes is the device's text as it stands: neither
+    // of its bytes is translated (nor a raw control byte).
+    std::vector<bool> inPair;
+    if (!leadBytes.Empty()) {
+        inPair.assign(text.size(), false);
+        for (size_t pos = 0; pos < text.size();) {
+            const size_t length = CharacterLength(text, pos, leadBytes);
+            if (length == 2) inPair[pos] = inPair[pos + 1] = true;
+            pos += length;
+        }
+    }
+    const auto keysFor = [&](size_t i) -> const std::string* {
+        if (!inPair.empty() && inPair[i]) return nullptr;
+        return translate_.KeysFor(static_cast<unsigned char>(text[i]));
+    };
     if (deviceKeyStrings_) {
         // One key string: the device's, with each translated byte's key
         // string in its place and its raw control bytes (those that
@@ -114,9 +145,10 @@ void TPacketShaping::TypeTranslated(const std::string& text, TShapedPacket& shap
         // would act in the target. Key string items such as ^v or {BS}
         // keep their meaning.
         TTypingPart keys{true, {}, {}};
-        for (char c : text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
             const auto b = static_cast<unsigned char>(c);
-            if (const std::string* translated = translate_.KeysFor(b)) {
+            if (const std::string* translated = keysFor(i)) {
                 keys.Text += *translated;
             } else if (IsUntypedControlCharacter(b)) {
                 ++shaped.ControlsNotTyped;
@@ -136,10 +168,10 @@ void TPacketShaping::TypeTranslated(const std::string& text, TShapedPacket& shap
         if (!literal.empty()) shaped.Parts.push_back({false, literal, {{0, literal.size()}}});
         literal.clear();
     };
-    for (char c : text) {
-        const std::string* translated = translate_.KeysFor(static_cast<unsigned char>(c));
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::string* translated = keysFor(i);
         if (!translated) {
-            literal += c;
+            literal += text[i];
             continue;
         }
         flushLiteral();

@@ -11,7 +11,10 @@
 //   -> the end key
 //
 // and the Prefix typed before it all. Patterns are those of
-// packets/pattern.h. A setting that cannot be used (a pattern or a
+// packets/pattern.h. With the lead bytes of the device's double-byte code
+// page, Filter, Extract and Translate see characters: a pattern byte or a
+// translated byte is one only where a character begins, and a character of
+// two bytes is never translated, nor cut by Extract. A setting that cannot be used (a pattern or a
 // Translate line written badly by hand) is a problem of the shaping; while
 // one stands, every packet is ignored, so that nothing wrong is typed.
 
@@ -87,11 +90,14 @@ public:
 
     const std::vector<TShapingProblem>& Problems() const { return problems_; }
 
-    // What the packet's bytes become, with the end key given.
-    TShapedPacket Shape(const std::string& packetData, const std::string& endKeys) const;
+    // What the packet's bytes become, with the end key given. leadBytes:
+    // those of the device's double-byte code page (DeviceLeadBytes); none
+    // for one byte per character.
+    TShapedPacket Shape(const std::string& packetData, const std::string& endKeys,
+                        const TByteSet& leadBytes = TByteSet()) const;
 
 private:
-    void TypeTranslated(const std::string& text, TShapedPacket& shaped) const;
+    void TypeTranslated(const std::string& text, const TByteSet& leadBytes, TShapedPacket& shaped) const;
 
     std::string prefix_;
     TTranslateTable translate_;

@@ -42,6 +42,8 @@ const std::map<std::string, char16_t>& Cp932Pairs()
         {"\x82\xA0", u'\u3042'}, // あ
         {"\x81\x40", u'\u3000'}, // ideographic space
         {"\x83\x41", u'\u30A2'}, // ア
+        {"\x83\x5C", u'\u30BD'}, // ソ (its second byte is a backslash)
+        {"\x95\x5C", u'\u8868'}, // 表
     };
     return pairs;
 }

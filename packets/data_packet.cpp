@@ -141,6 +141,13 @@ bool TDataPacket::BeginMarkerComplete()
     return true;
 }
 
+void TDataPacket::BufferFull()
+{
+    const int32_t count = dataCount_;
+    dataCount_ = 0;
+    if (collection_ && collection_->OnBufferFull) collection_->OnBufferFull(*this, count);
+}
+
 bool TDataPacket::EndMarkerComplete()
 {
     TrimToLength();
@@ -225,8 +232,15 @@ int TDataPackets::CheckTimeout()
     return -1;
 }
 
+void TDataPackets::SetLeadBytes(const TByteSet& leadBytes)
+{
+    leadBytes_ = leadBytes;
+    afterLeadByte_ = false;
+}
+
 void TDataPackets::ResetAll()
 {
+    afterLeadByte_ = false; // the stream starts anew
     for (int i = 0; i < Count(); ++i) items_[static_cast<size_t>(i)]->ResetState();
 }
 

@@ -8,6 +8,12 @@
 // Markers and packet data are byte strings (std::string holding any byte,
 // 0 included), compared byte for byte. The per-byte path (ProcessByte,
 // FeedByte) allocates nothing: each definition allocates its buffer once.
+//
+// In a double-byte code page (Shift-JIS, GBK, Big5, Korean) the second byte
+// of a character can equal an ASCII byte (the Shift-JIS katakana SO is
+// 83 5C, 5C being a backslash): given the code page's lead bytes, the list
+// cuts the stream into characters, and a marker only begins where a
+// character does.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "components/core/component.h"
+#include "packets/byte_set.h"
 
 class TDataPacket;
 class TDataPackets;
@@ -43,17 +50,19 @@ public:
     void SetMarker(const std::string& s);
     void RestartMarker() { MarkerPos_ = 1; }
     // True when b completes the marker; an empty marker never matches.
-    bool MatchByte(uint8_t b)
+    // startsCharacter false: b is the second byte of a two-byte character,
+    // where no marker begins (one that began before goes on byte by byte).
+    bool MatchByte(uint8_t b, bool startsCharacter = true)
     {
         if (MarkerLength_ == 0) return false;
-        if (b == static_cast<uint8_t>(Marker_[MarkerPos_ - 1])) {
+        if ((startsCharacter || MarkerPos_ > 1) && b == static_cast<uint8_t>(Marker_[MarkerPos_ - 1])) {
             if (++MarkerPos_ > MarkerLength_) {
                 MarkerPos_ = 1;
                 return true;
             }
             return false;
         }
-        MarkerPos_ = b == static_cast<uint8_t>(Marker_[0]) ? 2 : 1;
+        MarkerPos_ = startsCharacter && b == static_cast<uint8_t>(Marker_[0]) ? 2 : 1;
         return false;
     }
 
@@ -101,8 +110,9 @@ public:
 
     void SetBufferSize(int32_t size);
     void ResetState();
-    // One received byte; true when a packet is complete.
-    inline bool ProcessByte(uint8_t b);
+    // One received byte; true when a packet is complete. startsCharacter
+    // false: b is the second byte of a two-byte character.
+    inline bool ProcessByte(uint8_t b, bool startsCharacter = true);
     // Asked at the detector's timeout: true when there is a packet to report.
     bool IsTimeoutPacket();
 
@@ -125,6 +135,7 @@ private:
     bool LengthStep(uint8_t b);
     bool BeginMarkerComplete();
     bool EndMarkerComplete();
+    void BufferFull();
 
     TDataPackets* collection_;
     TMarkerMatcher matcher_;
@@ -160,6 +171,17 @@ public:
     // Clears the list and adds a copy (Assign) of each definition of source.
     void Assign(const TDataPackets& source);
 
+    // The lead bytes of the stream's double-byte code page; none (the
+    // default) for a code page of one byte per character. The stream is cut
+    // into characters from the next byte on.
+    void SetLeadBytes(const TByteSet& leadBytes);
+    const TByteSet& LeadBytes() const { return leadBytes_; }
+    // Called when a definition's buffer was full: count bytes collected
+    // without an end are dropped, and the packet starts again at the start
+    // of the buffer. Called from the per-byte path: it must not change the
+    // list.
+    std::function<void(TDataPacket& packet, int32_t count)> OnBufferFull;
+
     // The index of the definition that completed a packet on b, or -1.
     inline int FeedByte(uint8_t b);
     // The index of the definition to report at a timeout, or -1.
@@ -170,22 +192,24 @@ public:
 private:
     TComponent* owner_;
     std::vector<std::unique_ptr<TDataPacket>> items_;
+    TByteSet leadBytes_;
+    bool afterLeadByte_ = false; // the last byte began a two-byte character
 };
 
 // The per-byte path, inline: one store and one comparison per definition.
-bool TDataPacket::ProcessByte(uint8_t b)
+bool TDataPacket::ProcessByte(uint8_t b, bool startsCharacter)
 {
     if (!Active || mode_ == pmIdle) return false;
     if (mode_ == pmWaitBegin) {
         // Bytes before the begin marker are not kept.
-        return matcher_.MatchByte(b) && BeginMarkerComplete();
+        return matcher_.MatchByte(b, startsCharacter) && BeginMarkerComplete();
     }
     if (dataCount_ < bufferSize_)
         buffer_[dataCount_++] = static_cast<char8_t>(b);
     else
-        dataCount_ = 0; // a full buffer starts over; the byte is dropped
+        BufferFull(); // starts over; the byte is dropped
     switch (mode_) {
-    case pmWaitEnd: return matcher_.MatchByte(b) && EndMarkerComplete();
+    case pmWaitEnd: return matcher_.MatchByte(b, startsCharacter) && EndMarkerComplete();
     case pmByLength: return LengthStep(b);
     default: // pmByTimeout
         return false;
@@ -194,10 +218,20 @@ bool TDataPacket::ProcessByte(uint8_t b)
 
 int TDataPackets::FeedByte(uint8_t b)
 {
+    // The second byte of a two-byte character is never a control character
+    // or a blank: after a lead byte, such a byte begins a character of its
+    // own (as the text decoder reads it).
+    bool startsCharacter = true;
+    if (afterLeadByte_ && b > 0x20) {
+        startsCharacter = false;
+        afterLeadByte_ = false;
+    } else {
+        afterLeadByte_ = leadBytes_.Has(b);
+    }
     // Count is read each time: a length callback may change the list.
     for (size_t i = 0; i < items_.size(); ++i) {
         TDataPacket& packet = *items_[i];
-        if (packet.ProcessByte(b)) {
+        if (packet.ProcessByte(b, startsCharacter)) {
             if (packet.ResetOthers) ResetAllExcept(static_cast<int>(i));
             return static_cast<int>(i);
         }

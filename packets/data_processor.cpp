@@ -1,6 +1,7 @@
 #include "data_processor.h"
 
 #include <exception>
+#include <utility>
 
 #include "components/core/sysutils.h"
 
@@ -26,6 +27,12 @@ TDataProtocol::TDataProtocol(TComponent* owner)
     : TCustomDataProcessor(owner), dataPackets_(std::make_unique<TDataPackets>(this))
 {
     LogPrefix = "DataProt: ";
+    dataPackets_->OnBufferFull = [this](TDataPacket& packet, int32_t count) {
+        if (fullIndex_ < 0) {
+            fullIndex_ = packet.Index();
+            fullCount_ = count;
+        }
+    };
 }
 
 TDataProtocol::~TDataProtocol()
@@ -45,6 +52,13 @@ void TDataProtocol::ProcessData(const uint8_t* data, int count, bool& handled)
     if (Active() && dataPackets_->Count() > 0) {
         for (int k = 0; k < count; ++k) {
             const int index = dataPackets_->FeedByte(data[k]);
+            if (fullIndex_ >= 0) {
+                try {
+                    DoBufferFull();
+                } catch (...) {
+                    if (!firstFailure) firstFailure = std::current_exception();
+                }
+            }
             if (index >= 0) {
                 try {
                     DoDataPacket(index);
@@ -124,6 +138,25 @@ void TDataProtocol::DoTimeout()
     if (failure)
         ReportFatalError(kHandlerFailedCode, kHandlerFailedDetail,
                          "EXCEPTION in OnTimout handler." + MessageOf(failure));
+}
+
+void TDataProtocol::DoBufferFull()
+{
+    const int index = std::exchange(fullIndex_, -1);
+    if (!OnBufferFull) return;
+    // The handler may change the list; a definition that a length callback
+    // removed meanwhile is told as none.
+    TDataPacket* packet = index < dataPackets_->Count() ? dataPackets_->Items(index) : nullptr;
+    const TBufferFullEvent handler = OnBufferFull;
+    std::exception_ptr failure;
+    try {
+        handler(this, packet, fullCount_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        ReportFatalError(kHandlerFailedCode, kHandlerFailedDetail,
+                         "EXCEPTION in OnBufferFull handler." + MessageOf(failure));
 }
 
 void TDataProtocol::ResetPackets()

@@ -23,6 +23,10 @@
 #include "data_processor_base.h"
 
 using TDataPacketEvent = std::function<void(TObject* sender, TDataPacket* packet)>;
+// A definition's buffer was full: the count bytes it had collected without
+// completing a packet are dropped, and it collects again from the start of
+// its buffer.
+using TBufferFullEvent = std::function<void(TObject* sender, TDataPacket* packet, int32_t count)>;
 
 class TDataProtocol : public TCustomDataProcessor {
 public:
@@ -46,6 +50,16 @@ public:
     // means no timer.
     int32_t Timeout = 0;
     TNotifyEvent OnTimeout;
+    // Raised once for a byte that found one definition's buffer full or
+    // more (those of a list cut the same stream, and often fill at the
+    // same byte): for the first of them in list order, before any packet
+    // completed by that byte. A failing handler is reported as for
+    // OnDataPacket.
+    TBufferFullEvent OnBufferFull;
+
+    // The lead bytes of the device's double-byte code page (none for one
+    // of one byte per character): markers begin only where characters do.
+    void SetLeadBytes(const TByteSet& leadBytes) { dataPackets_->SetLeadBytes(leadBytes); }
 
     void ProcessData(const uint8_t* data, int count, bool& handled) override;
     void TimerExpired() override;
@@ -59,7 +73,13 @@ protected:
     void MediumOpened() override;
 
 private:
+    void DoBufferFull();
+
     std::unique_ptr<TDataPackets> dataPackets_;
+    // The definition whose buffer the current byte found full, and its
+    // count; -1: none.
+    int fullIndex_ = -1;
+    int32_t fullCount_ = 0;
 };
 
 // The detector as the main window uses it: active from creation, log lines

@@ -17,13 +17,13 @@ bool TPattern::Compile(std::string_view text, TPattern& pattern, TPatternError& 
     return true;
 }
 
-bool TPattern::Search(std::string_view input, TPatternMatch& match) const
+bool TPattern::Search(std::string_view input, TPatternMatch& match, const TByteSet& leadBytes) const
 {
-    return RunPattern(program_, input, match);
+    return RunPattern(program_, input, match, leadBytes);
 }
 
-bool TPattern::Matches(std::string_view input) const
+bool TPattern::Matches(std::string_view input, const TByteSet& leadBytes) const
 {
     TPatternMatch match;
-    return RunPattern(program_, input, match);
+    return RunPattern(program_, input, match, leadBytes);
 }

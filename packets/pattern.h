@@ -26,8 +26,11 @@ public:
     static bool Compile(std::string_view text, TPattern& pattern, TPatternError& error);
 
     // Searches the input for the first match; false when there is none.
-    bool Search(std::string_view input, TPatternMatch& match) const;
-    bool Matches(std::string_view input) const;
+    // leadBytes: those of the input's double-byte code page, which makes
+    // the search read it a character at a time (pattern_vm.h); none for one
+    // byte per character.
+    bool Search(std::string_view input, TPatternMatch& match, const TByteSet& leadBytes = TByteSet()) const;
+    bool Matches(std::string_view input, const TByteSet& leadBytes = TByteSet()) const;
 
     // Whether the pattern has a group, and so whether "the first group" of a
     // match means anything.

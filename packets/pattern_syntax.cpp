@@ -1,5 +1,7 @@
 #include "pattern_syntax.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "components/core/sysutils.h"
@@ -54,12 +56,20 @@ TByteSet OneByte(uint8_t b)
     return s;
 }
 
+// A node is complete once its children are in place: its size follows.
+Node Complete(Node node)
+{
+    node->Size = PatternNodeProgramSize(*node);
+    return node;
+}
+
 Node MakeNode(TPatternNodeKind kind)
 {
     auto node = std::make_unique<TPatternNode>();
     node->Kind = kind;
     node->Nullable =
         kind == TPatternNodeKind::Empty || kind == TPatternNodeKind::Start || kind == TPatternNodeKind::End;
+    node->Size = 1; // a leaf's; Complete works it out for the others
     return node;
 }
 
@@ -92,6 +102,7 @@ public:
         TPatternTree tree;
         tree.Root = Disjunction(0);
         if (pos_ < text_.size()) Fail("unmatched )", pos_); // the only way Disjunction stops early
+        if (repeatTooLarge_) Fail("repetitions too large", *repeatTooLarge_);
         tree.Groups = groups_;
         tree.ProgramSize = ProgramSizeWithFrame(*tree.Root);
         if (tree.ProgramSize > kMaxPatternProgram) Fail("pattern too large", 0);
@@ -118,9 +129,20 @@ private:
         return SaturatingAdd(PatternNodeProgramSize(root), 3);
     }
 
-    void CheckSize(const TPatternNode& node, size_t at) const
+    // A size beyond the limit is meaningless once a repetition has passed
+    // it: that repetition is what the error names.
+    void CheckSize(size_t size, size_t at) const
     {
-        if (PatternNodeProgramSize(node) > kMaxPatternProgram) Fail("pattern too large", at);
+        if (size > kMaxPatternProgram && !repeatTooLarge_) Fail("pattern too large", at);
+    }
+
+    // A repetition that passes the limit is named, once the text has been
+    // read, by the outermost one around it: that is the one to shorten.
+    // Nodes complete inner first, so a later one that begins no later
+    // holds the one found before.
+    void RepeatTooLarge(size_t at)
+    {
+        if (!repeatTooLarge_ || at <= *repeatTooLarge_) repeatTooLarge_ = at;
     }
 
     Node Disjunction(int depth)
@@ -135,7 +157,8 @@ private:
         Node node = MakeNode(TPatternNodeKind::Alternate);
         for (auto& a : alternatives) node->Nullable = node->Nullable || a->Nullable;
         node->Children = std::move(alternatives);
-        CheckSize(*node, pos_);
+        node = Complete(std::move(node));
+        CheckSize(node->Size, pos_);
         return node;
     }
 
@@ -146,8 +169,8 @@ private:
         while (!AtEnd() && Peek() != '|' && Peek() != ')') {
             const size_t at = pos_;
             terms.push_back(Term(depth));
-            size = SaturatingAdd(size, PatternNodeProgramSize(*terms.back()));
-            if (size > kMaxPatternProgram) Fail("pattern too large", at);
+            size = SaturatingAdd(size, terms.back()->Size);
+            CheckSize(size, at);
         }
         if (terms.empty()) return MakeNode(TPatternNodeKind::Empty);
         if (terms.size() == 1) return std::move(terms[0]);
@@ -155,7 +178,7 @@ private:
         node->Nullable = true;
         for (auto& t : terms) node->Nullable = node->Nullable && t->Nullable;
         node->Children = std::move(terms);
-        return node;
+        return Complete(std::move(node));
     }
 
     Node Term(int depth)
@@ -172,7 +195,7 @@ private:
         if (AtEnd() || !IsQuantifierStart()) return atom;
         Node repeat = Quantifier(std::move(atom));
         if (!AtEnd() && IsQuantifierStart()) Fail("nothing to repeat", pos_);
-        CheckSize(*repeat, at);
+        if (repeat->Size > kMaxPatternProgram) RepeatTooLarge(at);
         return repeat;
     }
 
@@ -212,7 +235,7 @@ private:
             ++pos_;
         }
         node->Children.push_back(std::move(atom));
-        return node;
+        return Complete(std::move(node));
     }
 
     int Count()
@@ -245,7 +268,7 @@ private:
             ++pos_; // ')'
             group->Nullable = inner->Nullable;
             group->Children.push_back(std::move(inner));
-            return group;
+            return Complete(std::move(group));
         }
         case '[': return Class(at);
         case '\\': return MakeBytes(Escape(at));
@@ -370,11 +393,15 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     int groups_ = 0;
+    std::optional<size_t> repeatTooLarge_; // where the outermost such repetition begins
 };
 
 } // namespace
 
-size_t PatternNodeProgramSize(const TPatternNode& node)
+namespace {
+
+// The instructions of a node, from its children's sizes.
+size_t InstructionsOf(const TPatternNode& node)
 {
     switch (node.Kind) {
     case TPatternNodeKind::Empty: return 0;
@@ -383,20 +410,20 @@ size_t PatternNodeProgramSize(const TPatternNode& node)
     case TPatternNodeKind::End: return 1;
     case TPatternNodeKind::Concat: {
         size_t size = 0;
-        for (const auto& child : node.Children) size = SaturatingAdd(size, PatternNodeProgramSize(*child));
+        for (const auto& child : node.Children) size = SaturatingAdd(size, child->Size);
         return size;
     }
     case TPatternNodeKind::Alternate: {
         size_t size = 2 * (node.Children.size() - 1); // a split and a jump for all but the last
-        for (const auto& child : node.Children) size = SaturatingAdd(size, PatternNodeProgramSize(*child));
+        for (const auto& child : node.Children) size = SaturatingAdd(size, child->Size);
         return size;
     }
     case TPatternNodeKind::Group:
         // Only the first group is captured.
-        return SaturatingAdd(PatternNodeProgramSize(*node.Children[0]), node.Group == 1 ? 2 : 0);
+        return SaturatingAdd(node.Children[0]->Size, node.Group == 1 ? 2 : 0);
     case TPatternNodeKind::Repeat: {
         const TPatternNode& body = *node.Children[0];
-        const size_t once = PatternNodeProgramSize(body);
+        const size_t once = body.Size;
         // An optional pass of a body that can match the empty text is
         // bracketed by the two instructions that refuse an empty pass.
         const size_t guard = body.Nullable ? 2 : 0;
@@ -407,6 +434,15 @@ size_t PatternNodeProgramSize(const TPatternNode& node)
     }
     }
     return 0;
+}
+
+} // namespace
+
+size_t PatternNodeProgramSize(const TPatternNode& node)
+{
+    // A node that the compiler writes out costs it a step, instructions or
+    // none; its children were counted as they were written out.
+    return std::max<size_t>(InstructionsOf(node), 1);
 }
 
 bool ParsePattern(std::string_view text, TPatternTree& tree, TPatternError& error)

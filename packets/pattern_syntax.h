@@ -39,7 +39,11 @@ inline constexpr int kMaxPatternNesting = 20;
 inline constexpr int kMaxPatternRepeat = 1000;
 // Counted repetitions are written out, so a pattern's program can grow
 // quickly ((x{1000}){1000}); a pattern whose program would hold more
-// instructions than this is refused.
+// instructions than this is refused. Every node that the compiler writes
+// out counts, one at least, also where it writes no instruction (an empty
+// group, a repetition {0}): ((){1000}){1000} would cost the compiler a
+// million steps for a program of nothing. So the compiler's work stays in
+// proportion to this limit, whatever the pattern.
 inline constexpr size_t kMaxPatternProgram = 5000;
 
 // What is wrong with a pattern and where: At counts the pattern's
@@ -70,6 +74,7 @@ struct TPatternNode {
     int Max = 0;
     bool Greedy = true;
     bool Nullable = false; // whether it can match the empty text
+    size_t Size = 0;       // PatternNodeProgramSize, once the node is complete
     std::vector<std::unique_ptr<TPatternNode>> Children;
 };
 
@@ -83,6 +88,7 @@ struct TPatternTree {
 // language.
 bool ParsePattern(std::string_view text, TPatternTree& tree, TPatternError& error);
 
-// The number of instructions the compiler emits for a node (the parser keeps
-// the total under kMaxPatternProgram as it goes).
+// What the compiler writes out for a node: its instructions, where every
+// node written out counts one at least (the parser keeps the total under
+// kMaxPatternProgram). Worked out from the children's Size.
 size_t PatternNodeProgramSize(const TPatternNode& node);

@@ -40,10 +40,10 @@ private:
 
 class TPikeVm {
 public:
-    TPikeVm(const TPatternProgram& program, std::string_view input)
+    TPikeVm(const TPatternProgram& program, std::string_view input, const TByteSet& leadBytes)
         : code_(program.Code), program_(program), in_(reinterpret_cast<const uint8_t*>(input.data())),
           size_(input.size()), stride_(program.Depth + 1), states_(program.Code.size() * stride_),
-          seen_(states_, 0)
+          seen_(states_, 0), lead_(leadBytes), characters_(!leadBytes.Empty())
     {
     }
 
@@ -60,6 +60,7 @@ public:
                 }
                 Add(current_, TThread{0, 0, {-1, -1, -1, -1}}, 0, pos);
             }
+            const size_t step = pos < size_ ? CharacterLength(pos) : 0;
             // Nothing left to follow, and no later start can match (or
             // would have lower priority than the match found).
             if (current_.Empty() && (matched || program_.AnchoredStart)) break;
@@ -70,12 +71,12 @@ public:
                     best = t;
                     break; // the threads behind it have lower priority
                 }
-                if (pos < size_ && Consumes(instr, in_[pos])) Add(next_, t, instr.Next, pos + 1);
+                if (pos < size_ && Consumes(instr, in_[pos])) Add(next_, t, instr.Next, pos + step);
             }
             current_.Swap(next_);
             next_.Clear();
             if (pos == size_) break;
-            ++pos;
+            pos += step;
         }
         if (!matched) return false;
         match.Begin = static_cast<size_t>(best.Cap[0]);
@@ -93,11 +94,23 @@ private:
         return instr.Op == TPatternOp::Class && program_.Classes[instr.X].Has(b);
     }
 
+    // The bytes of the character at pos (before the end): two for a lead
+    // byte and a byte that can follow it.
+    size_t CharacterLength(size_t pos) const
+    {
+        if (!characters_ || !lead_.Has(in_[pos]) || pos + 1 >= size_ || in_[pos + 1] <= 0x20) return 1;
+        return 2;
+    }
+
     // The first position from pos on whose byte can begin a match; the end
     // of the input when there is none.
     size_t NextPossibleStart(size_t pos) const
     {
         const TByteSet& first = program_.FirstBytes;
+        if (characters_) {
+            while (pos < size_ && !first.Has(in_[pos])) pos += CharacterLength(pos);
+            return pos;
+        }
         if (program_.OneFirstByte) {
             const void* found = std::memchr(in_ + pos, first.First(), size_ - pos);
             return found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - in_) : size_;
@@ -160,12 +173,15 @@ private:
     std::vector<uint32_t> seen_; // per state: the input position + 1 it was last added at
     TThreadList current_, next_;
     std::vector<TPatternStep> pending_;
+    const TByteSet& lead_;
+    bool characters_; // the input is read a character at a time
 };
 
 } // namespace
 
-bool RunPattern(const TPatternProgram& program, std::string_view input, TPatternMatch& match)
+bool RunPattern(const TPatternProgram& program, std::string_view input, TPatternMatch& match,
+                const TByteSet& leadBytes)
 {
     if (input.size() >= INT32_MAX) return false; // capture positions are 32-bit
-    return TPikeVm(program, input).Run(match);
+    return TPikeVm(program, input, leadBytes).Run(match);
 }

@@ -15,10 +15,17 @@
 // Leftmost-first, as a backtracking matcher would find it: the search tries
 // each start position from the left; at one position, the match of the
 // thread with the highest priority wins, and the threads behind it stop.
+//
+// Given the lead bytes of a double-byte code page, the input is read a
+// character at a time: a lead byte and the byte after it (unless that is a
+// control character or a blank) are one character, which an instruction
+// that consumes tests by its first byte and consumes whole. Matches begin
+// and end, and groups are cut, only between characters.
 
 #include <cstddef>
 #include <string_view>
 
+#include "packets/byte_set.h"
 #include "packets/pattern_program.h"
 
 struct TPatternMatch {
@@ -30,4 +37,7 @@ struct TPatternMatch {
 };
 
 // Searches the input for the first match; false when there is none.
-bool RunPattern(const TPatternProgram& program, std::string_view input, TPatternMatch& match);
+// leadBytes: those of the input's double-byte code page; none (the
+// default) for one byte per character.
+bool RunPattern(const TPatternProgram& program, std::string_view input, TPatternMatch& match,
+                const TByteSet& leadBytes = TByteSet());

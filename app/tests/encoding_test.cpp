@@ -124,6 +124,22 @@ TEST_F(MainWindowTest, TheEndKeyIsTheUsersTextInTheAnsiCodePageWhateverTheDevice
     EXPECT_TRUE(HasLogLine(LogText(), "Sent: \xC3\xBC\xFC{tab}")) << LogText();
 }
 
+// Shift-JIS: the second byte of "ソ" (83 5C) and "表" (95 5C) is a
+// backslash. Neither ends the packet at the marker 5C nor is translated by
+// the Translate line for 5C; the backslash of its own does both.
+TEST_F(MainWindowTest, ShiftJisCharactersAreNeitherMarkersNorTranslated)
+{
+    StoreString("EOP_In", "5C");
+    StoreString("EOP_Out", "{enter}");
+    StoreString("Encoding", "932");
+    StoreString("Translate", "5C={TAB}");
+    TF_Main& f = Create();
+    Feed(f, "\x83\\\x95\\12\\");
+    EXPECT_EQ(keyboard.TypedText(), u"\u30BD\u886812\t\r");
+    EXPECT_TRUE(HasLogLine(LogText(), "Sent: \x83\\\x95\\12{TAB}{enter}")) << LogText();
+    EXPECT_TRUE(keyboard.MessageBoxes().empty());
+}
+
 TEST_F(MainWindowTest, KeyStringDevicesAreDecodedToo)
 {
     StoreString("EOP_In", "0D");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/encoding_setting.h"
+#include "app/packet_reading.h"
 #include "app/packet_shaping.h"
 #include "app/settings.h"
 #include "app/translate_table.h"
@@ -294,6 +296,97 @@ TEST(PacketShaping, SentTextIsThePartsInOrder)
     EXPECT_EQ(shaped.SentText(), "{F2}a{F8}b{enter}");
 }
 
+// --- Double-byte code pages ----------------------------------------------------------------
+
+// Shift-JIS "ソ" is 83 5C and "表" 95 5C: their second byte is a backslash.
+// With the device's lead bytes, Translate, Filter and Extract see the
+// characters; a backslash of its own is still one.
+const std::string kSo = "\x83\\";
+const std::string kHyo = "\x95\\";
+
+struct CharacterShapeCase {
+    const char* label;
+    TSettings settings;
+    std::string packet;
+    TPacketOutcome outcome;
+    std::vector<TTypingPart> parts;
+    std::u16string typed; // what the device's part reads as
+};
+
+const std::vector<CharacterShapeCase> kCharacterShapeCases = {
+    {"translate a backslash, not a second byte",
+     Shaping("", {"5C={TAB}"}, "", ""),
+     kSo + "1\\" + kHyo + "2",
+     TPacketOutcome::Typed,
+     {Literal(kSo + "1"), Keys("{TAB}"), Literal(kHyo + "2")},
+     u"\u30BD1{TAB}\u88682"},
+    {"translate, device key strings",
+     Shaping("", {"5C=+"}, "", "", true),
+     kSo + "\\a",
+     TPacketOutcome::Typed,
+     {Keys(kSo + "+a")},
+     u"\u30BD+a"},
+    {"a translated lead byte leaves its character whole",
+     Shaping("", {"83=x"}, "", ""),
+     kSo + "\x83",
+     TPacketOutcome::Typed,
+     {Literal(kSo), Keys("x")},
+     u"\u30BDx"},
+    {"filter for a backslash", Shaping("", {}, "\\\\", ""), kSo + kHyo, TPacketOutcome::Ignored, {}, u""},
+    {"extract up to a backslash",
+     Shaping("", {}, "", "^([^\\\\]+)\\\\"),
+     kSo + kHyo + "\\12",
+     TPacketOutcome::Typed,
+     {Literal(kSo + kHyo)},
+     u"\u30BD\u8868"},
+    {"extract any character",
+     Shaping("", {}, "", "(.)$"),
+     "ab" + kSo,
+     TPacketOutcome::Typed,
+     {Literal(kSo)},
+     u"\u30BD"},
+};
+
+class CharacterShapeTable : public ::testing::TestWithParam<CharacterShapeCase> {};
+
+TEST_P(CharacterShapeTable, ShiftJisCharactersStayWhole)
+{
+    const CharacterShapeCase& c = GetParam();
+    TFakeCodePages pages;
+    const TCodePageEncoding shiftJis = *FindCodePageEncoding(pages, {TEncodingChoice::CodePage, 932});
+    const TShapedPacket shaped =
+        TPacketShaping(c.settings).Shape(c.packet, "", DeviceLeadBytes(pages, shiftJis));
+    EXPECT_EQ(shaped.Outcome, c.outcome) << shaped.Reason;
+    EXPECT_EQ(shaped.Parts, c.parts);
+    std::u16string typed;
+    const TReadPacket read = ReadShapedPacket(shaped, pages, shiftJis);
+    for (const TReadPart& part : read.Parts) typed += part.Text;
+    EXPECT_TRUE(typed == c.typed);
+    EXPECT_EQ(read.InvalidBytes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaping, CharacterShapeTable, ::testing::ValuesIn(kCharacterShapeCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.label; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(PacketShaping, LeadBytesAreThoseOfDoubleByteCodePagesOnly)
+{
+    TFakeCodePages pages;
+    const TByteSet shiftJis =
+        DeviceLeadBytes(pages, *FindCodePageEncoding(pages, {TEncodingChoice::CodePage, 932}));
+    EXPECT_TRUE(shiftJis.Has(0x81) && shiftJis.Has(0x9F) && shiftJis.Has(0xE0) && shiftJis.Has(0xFC));
+    EXPECT_FALSE(shiftJis.Has(0x80) || shiftJis.Has(0xA0) || shiftJis.Has(0x5C) || shiftJis.Has(0xFD));
+    EXPECT_EQ(shiftJis.Count(), 31 + 29);
+    for (const TTextEncoding other :
+         {TTextEncoding{TEncodingChoice::Ansi}, TTextEncoding{TEncodingChoice::Utf8},
+          TTextEncoding{TEncodingChoice::CodePage, 850}})
+        EXPECT_TRUE(DeviceLeadBytes(pages, *FindCodePageEncoding(pages, other)).Empty());
+}
+
 // --- Try it ------------------------------------------------------------------------------
 
 TEST(TryIt, EscapesStandForBytes)
@@ -313,7 +406,8 @@ std::string Told(const TSettings& settings, const std::string& input, const std:
 {
     TFakeCodePages pages;
     const auto device = FindCodePageEncoding(pages, encoding);
-    const TShapedPacket shaped = TPacketShaping(settings).Shape(TryItBytes(input), endKeys);
+    const TShapedPacket shaped =
+        TPacketShaping(settings).Shape(TryItBytes(input), endKeys, DeviceLeadBytes(pages, *device));
     const std::u16string told =
         DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, *device), device->NotValidText());
     std::string utf8;

@@ -807,7 +807,9 @@ void StoreShaping(const std::string& filter, const std::string& extract, const s
 
 // A scale's stable readings ("ST,") give their number; the rest is logged as
 // ignored. Neither a pattern that takes a backtracking matcher exponential
-// time nor a packet of 16,000 bytes holds up the packet after it.
+// time nor a packet of 16,000 bytes holds up the packet after it; 17,000
+// bytes without an end overflow the packet, which is told, and what
+// follows the byte that did not fit is the next packet.
 TEST_F(ProgramTest, FilterAndExtractTypeTheNumberOfStableReadingsOnly)
 {
     StoreSettings("0D0A", "{enter}");
@@ -824,6 +826,10 @@ TEST_F(ProgramTest, FilterAndExtractTypeTheNumberOfStableReadingsOnly)
          {"Ignored: " + sixtyAs + "b", "Sent: 0.500{enter}"},
          L"0.500\r\n"},
         {{big + "\r\nST,GS,+  1.000kg\r\n"}, {"Ignored: " + big, "Sent: 1.000{enter}"}, L"1.000\r\n"},
+        {{std::string(16385, 'y') + std::string(615, 'z') + "\r\nST,GS,+  2.000kg\r\n"},
+         {"Dropped: 16384 bytes without an end of packet", "Ignored: " + std::string(615, 'z'),
+          "Sent: 2.000{enter}"},
+         L"2.000\r\n"},
     };
     for (const Delivery& d : deliveries) ExpectDelivery(d);
     EXPECT_EQ(program.Stop(), 0u);
@@ -858,6 +864,15 @@ TEST_F(ProgramTest, AnExtractThatIsNotValidIsToldAndNothingIsTyped)
     WaitForLog("Extract pattern is not valid: missing ) at 7");
     ExpectDelivery({{"ST,GS,+  12.345kg\r\n7\r\n"}, {"Ignored: ST,GS,+  12.345kg", "Ignored: 7"}, L""});
     EXPECT_EQ(CountLog("Extract pattern is not valid: missing ) at 7"), 1);
+    EXPECT_EQ(program.Stop(), 0u);
+
+    // Repetitions of an empty group a thousand times over: a program of
+    // nothing, but 10^12 steps to write it out. Refused at start; the
+    // program answers and logs each packet.
+    StoreShaping("", "()((((){1000}){1000}){1000}){1000}");
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    WaitForLog("Extract pattern is not valid: repetitions too large at 3");
+    ExpectDelivery({{"ST,GS,+  12.345kg\r\n"}, {"Ignored: ST,GS,+  12.345kg"}, L""});
     EXPECT_EQ(program.Stop(), 0u);
 }
 

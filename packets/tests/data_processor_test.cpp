@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -297,6 +298,158 @@ TEST_F(DetectorTest, DefinitionsAddedLaterAreIdleUntilTheMediumOpens)
     medium.Open();
     Feed("a\n");
     EXPECT_EQ(Take(), Events{"packet 0 a\n"});
+}
+
+// --- a full buffer ---------------------------------------------------------
+
+using Events = std::vector<std::string>;
+
+// 16384 bytes without the marker fill both definitions' buffers at once: the
+// next byte is dropped, both start again at the start of their buffers, and
+// the detector tells it once, with the count the first definition held.
+struct OverflowCase {
+    std::string name;
+    std::string marker;
+    std::vector<size_t> blocks; // sizes of blocks of 'a'
+    Events expected;            // after the blocks
+};
+
+const std::vector<OverflowCase> kOverflowCases = {
+    {"a packet of exactly the buffer size", "\r\n", {16382}, {}},
+    {"one byte more", "\r\n", {16384, 1}, {"full 0 16384"}},
+    {"in one block", "\r\n", {17000}, {"full 0 16384"}},
+    {"twice", "\r\n", {16385 * 2}, {"full 0 16384", "full 0 16384"}},
+    {"no marker: the timeout definition", "", {8000, 8385}, {"full 1 16384"}},
+};
+
+class DetectorOverflow : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(DetectorOverflow, IsToldOnceAndThePacketStartsAgain)
+{
+    const OverflowCase& c = GetParam();
+    manual_clock::Reset();
+    FakeMedium medium;
+    TDataProcessor dp;
+    ConfigureMarkerAndTimeout(dp, c.marker);
+    dp.AttachMedium(&medium);
+    medium.Open();
+    Events events;
+    dp.OnDataPacket = [&](TObject*, TDataPacket* p) {
+        events.push_back("packet " + std::to_string(p->Index()) + " " + p->PacketData());
+    };
+    dp.OnBufferFull = [&](TObject* sender, TDataPacket* p, int32_t count) {
+        EXPECT_EQ(sender, &dp);
+        events.push_back("full " + std::to_string(p->Index()) + " " + std::to_string(count));
+    };
+    bool handled = false;
+    size_t total = 0;
+    for (size_t size : c.blocks) {
+        const std::string block(size, 'a');
+        dp.ProcessData(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(size), handled);
+        total += size;
+    }
+    EXPECT_EQ(events, c.expected);
+    // The rule stays: what follows the dropped byte is collected from the
+    // start of the buffer.
+    const size_t kept = total % 16385;
+    const TDataPacket* collecting = dp.DataPackets().Items(c.marker.empty() ? 1 : 0);
+    EXPECT_EQ(collecting->DataCount(), static_cast<int32_t>(kept));
+    if (!c.marker.empty()) {
+        events.clear();
+        const std::string end = "\r\n";
+        dp.ProcessData(reinterpret_cast<const uint8_t*>(end.data()), 2, handled);
+        EXPECT_EQ(events, Events{"packet 0 " + std::string(kept, 'a') + end});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorOverflow, ::testing::ValuesIn(kOverflowCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char ch : info.param.name)
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+TEST_F(DetectorTest, FailingBufferFullHandlerIsReportedAfterTheBlock)
+{
+    ConfigureLikeMainWindow(kCrLf);
+    std::vector<std::string> fatal;
+    dp.OnFatalError = [&](TObject*, uint32_t, uint32_t, const std::string& msg, bool&) {
+        fatal.push_back(msg);
+    };
+    dp.OnBufferFull = [](TObject*, TDataPacket*, int32_t) { throw Exception("log full"); };
+    try {
+        Feed(std::string(16385, 'a') + "b\r\n");
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "EXCEPTION in OnBufferFull handler.log full");
+    }
+    EXPECT_EQ(fatal, std::vector<std::string>{"EXCEPTION in OnBufferFull handler.log full"});
+    // the packet after the dropped byte was still delivered
+    EXPECT_EQ(Take(), Events{"packet 0 b\r\n"});
+}
+
+// --- double-byte code pages -------------------------------------------------
+
+// The lead bytes of Shift-JIS (code page 932).
+TByteSet ShiftJisLeadBytes()
+{
+    TByteSet lead;
+    lead.AddRange(0x81, 0x9F);
+    lead.AddRange(0xE0, 0xFC);
+    return lead;
+}
+
+struct CharacterCase {
+    std::string name;
+    std::string marker;
+    std::string input;
+    Events expected;
+};
+
+// "ソ" is 83 5C in Shift-JIS, 5C being a backslash; "表" is 95 5C.
+const std::vector<CharacterCase> kCharacterCases = {
+    {"backslash marker after katakana SO", "\\", "\x83\\\x95\\ab\\x", {"packet 0 \x83\\\x95\\ab\\"}},
+    {"backslash marker right after a byte pair", "\\", "\x83\\\\", {"packet 0 \x83\\\\"}},
+    {"two-byte marker SO", "\x83\\", "a\x83\\b", {"packet 0 a\x83\\"}},
+    {"two-byte marker not inside a pair", "\x83\\", "\x83\x83\\", {}},
+    {"a lead byte before CR LF stands alone", "\r\n", "ab\x83\r\n", {"packet 0 ab\x83\r\n"}},
+    {"a marker begun in a pair goes on", "\\\x83\\", "\\\x83\\", {"packet 0 \\\x83\\"}},
+};
+
+class DetectorCharacters : public ::testing::TestWithParam<CharacterCase> {};
+
+TEST_P(DetectorCharacters, MarkersBeginOnlyWhereCharactersDo)
+{
+    const CharacterCase& c = GetParam();
+    manual_clock::Reset();
+    FakeMedium medium;
+    TDataProcessor dp;
+    ConfigureMarkerAndTimeout(dp, c.marker);
+    dp.SetLeadBytes(ShiftJisLeadBytes());
+    dp.AttachMedium(&medium);
+    medium.Open();
+    Events events;
+    dp.OnDataPacket = [&](TObject*, TDataPacket* p) { events.push_back("packet 0 " + p->PacketData()); };
+    // Byte by byte: a character cut over two blocks is still one.
+    bool handled = false;
+    for (char ch : c.input) dp.ProcessData(reinterpret_cast<const uint8_t*>(&ch), 1, handled);
+    EXPECT_EQ(events, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorCharacters, ::testing::ValuesIn(kCharacterCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char ch : info.param.name)
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+TEST_F(DetectorTest, WithoutLeadBytesEveryByteMayBeAMarker)
+{
+    ConfigureLikeMainWindow("\\");
+    Feed("\x83\\");
+    EXPECT_EQ(Take(), Events{"packet 0 \x83\\"});
 }
 
 // --- failures -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -230,7 +231,7 @@ const std::vector<ErrorCase> kErrors = {
     {"\\x1", "\\x needs two hexadecimal digits at 1"},
     {"\\xG0", "\\x needs two hexadecimal digits at 1"},
     {"(((((((((((((((((((((a)))))))))))))))))))))", "groups nested more than 20 deep at 21"},
-    {"((a{1000}){1000})", "pattern too large at 2"},
+    {"((a{1000}){1000})", "repetitions too large at 2"},
     {"a{1000}b{1000}c{1000}d{1000}e{1000}f{1000}", "pattern too large at 36"},
 };
 
@@ -246,6 +247,142 @@ TEST_P(PatternErrors, NameWhatIsWrongAndWhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, PatternErrors, ::testing::ValuesIn(kErrors));
+
+// Repetitions written out multiply: every node that they write out counts
+// against the limit, also one that holds no instruction (an empty group, a
+// repetition {0}), or the compiler would loop a million times and more for a
+// program of nothing. The error names the outermost repetition that passes
+// the limit; a sum of repetitions that passes it, the term where it does.
+struct MultiplyCase {
+    std::string pattern;
+    std::string error; // empty: accepted
+    std::string input = "";
+    std::string match = ""; // what an accepted pattern matches in input
+};
+
+const std::vector<MultiplyCase> kMultiplying = {
+    {"()((((){1000}){1000}){1000}){1000}", "repetitions too large at 3"},
+    {"((){1000}){1000}", "repetitions too large at 1"},
+    {"x((){1000}){6}", "repetitions too large at 2"},
+    {"(((a){0}){1000}){1000}", "repetitions too large at 1"},
+    {"(|){1000}", "repetitions too large at 1"},
+    {"(a(){1000}){5}", "repetitions too large at 1"},
+    {"(a|((){100}){100})b", "repetitions too large at 4"},
+    {"((){100}){100}|(){1000}", "repetitions too large at 1"},
+    {"(){1000}(){1000}(){1000}(){1000}(){1000}(){1000}", "pattern too large at 25"},
+    {"((){1000}){1000}(", "missing ) at 18"},
+    // At the limit and below it: compiled, and they match as before.
+    {"(){1000}", "", "ab", ""},
+    {"(a(){1000}){4}", "", "aaaaa", "aaaa"},
+    {"()((((){10}){10}){10}){4}b", "", "ab", "b"},
+    {"((a){0}){1000}b", "", "ab", "b"},
+    {"(()*|a){1,300}b", "", "aab", "aab"},
+    {"(a{0,2}|()){499}", "", "aaa", "aaa"},
+};
+
+void PrintTo(const MultiplyCase& c, std::ostream* os)
+{
+    *os << c.pattern;
+}
+
+class MultiplyingPatterns : public ::testing::TestWithParam<MultiplyCase> {};
+
+TEST_P(MultiplyingPatterns, AreRefusedWhenTheirExpansionPassesTheLimit)
+{
+    const MultiplyCase& c = GetParam();
+    TPattern pattern;
+    TPatternError error;
+    const bool compiled = TPattern::Compile(c.pattern, pattern, error);
+    if (!c.error.empty()) {
+        EXPECT_FALSE(compiled);
+        EXPECT_EQ(error.Text(), c.error);
+        return;
+    }
+    ASSERT_TRUE(compiled) << error.Text();
+    TPatternMatch m;
+    ASSERT_TRUE(pattern.Search(c.input, m));
+    EXPECT_EQ(c.input.substr(m.Begin, m.End - m.Begin), c.match);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, MultiplyingPatterns, ::testing::ValuesIn(kMultiplying));
+
+// In a double-byte code page the second byte of a character may equal an
+// ASCII byte: Shift-JIS "ソ" is 83 5C, 5C being a backslash, "ア" is 83 41.
+// Given the lead bytes, the search reads characters: a pattern byte is
+// tested only where a character begins, and a two-byte character is
+// consumed whole.
+TByteSet ShiftJisLeadBytes()
+{
+    TByteSet lead;
+    lead.AddRange(0x81, 0x9F);
+    lead.AddRange(0xE0, 0xFC);
+    return lead;
+}
+
+struct CharacterCase {
+    std::string pattern;
+    std::string input;
+    std::string match;
+    std::string group = kNoGroup;
+    size_t at = 0;
+};
+
+const std::vector<CharacterCase> kCharacterCases = {
+    {"\\\\", "\x83\\ab\\c", "\\", kNoGroup, 4},
+    {"\\x5C", "\x83\\ab\\c", "\\", kNoGroup, 4},
+    {"[\\\\A]",
+     "\x83\\\x83"
+     "AA",
+     "A", kNoGroup, 4},
+    {"(.+)", "\x83\\", "\x83\\", "\x83\\"},
+    {"([^\\\\]+)\\\\", "\x83\\\x95\\x\\y", "\x83\\\x95\\x\\", "\x83\\\x95\\x"},
+    {"^\\x83", "\x83\\", "\x83\\"},
+    {"\\w+",
+     "\x83"
+     "ab",
+     "b", kNoGroup, 2},
+    {"A$",
+     "x\x83"
+     "A",
+     kNoMatch},
+    {"\\\\", "\x83\r\\", "\\", kNoGroup, 2},
+    {".$", "ab\x83", "\x83", kNoGroup, 2},
+    {"^(\\S+)\\\\(\\d+)$", "\x83\\\x83\\\\12", "\x83\\\x83\\\\12", "\x83\\\x83\\"},
+};
+
+class PatternCharacters : public ::testing::TestWithParam<CharacterCase> {};
+
+TEST_P(PatternCharacters, MatchWholeCharactersOfADoubleByteCodePage)
+{
+    const CharacterCase& c = GetParam();
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile(c.pattern, pattern, error)) << error.Text();
+    TPatternMatch m;
+    const bool found = pattern.Search(c.input, m, ShiftJisLeadBytes());
+    if (c.match == kNoMatch) {
+        EXPECT_FALSE(found) << Visible(c.input.substr(m.Begin, m.End - m.Begin));
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(Visible(c.input.substr(m.Begin, m.End - m.Begin)), Visible(c.match));
+    EXPECT_EQ(m.Begin, c.at);
+    const std::string group =
+        m.GroupMatched ? c.input.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin) : std::string(kNoGroup);
+    EXPECT_EQ(Visible(group), Visible(c.group));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShiftJis, PatternCharacters, ::testing::ValuesIn(kCharacterCases));
+
+TEST(Pattern, WithoutLeadBytesEveryByteIsTestedOnItsOwn)
+{
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile("\\\\", pattern, error));
+    TPatternMatch m;
+    ASSERT_TRUE(pattern.Search("\x83\\", m));
+    EXPECT_EQ(m.Begin, 1u);
+}
 
 TEST(Pattern, AFailedCompileLeavesThePatternAsItWas)
 {
