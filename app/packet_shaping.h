@@ -59,6 +59,15 @@ struct TShapedPacket {
     std::vector<TTypingPart> Parts;
     // Raw control bytes of a key string device that are not typed.
     size_t ControlsNotTyped = 0;
+    // A key string of the settings that cannot be typed, as the Options
+    // window's Try it tells it after "Not valid: " ("Prefix \"{TAB x}\":
+    // 'X' is not a valid integer value"): a Prefix or Translate one, and
+    // the packet is ignored; or the end key, and the packet is typed
+    // without it (EndKeyProblem says so).
+    std::string NotValid;
+    // The end key given cannot be typed: the message for the user ("End key
+    // is not valid: ..."); Parts leave it out.
+    std::string EndKeyProblem;
 
     // The parts one after the other, as the "Sent: " line shows them.
     std::string SentText() const;
@@ -67,6 +76,8 @@ struct TShapedPacket {
 struct TShapingProblem {
     std::string Setting; // "Prefix", "Translate", "Filter", "Extract"
     std::string Message; // "Extract pattern is not valid: missing ) at 7"
+    // For a key string: the setting and what is wrong, as Try it tells it.
+    std::string NotValid;
 };
 
 // The message for a pattern setting that cannot be used ("Filter",
@@ -74,6 +85,10 @@ struct TShapingProblem {
 std::optional<std::string> PatternSettingProblem(const std::string& setting, const std::string& text);
 // The same for the Translate lines.
 std::optional<std::string> TranslateSettingProblem(const std::vector<std::string>& lines);
+// The same for a key string setting ("Prefix", "End key"): read as typing
+// reads it; "Prefix is not valid: \"{TAB -1}\": '-1' is not a count from 0
+// to 65535".
+std::optional<std::string> KeyStringSettingProblem(const std::string& setting, const std::string& keys);
 
 class TPacketShaping {
 public:
@@ -87,7 +102,8 @@ public:
 
     const std::vector<TShapingProblem>& Problems() const { return problems_; }
 
-    // What the packet's bytes become, with the end key given.
+    // What the packet's bytes become, with the end key given (left out,
+    // and told in EndKeyProblem, when it cannot be typed).
     TShapedPacket Shape(const std::string& packetData, const std::string& endKeys) const;
 
 private:

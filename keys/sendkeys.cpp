@@ -280,6 +280,14 @@ std::optional<TTypingPlatform> g_installed;
 
 } // namespace
 
+std::optional<std::string> KeyStringProblem(std::string_view text)
+{
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return KeyStringProblem(std::u16string_view(wide));
+}
+
 TTypingPlatform InstalledTypingPlatform()
 {
     if (g_installed) return *g_installed;

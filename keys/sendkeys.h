@@ -63,6 +63,9 @@ bool SendKeysWith(TKeyInjector& keys, std::u16string_view text, bool keylessByUn
 // found; characters are never wrong here (whether they have a key depends
 // on the layout at the time of typing).
 std::optional<std::string> KeyStringProblem(std::u16string_view text);
+// The same for a key string of 8-bit text, as settings give it (each byte
+// one character: the items that can be wrong are ASCII).
+std::optional<std::string> KeyStringProblem(std::string_view text);
 
 // Types the text as it stands, every character of it (a zero character
 // does not end it), with the key that the layout gives each character;
