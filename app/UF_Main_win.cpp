@@ -694,14 +694,8 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         throw;
     }
     tellElevated();
-    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText(), controlsNotTyped, read.InvalidBytes,
-                                             encoding_.NotValidText()));
-    if (!shaped.EndKeyProblem.empty()) {
-        // Typed without it; the box comes once the keys have arrived.
-        logMain->LogMessage(dlDebug, shaped.EndKeyProblem);
-        const std::string text = shaped.EndKeyProblem;
-        PostBox([text] { InstalledTypingPlatform().Boxes.MessageBoxA(text, KeyErrorCaption); });
-    }
+    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, controlsNotTyped,
+                                             read.InvalidBytes, encoding_.NotValidText()));
 }
 
 bool TF_Main::CloseRequested() const
@@ -746,14 +740,21 @@ size_t TF_Main::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
     // of its translated bytes, the end key), as one unit (packet_typing.h).
     std::vector<TPacketPart> parts;
     for (const TReadPart& part : read.Parts) parts.push_back({part.IsKeyString, part.Text});
+    size_t controlsNotTyped = shaped.ControlsNotTyped + read.ControlsNotTyped;
     try {
-        return shaped.ControlsNotTyped + read.ControlsNotTyped +
-               TypePacketParts(platform, parts, settings_.KeyDelay);
+        controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay);
     } catch (const ETypingStopped& stopped) {
         // Told as a failed packet is; the log keeps what was not typed.
         logMain->LogMessage(dlDebug, TypingStoppedLogLine(stopped));
         throw;
     }
+    // An end key that cannot be typed (told at start) is read on its own
+    // after the packet: the interpreter's box, or its error, tells why.
+    if (!shaped.BadEndKeys.empty()) {
+        if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
+        SendKeys(platform, AnsiText(*env_.CodePages, shaped.BadEndKeys), true, settings_.KeyDelay);
+    }
+    return controlsNotTyped;
 }
 
 void TF_Main::dpPacketTimeout(TObject*)

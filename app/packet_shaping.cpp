@@ -109,7 +109,7 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
     TypeTranslated(text, shaped);
     if (const std::optional<std::string> problem = KeyStringProblem(std::string_view(endKeys))) {
         // The packet goes; its end key, which cannot be typed, is told.
-        shaped.EndKeyProblem = "End key is not valid: " + *problem;
+        shaped.BadEndKeys = endKeys;
         shaped.NotValid = "End key " + *problem;
     } else if (deviceKeyStrings_) {
         // As ever, the end key goes with the device's key string (the last

@@ -63,11 +63,12 @@ struct TShapedPacket {
     // window's Try it tells it after "Not valid: " ("Prefix \"{TAB x}\":
     // 'X' is not a valid integer value"): a Prefix or Translate one, and
     // the packet is ignored; or the end key, and the packet is typed
-    // without it (EndKeyProblem says so).
+    // without it (BadEndKeys).
     std::string NotValid;
-    // The end key given cannot be typed: the message for the user ("End key
-    // is not valid: ..."); Parts leave it out.
-    std::string EndKeyProblem;
+    // The end key given, when it cannot be typed: Parts leave it out. The
+    // packet's text goes whole; the key string interpreter then reads the
+    // end key on its own, and its box or error tells what is wrong.
+    std::string BadEndKeys;
 
     // The parts one after the other, as the "Sent: " line shows them.
     std::string SentText() const;
@@ -103,7 +104,7 @@ public:
     const std::vector<TShapingProblem>& Problems() const { return problems_; }
 
     // What the packet's bytes become, with the end key given (left out,
-    // and told in EndKeyProblem, when it cannot be typed).
+    // into BadEndKeys, when it cannot be typed).
     TShapedPacket Shape(const std::string& packetData, const std::string& endKeys) const;
 
 private:

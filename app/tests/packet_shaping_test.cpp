@@ -319,17 +319,17 @@ TEST(PacketShaping, KeyStringsThatCannotBeTypedAreNamedAndStopEveryPacket)
     EXPECT_EQ(KeyStringSettingProblem("Prefix", "{TAB 3}+(ab)"), std::nullopt);
 }
 
-TEST(PacketShaping, AnEndKeyThatCannotBeTypedIsLeftOutAndTold)
+TEST(PacketShaping, AnEndKeyThatCannotBeTypedIsSetApart)
 {
     for (const bool deviceKeyStrings : {false, true}) {
         const TShapedPacket shaped =
             TPacketShaping(Shaping("", {}, "", "", deviceKeyStrings)).Shape("1234", "{TAB -1}");
         EXPECT_EQ(shaped.Outcome, TPacketOutcome::Typed);
         EXPECT_EQ(shaped.SentText(), "1234");
-        EXPECT_EQ(shaped.EndKeyProblem,
-                  "End key is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535");
+        EXPECT_EQ(shaped.BadEndKeys, "{TAB -1}");
+        EXPECT_EQ(shaped.NotValid, "End key \"{TAB -1}\": '-1' is not a count from 0 to 65535");
     }
-    EXPECT_EQ(TPacketShaping(TSettings{}).Shape("1234", "{TAB 2}").EndKeyProblem, "");
+    EXPECT_EQ(TPacketShaping(TSettings{}).Shape("1234", "{TAB 2}").BadEndKeys, "");
 }
 
 TEST(PacketShaping, SentTextIsThePartsInOrder)
