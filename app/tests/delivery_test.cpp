@@ -460,6 +460,7 @@ TEST_F(MainWindowTest, KeyStringsThatCannotBeTypedAreToldOnceAtStartAndABadPrefi
     // The end key field says so beside it.
     EXPECT_EQ(f.lblEOP_outError->Caption(), endKeyProblem);
     EXPECT_TRUE(f.lblEOP_outError->Visible());
+    EXPECT_GE(f.Panel1->Height(), f.lblEOP_outError->Top() + f.lblEOP_outError->Height());
 
     Feed(f, "1234\r\n56\r\n");
     const std::string log = LogText();
@@ -491,6 +492,7 @@ TEST_F(MainWindowTest, AnEndKeyThatCannotBeTypedFollowsThePacketWithItsErrorAndN
     f.cbxEOP_out->OnChange(f.cbxEOP_out);
     EXPECT_EQ(f.lblEOP_outError->Caption(), "");
     EXPECT_FALSE(f.lblEOP_outError->Visible());
+    EXPECT_LE(f.Panel1->Height(), f.lblEOP_outError->Top());
     Feed(f, "34\r\n");
     EXPECT_EQ(Typed(keyboard), "1234\t");
 }
