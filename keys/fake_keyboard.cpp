@@ -401,11 +401,11 @@ TFakeLayoutTable MakeFrenchTable()
 {
     TFakeLayoutTable t = MakeUsTable();
     ClearUsPunctuation(t);
-    t.ScanOfVk['A'] = 0x10;
-    t.ScanOfVk['Q'] = 0x1E;
-    t.ScanOfVk['Z'] = 0x11;
-    t.ScanOfVk['W'] = 0x2C;
-    t.ScanOfVk['M'] = 0x27;
+    t.ScanOfVk[uint8_t('A')] = 0x10;
+    t.ScanOfVk[uint8_t('Q')] = 0x1E;
+    t.ScanOfVk[uint8_t('Z')] = 0x11;
+    t.ScanOfVk[uint8_t('W')] = 0x2C;
+    t.ScanOfVk[uint8_t('M')] = 0x27;
     static const char plainDigits[] = "\xE0&\xE9\"'(-\xE8_\xE7"; // on '0' to '9'
     for (int d = 0; d <= 9; ++d) {
         const auto plain = static_cast<unsigned char>(plainDigits[d]);
