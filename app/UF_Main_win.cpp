@@ -13,11 +13,13 @@
 #include "app/elevated_target.h"
 #include "app/encoding_setting.h"
 #include "app/end_marker.h"
+#include "app/field_message_win.h"
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
 #include "app/UF_Options_win.h"
 #include "app/settings_store_win.h"
 #include "app/typing_lock_win.h"
+#include "app/typing_outcome.h"
 #include "app/typing_settings.h"
 #include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
@@ -29,6 +31,7 @@
 #include "components/serial/registry_win.h"
 #include "components/core/sysutils.h"
 #include "keys/key_injector.h"
+#include "keys/packet_typing.h"
 #include "keys/sendkeys.h"
 #include "keys/text_decoder.h"
 #include "packets/marker_and_timeout.h"
@@ -51,6 +54,7 @@ constexpr int kLabelLeft = 6;
 constexpr int kFieldLeft = 181;
 constexpr int kFieldWidth = 78;
 constexpr int kFieldHeight = 21;
+constexpr int kPanelHeight = 83;
 
 // Toolbar buttons: a 32 x 32 picture with the caption below it, in up to two
 // lines, three buttons side by side in the window's width.
@@ -111,7 +115,7 @@ void TF_Main::CreateComponents()
 
     // Settings fields.
     Panel1 = new TPanel(this, this);
-    Panel1->SetHeight(83);
+    Panel1->SetHeight(kPanelHeight);
     Panel1->SetAlign(alTop);
 
     lblPort = new TLabel(this, Panel1);
@@ -135,6 +139,7 @@ void TF_Main::CreateComponents()
     for (const char* item : {"", "{enter}", "{tab}", "{down}", "{end}", "{escape}"})
         cbxEOP_out->Items().Add(item);
     cbxEOP_out->SetText("");
+    lblEOP_outError = MakeFieldMessage(this, Panel1, kLabelLeft, kPanelHeight, 263 - 2 * kLabelLeft, 28);
 
     // Serial port, detector and port box.
     comIn = new TSerialPort(this);
@@ -264,6 +269,7 @@ void TF_Main::WireEvents()
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     edEOP_in->OnKeyPress = [this](TObject* s, char& k) { edEOP_inKeyPress(s, k); };
     edEOP_in->OnChange = [this](TObject* s) { edEOP_inChange(s); };
+    cbxEOP_out->OnChange = [this](TObject* s) { cbxEOP_outChange(s); };
     comIn->OnClose = [this](TObject* s) { comInClose(s); };
     dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
     dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
@@ -580,6 +586,9 @@ void TF_Main::LoadConfig()
     // are logged as ignored until the value is mended.
     shaping_ = TPacketShaping(settings_, loaded->ShapingProblems);
     for (const TShapingProblem& problem : shaping_.Problems()) Announce(problem.Message);
+    // An end key that cannot be typed is told too; each packet goes
+    // without it, and its box follows the packet.
+    if (const auto problem = KeyStringSettingProblem("End key", settings_.EndKeys)) Announce(*problem);
 }
 
 void TF_Main::ApplyOptions(const TSettings& options)
@@ -618,6 +627,7 @@ void TF_Main::SetSettings(const TSettings& settings)
     shaping_ = TPacketShaping(settings_);
     ApplyEncoding();
     cbxEOP_out->SetText(settings.EndKeys);
+    cbxEOP_outChange(cbxEOP_out);
     try {
         edEOP_in->SetText(settings.EndMarker);
     } catch (const std::exception&) {
@@ -641,6 +651,13 @@ void TF_Main::edEOP_inKeyPress(TObject*, char& Key)
 void TF_Main::edEOP_inChange(TObject*)
 {
     ApplyEndMarker();
+}
+
+// Told as it is typed, before it is saved or a packet needs it.
+void TF_Main::cbxEOP_outChange(TObject*)
+{
+    ShowFieldMessage(*this, *Panel1, *lblEOP_outError, kPanelHeight,
+                     KeyStringSettingProblem("End key", cbxEOP_out->Text()));
 }
 
 // --- packet delivery -------------------------------------------------------------
@@ -687,8 +704,8 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
         throw;
     }
     tellElevated();
-    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText(), controlsNotTyped, read.InvalidBytes,
-                                             encoding_.NotValidText()));
+    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, controlsNotTyped,
+                                             read.InvalidBytes, encoding_.NotValidText()));
 }
 
 bool TF_Main::CloseRequested() const
@@ -730,20 +747,22 @@ size_t TF_Main::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
         ~KeysSent() { boxes.KeysInjected(); }
     } keysSent{*pendingBoxes_};
     // The parts in order (the Prefix, the packet's text and the key strings
-    // of its translated bytes, the end key). Each call spaces its own
-    // characters; the pause between two calls is ours, or a slow target
-    // would drop the first key of the next part (the very key that submits
-    // the data, when it is the end key).
-    size_t controlsNotTyped = shaped.ControlsNotTyped;
-    bool first = true;
-    for (const TReadPart& part : read.Parts) {
-        if (part.Text.empty()) continue;
-        if (!first && settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
-        first = false;
-        if (part.IsKeyString)
-            SendKeys(platform, part.Text, true, settings_.KeyDelay);
-        else
-            controlsNotTyped += TypeLiteralText(platform, part.Text, true, settings_.KeyDelay);
+    // of its translated bytes, the end key), as one unit (packet_typing.h).
+    std::vector<TPacketPart> parts;
+    for (const TReadPart& part : read.Parts) parts.push_back({part.IsKeyString, part.Text});
+    size_t controlsNotTyped = shaped.ControlsNotTyped + read.ControlsNotTyped;
+    try {
+        controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay);
+    } catch (const ETypingStopped& stopped) {
+        // Told as a failed packet is; the log keeps what was not typed.
+        logMain->LogMessage(dlDebug, TypingStoppedLogLine(stopped));
+        throw;
+    }
+    // An end key that cannot be typed (told at start) is read on its own
+    // after the packet: the interpreter's box, or its error, tells why.
+    if (!shaped.BadEndKeys.empty()) {
+        if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
+        SendKeys(platform, AnsiText(*env_.CodePages, shaped.BadEndKeys), true, settings_.KeyDelay);
     }
     return controlsNotTyped;
 }

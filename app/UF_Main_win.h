@@ -98,6 +98,8 @@ public:
     TEdit* edEOP_in = nullptr;
     TLabel* lblEOP_out = nullptr;
     TComboBox* cbxEOP_out = nullptr;
+    // Beside the end key field: why its key string cannot be typed.
+    TLabel* lblEOP_outError = nullptr;
     TToolBar* tbarMain = nullptr;
     TToolButton* tbtnConfig = nullptr;
     TToolButton* tbtnSaveConfig = nullptr;
@@ -186,6 +188,7 @@ public:
     void acOptionsUpdate(TObject* Sender);
     void edEOP_inKeyPress(TObject* Sender, char& Key);
     void edEOP_inChange(TObject* Sender);
+    void cbxEOP_outChange(TObject* Sender);
     void dpPacketDataPacket(TObject* Sender, TDataPacket* Packet);
     void dpPacketTimeout(TObject* Sender);
     void dpPacketFatalError(TObject* Sender, uint32_t ErrorCode, uint32_t Detail, const std::string& ErrorMsg,

@@ -17,7 +17,7 @@ namespace {
 // Placement, at 96 pixels per inch: labels on the left, fields on the right,
 // each field's message below it.
 constexpr int kClientWidth = 520;
-constexpr int kClientHeight = 442;
+constexpr int kClientHeight = 474;
 constexpr int kLabelLeft = 8;
 constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
@@ -133,35 +133,36 @@ void TF_Options::CreateComponents()
 
     lblPrefix = MakeLabel(this, this, "Prefix (key string)", 88);
     edPrefix = MakeField(this, this, 88);
+    lblPrefixError = MakeMessage(this, this, kFieldLeft, 111, kFieldWidth, kMessageHeight);
 
-    lblTranslate = MakeLabel(this, this, "Translate", 116);
-    lblTranslateHint = MakeLabel(this, this, "HH=KEYSTRING, a line each", 132);
+    lblTranslate = MakeLabel(this, this, "Translate", 148);
+    lblTranslateHint = MakeLabel(this, this, "HH=KEYSTRING, a line each", 164);
     edTranslate = new TEdit(this, this, true);
-    edTranslate->SetBounds(kFieldLeft, 116, kFieldWidth, 72);
-    lblTranslateError = MakeMessage(this, this, kFieldLeft, 190, kFieldWidth, kMessageHeight);
+    edTranslate->SetBounds(kFieldLeft, 148, kFieldWidth, 72);
+    lblTranslateError = MakeMessage(this, this, kFieldLeft, 222, kFieldWidth, kMessageHeight);
 
-    lblFilter = MakeLabel(this, this, "Filter (pattern)", 222);
-    edFilter = MakeField(this, this, 222);
-    lblFilterError = MakeMessage(this, this, kFieldLeft, 245, kFieldWidth, kMessageHeight);
+    lblFilter = MakeLabel(this, this, "Filter (pattern)", 254);
+    edFilter = MakeField(this, this, 254);
+    lblFilterError = MakeMessage(this, this, kFieldLeft, 277, kFieldWidth, kMessageHeight);
 
-    lblExtract = MakeLabel(this, this, "Extract (pattern)", 277);
-    edExtract = MakeField(this, this, 277);
-    lblExtractError = MakeMessage(this, this, kFieldLeft, 300, kFieldWidth, kMessageHeight);
+    lblExtract = MakeLabel(this, this, "Extract (pattern)", 309);
+    edExtract = MakeField(this, this, 309);
+    lblExtractError = MakeMessage(this, this, kFieldLeft, 332, kFieldWidth, kMessageHeight);
 
-    lblTryIt = MakeLabel(this, this, "Try it (\\xHH: a byte)", 332);
-    edTryIt = MakeField(this, this, 332);
+    lblTryIt = MakeLabel(this, this, "Try it (\\xHH: a byte)", 364);
+    edTryIt = MakeField(this, this, 364);
     lblTryItResult = new TLabel(this, this);
     lblTryItResult->SetAutoSize(false);
-    lblTryItResult->SetBounds(kFieldLeft, 356, kFieldWidth, 45);
+    lblTryItResult->SetBounds(kFieldLeft, 388, kFieldWidth, 45);
 
     // Buttons last: the tab order is the order of creation.
     btnOK = new TButton(this, this);
     btnOK->SetCaption("OK");
-    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, 408, kButtonWidth, kButtonHeight);
+    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, 440, kButtonWidth, kButtonHeight);
     btnOK->SetDefault(true);
     btnCancel = new TButton(this, this);
     btnCancel->SetCaption("Cancel");
-    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, 408, kButtonWidth, kButtonHeight);
+    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, 440, kButtonWidth, kButtonHeight);
     btnCancel->SetCancel(true);
 
     // In the middle of the work area.
@@ -227,6 +228,7 @@ std::optional<TSettings> TF_Options::Edited()
         show(lblKeyDelayError, "must be 0 to " + std::to_string(kMaxKeyDelayMs) + " milliseconds");
     }
     show(lblEncodingError, EncodingProblem(*DefaultCodePages(), s.Encoding));
+    show(lblPrefixError, KeyStringSettingProblem("Prefix", s.Prefix));
     show(lblTranslateError, TranslateSettingProblem(s.Translate));
     show(lblFilterError, PatternSettingProblem("Filter", s.Filter));
     show(lblExtractError, PatternSettingProblem("Extract", s.Extract));

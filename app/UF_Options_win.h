@@ -55,6 +55,7 @@ public:
     TLabel* lblEncodingError = nullptr;
     TLabel* lblPrefix = nullptr;
     TEdit* edPrefix = nullptr;
+    TLabel* lblPrefixError = nullptr;
     TLabel* lblTranslate = nullptr;
     TLabel* lblTranslateHint = nullptr;
     TEdit* edTranslate = nullptr;

@@ -1,5 +1,6 @@
 #include "app/packet_reading.h"
 
+#include "keys/sendkeys.h"
 #include "keys/text_decoder.h"
 
 TReadPacket ReadShapedPacket(const TShapedPacket& shaped, TCodePages& pages, const TCodePageEncoding& device)
@@ -15,7 +16,17 @@ TReadPacket ReadShapedPacket(const TShapedPacket& shaped, TCodePages& pages, con
         for (const auto& [first, last] : part.DeviceBytes) {
             readOwn(first);
             const TDecodedText decoded = DecodeText(pages, device, text.substr(first, last - first));
-            out.Text += decoded.Text;
+            if (part.IsKeyString) {
+                // Typed as it stands, such a character is left out there.
+                for (const char16_t c : decoded.Text) {
+                    if (IsNeverTypedCharacter(c))
+                        ++read.ControlsNotTyped;
+                    else
+                        out.Text += c;
+                }
+            } else {
+                out.Text += decoded.Text;
+            }
             read.DeviceBytes += last - first;
             read.InvalidBytes += decoded.InvalidBytes;
             read.DeviceCharacters += decoded.Text.size();

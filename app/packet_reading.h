@@ -26,6 +26,9 @@ struct TReadPacket {
     size_t DeviceBytes = 0;       // bytes of the device in the parts
     size_t InvalidBytes = 0;      // of those, not valid in its encoding
     size_t DeviceCharacters = 0;  // UTF-16 units that the valid ones gave
+    // Characters of the device's key strings that are never typed (C1
+    // controls, the byte-order mark), left out of Parts.
+    size_t ControlsNotTyped = 0;
 
     // The device sent bytes, and none of them could be read: nothing of
     // the packet is typed, not even the end key.

@@ -13,7 +13,7 @@ std::optional<TPattern> CompileSetting(const std::string& setting, const std::st
     TPattern pattern;
     TPatternError error;
     if (!TPattern::Compile(text, pattern, error)) {
-        problems.push_back({setting, setting + " pattern is not valid: " + error.Text()});
+        problems.push_back({setting, setting + " pattern is not valid: " + error.Text(), ""});
         return std::nullopt;
     }
     return pattern;
@@ -43,12 +43,23 @@ std::optional<std::string> TranslateSettingProblem(const std::vector<std::string
     return "Translate is not valid: " + problem;
 }
 
+std::optional<std::string> KeyStringSettingProblem(const std::string& setting, const std::string& keys)
+{
+    const std::optional<std::string> problem = KeyStringProblem(std::string_view(keys));
+    if (!problem) return std::nullopt;
+    return setting + " is not valid: " + *problem;
+}
+
 TPacketShaping::TPacketShaping(const TSettings& settings, const std::vector<std::string>& unreadable)
     : prefix_(settings.Prefix), deviceKeyStrings_(settings.DeviceKeyStrings)
 {
-    for (const std::string& message : unreadable) problems_.push_back({"", message});
-    if (auto problem = TranslateSettingProblem(settings.Translate)) {
-        problems_.push_back({"Translate", *problem});
+    for (const std::string& message : unreadable) problems_.push_back({"", message, ""});
+    if (const std::optional<std::string> problem = KeyStringProblem(std::string_view(prefix_)))
+        problems_.push_back({"Prefix", "Prefix is not valid: " + *problem, "Prefix " + *problem});
+    std::string translateProblem;
+    if (!TTranslateTable::Parse(settings.Translate, translateProblem)) {
+        problems_.push_back(
+            {"Translate", "Translate is not valid: " + translateProblem, "Translate " + translateProblem});
     } else {
         std::string unused;
         translate_ = *TTranslateTable::Parse(settings.Translate, unused);
@@ -70,6 +81,7 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
     shaped.Outcome = TPacketOutcome::Ignored;
     if (!problems_.empty()) {
         shaped.Reason = problems_[0].Message;
+        shaped.NotValid = problems_[0].NotValid;
         return shaped;
     }
     if (filter_ && !filter_->Matches(shaped.Packet, leadBytes)) {
@@ -96,7 +108,11 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
     shaped.Outcome = TPacketOutcome::Typed;
     if (!prefix_.empty()) shaped.Parts.push_back({true, prefix_, {}});
     TypeTranslated(text, leadBytes, shaped);
-    if (deviceKeyStrings_) {
+    if (const std::optional<std::string> problem = KeyStringProblem(std::string_view(endKeys))) {
+        // The packet goes; its end key, which cannot be typed, is told.
+        shaped.BadEndKeys = endKeys;
+        shaped.NotValid = "End key " + *problem;
+    } else if (deviceKeyStrings_) {
         // As ever, the end key goes with the device's key string (the last
         // part) in one call.
         shaped.Parts.back().Text += endKeys;

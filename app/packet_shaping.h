@@ -62,6 +62,16 @@ struct TShapedPacket {
     std::vector<TTypingPart> Parts;
     // Raw control bytes of a key string device that are not typed.
     size_t ControlsNotTyped = 0;
+    // A key string of the settings that cannot be typed, as the Options
+    // window's Try it tells it after "Not valid: " ("Prefix \"{TAB x}\":
+    // 'X' is not a valid integer value"): a Prefix or Translate one, and
+    // the packet is ignored; or the end key, and the packet is typed
+    // without it (BadEndKeys).
+    std::string NotValid;
+    // The end key given, when it cannot be typed: Parts leave it out. The
+    // packet's text goes whole; the key string interpreter then reads the
+    // end key on its own, and its box or error tells what is wrong.
+    std::string BadEndKeys;
 
     // The parts one after the other, as the "Sent: " line shows them.
     std::string SentText() const;
@@ -70,6 +80,8 @@ struct TShapedPacket {
 struct TShapingProblem {
     std::string Setting; // "Prefix", "Translate", "Filter", "Extract"
     std::string Message; // "Extract pattern is not valid: missing ) at 7"
+    // For a key string: the setting and what is wrong, as Try it tells it.
+    std::string NotValid;
 };
 
 // The message for a pattern setting that cannot be used ("Filter",
@@ -77,6 +89,10 @@ struct TShapingProblem {
 std::optional<std::string> PatternSettingProblem(const std::string& setting, const std::string& text);
 // The same for the Translate lines.
 std::optional<std::string> TranslateSettingProblem(const std::vector<std::string>& lines);
+// The same for a key string setting ("Prefix", "End key"): read as typing
+// reads it; "Prefix is not valid: \"{TAB -1}\": '-1' is not a count from 0
+// to 65535".
+std::optional<std::string> KeyStringSettingProblem(const std::string& setting, const std::string& keys);
 
 class TPacketShaping {
 public:
@@ -90,9 +106,10 @@ public:
 
     const std::vector<TShapingProblem>& Problems() const { return problems_; }
 
-    // What the packet's bytes become, with the end key given. leadBytes:
-    // those of the device's double-byte code page (DeviceLeadBytes); none
-    // for one byte per character.
+    // What the packet's bytes become, with the end key given (left out,
+    // into BadEndKeys, when it cannot be typed). leadBytes: those of the
+    // device's double-byte code page (DeviceLeadBytes); none for one byte
+    // per character.
     TShapedPacket Shape(const std::string& packetData, const std::string& endKeys,
                         const TByteSet& leadBytes = TByteSet()) const;
 

@@ -1,6 +1,7 @@
 #include "app/translate_table.h"
 
 #include "components/core/sysutils.h"
+#include "keys/sendkeys.h"
 
 namespace {
 
@@ -41,8 +42,13 @@ std::optional<TTranslateTable> TTranslateTable::Parse(const std::vector<std::str
                 where + HexByte(byte) + " is translated already on line " + std::to_string(lineOf[byte]);
             return std::nullopt;
         }
+        const std::string keys = line.substr(equals + 1);
+        if (const std::optional<std::string> bad = KeyStringProblem(std::string_view(keys))) {
+            problem = where + *bad;
+            return std::nullopt;
+        }
         table.has_[byte] = true;
-        table.keys_[byte] = line.substr(equals + 1);
+        table.keys_[byte] = keys;
         lineOf[byte] = i + 1;
         ++table.count_;
     }

@@ -15,7 +15,8 @@ class TTranslateTable {
 public:
     // The table of the lines; on the first bad line, nothing and, in
     // problem, what is wrong with it ("line 2: 1G is not a hexadecimal
-    // byte").
+    // byte", "line 3: \"{ENTR}\" names no key": the key string is read as
+    // typing reads it).
     static std::optional<TTranslateTable> Parse(const std::vector<std::string>& lines, std::string& problem);
 
     // The key string for a byte, or nullptr when the byte is not translated.

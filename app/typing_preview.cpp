@@ -23,8 +23,9 @@ std::u16string DescribeLiteral(const std::u16string& text)
             out += u"{ENTER}";
         } else if (c == u'\t') {
             out += u"{TAB}";
-        } else if (IsUntypedControlCharacter(c)) {
-            out += u"{" + Widen(HexByte(static_cast<unsigned char>(c))) + u" not typed}";
+        } else if (IsNeverTypedCharacter(c)) {
+            const std::string hex = c > 0xFF ? HexByte(static_cast<unsigned char>(c >> 8)) : "";
+            out += u"{" + Widen(hex + HexByte(static_cast<unsigned char>(c & 0xFF))) + u" not typed}";
         } else {
             out += c;
         }
@@ -59,12 +60,14 @@ std::string TryItBytes(const std::string& text)
 std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPacket& read,
                                     const std::string& notValid)
 {
+    if (!shaped.NotValid.empty()) return Widen("Not valid: " + shaped.NotValid);
     switch (shaped.Outcome) {
     case TPacketOutcome::Ignored: return Widen("Ignored: " + shaped.Reason);
     case TPacketOutcome::Empty: return Widen("Nothing to type: " + shaped.Reason);
     case TPacketOutcome::Typed: break;
     }
-    const std::string notes = NotTypedNotes(shaped.ControlsNotTyped, read.InvalidBytes, notValid);
+    const std::string notes =
+        NotTypedNotes(shaped.ControlsNotTyped + read.ControlsNotTyped, read.InvalidBytes, notValid);
     if (read.NothingValid()) return Widen("Nothing to type: nothing valid" + notes);
     std::u16string out = u"Types: ";
     for (const TReadPart& part : read.Parts) out += part.IsKeyString ? part.Text : DescribeLiteral(part.Text);

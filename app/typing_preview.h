@@ -14,10 +14,11 @@ std::string TryItBytes(const std::string& text);
 
 // "Types: " and what reaches the keyboard, key strings as written and the
 // rest as typed, with control keys by name ({TAB}, {ENTER}) and a control
-// character that literal typing leaves out as "{1D not typed}", followed
-// by what was left out as the "Sent: " line tells it; or "Ignored: " and
-// why; or "Nothing to type: " and why (also when none of the device's bytes
-// is valid in its encoding). read is the shaped packet read as text
+// character that literal typing leaves out as "{1D not typed}" ("{FEFF not
+// typed}"), followed by what was left out as the "Sent: " line tells it;
+// or "Not valid: " and the key string of the settings that cannot be typed;
+// or "Ignored: " and why; or "Nothing to type: " and why (also when none of
+// the device's bytes is valid in its encoding). read is the shaped packet read as text
 // (packet_reading.h); notValid names the device's encoding as
 // TCodePageEncoding::NotValidText does.
 std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPacket& read,

@@ -13,6 +13,19 @@ constexpr uint32_t kWmSysKeyUp = 0x0105;
 constexpr uint32_t kWmSysChar = 0x0106;
 constexpr uint8_t kVkPacket = 0xE7;
 constexpr uint32_t kDeadKeyBit = 0x80000000u;
+constexpr uint8_t kVkCapital = 0x14;
+
+// Shift, Ctrl or Alt for a key of one side; the key itself for others.
+uint8_t GenericOf(uint8_t vk)
+{
+    if (vk >= 0xA0 && vk <= 0xA5) return static_cast<uint8_t>(0x10 + (vk - 0xA0) / 2);
+    return vk;
+}
+
+bool IsLockKey(uint8_t vk)
+{
+    return vk == 0x14 || vk == 0x15 || vk == 0x90 || vk == 0x91;
+}
 
 std::string Hex(uint32_t value, int digits)
 {
@@ -33,13 +46,17 @@ std::u16string Compose(uint16_t accent, uint16_t ch)
         {'^', u"\u00E2\u00EA\u00EE\u00F4\u00FB\u00C2\u00CA\u00CE\u00D4\u00DB"},
         {0xB4, u"\u00E1\u00E9\u00ED\u00F3\u00FA\u00C1\u00C9\u00CD\u00D3\u00DA"},
         {'`', u"\u00E0\u00E8\u00EC\u00F2\u00F9\u00C0\u00C8\u00CC\u00D2\u00D9"},
+        {'\'', u"\u00E1\u00E9\u00ED\u00F3\u00FA\u00C1\u00C9\u00CD\u00D3\u00DA"},
+        {'"', u"\u00E4\u00EB\u00EF\u00F6\u00FC\u00C4\u00CB\u00CF\u00D6\u00DC"},
+        {0xA8, u"\u00E4\u00EB\u00EF\u00F6\u00FC\u00C4\u00CB\u00CF\u00D6\u00DC"},
+        {'~', u"\u00E3\0\0\u00F5\0\u00C3\0\0\u00D5\0"},
     };
     static const char16_t vowels[] = u"aeiouAEIOU";
     if (ch == ' ') return std::u16string(1, static_cast<char16_t>(accent));
     for (const auto& a : accents) {
         if (a.Accent != accent) continue;
         for (int i = 0; i < 10; ++i)
-            if (vowels[i] == ch) return std::u16string(1, a.Composed[i]);
+            if (vowels[i] == ch && a.Composed[i]) return std::u16string(1, a.Composed[i]);
     }
     return {static_cast<char16_t>(accent), static_cast<char16_t>(ch)};
 }
@@ -135,6 +152,15 @@ uint8_t UsScanCode(uint8_t vk)
     case 0x7B: return 0x58;
     case 0x90: return 0x45;
     case 0x91: return 0x46;
+    case 0x15: return 0x70; // VK_KANA
+    case 0x5B: return 0x5B; // the Windows keys
+    case 0x5C: return 0x5C;
+    case 0xA0: return 0x2A; // the sided modifiers
+    case 0xA1: return 0x36;
+    case 0xA2: return 0x1D;
+    case 0xA3: return 0x1D;
+    case 0xA4: return 0x38;
+    case 0xA5: return 0x38;
     case 0xBA: return 0x27;
     case 0xBB: return 0x0D;
     case 0xBC: return 0x33;
@@ -199,6 +225,7 @@ struct TFakeLayoutTable {
     uint8_t ScanOfVk[256];
     uint32_t CharOfVk[256];
     bool DeadChar[256]; // the character's key is a dead key in its shift state
+    bool CapsKey[256];  // Caps Lock gives the key the other shift state
     // The lowest character that a key makes with Shift, Ctrl and Alt (bits
     // 8 to 10) as TranslateMessage finds it; -1 for none.
     int16_t CharOfKey[0x800];
@@ -219,6 +246,7 @@ TFakeLayoutTable MakeUsTable()
         t.ScanOfVk[vk] = UsScanCode(static_cast<uint8_t>(vk));
         t.CharOfVk[vk] = UsKeyChar(static_cast<uint8_t>(vk));
     }
+    for (int vk = 'A'; vk <= 'Z'; ++vk) t.CapsKey[vk] = true;
     return t;
 }
 
@@ -322,6 +350,163 @@ TFakeLayoutTable MakeGermanTable()
     t.DeadChar[static_cast<unsigned char>('^')] = true;
     t.DeadChar[0xB4] = true;
     t.DeadChar[static_cast<unsigned char>('`')] = true;
+    for (const uint8_t vk : {0xBA, 0xC0, 0xDE}) t.CapsKey[vk] = true; // the umlauts
+    return t;
+}
+
+// US-International: the US keys, with the apostrophe, the quote, the grave
+// accent, the tilde and Shift+6's circumflex as dead keys.
+TFakeLayoutTable MakeUsInternationalTable()
+{
+    TFakeLayoutTable t = MakeUsTable();
+    t.CharOfVk[0xDE] |= kDeadKeyBit;
+    t.CharOfVk[0xC0] |= kDeadKeyBit;
+    for (const unsigned char c : {'\'', '"', '`', '~', '^'}) t.DeadChar[c] = true;
+    return t;
+}
+
+// The table's characters other than the letters, the blank and the
+// control keys are cleared, to be placed anew.
+void ClearUsPunctuation(TFakeLayoutTable& t)
+{
+    for (int c = 0; c < 256; ++c) {
+        const uint8_t vk = static_cast<uint8_t>(t.KeyOfChar[c]);
+        if (t.KeyOfChar[c] != 0xFFFF && !(vk >= 'A' && vk <= 'Z') && vk >= 0x30) t.KeyOfChar[c] = 0xFFFF;
+    }
+    t.KeyOfChar[0x00] = 0xFFFF;
+}
+
+struct TFakeKey {
+    unsigned char Char;
+    uint16_t Code; // shift state and virtual key
+};
+struct TFakeOem {
+    uint8_t Vk;
+    uint8_t Scan;
+    uint32_t Char; // unshifted, with the dead-key bit
+};
+
+void PlaceKeys(TFakeLayoutTable& t, std::initializer_list<TFakeKey> keys, std::initializer_list<TFakeOem> oem)
+{
+    for (const TFakeKey& k : keys) t.KeyOfChar[k.Char] = k.Code;
+    for (const TFakeOem& o : oem) {
+        t.ScanOfVk[o.Vk] = o.Scan;
+        t.CharOfVk[o.Vk] = o.Char;
+    }
+}
+
+// French (France), AZERTY: A and Q, Z and W change places, M sits right of
+// L; the digits need Shift, and Caps Lock gives them too.
+TFakeLayoutTable MakeFrenchTable()
+{
+    TFakeLayoutTable t = MakeUsTable();
+    ClearUsPunctuation(t);
+    t.ScanOfVk[uint8_t('A')] = 0x10;
+    t.ScanOfVk[uint8_t('Q')] = 0x1E;
+    t.ScanOfVk[uint8_t('Z')] = 0x11;
+    t.ScanOfVk[uint8_t('W')] = 0x2C;
+    t.ScanOfVk[uint8_t('M')] = 0x27;
+    static const char plainDigits[] = "\xE0&\xE9\"'(-\xE8_\xE7"; // on '0' to '9'
+    for (int d = 0; d <= 9; ++d) {
+        const auto plain = static_cast<unsigned char>(plainDigits[d]);
+        t.KeyOfChar[plain] = static_cast<uint16_t>('0' + d);
+        t.KeyOfChar['0' + d] = static_cast<uint16_t>(0x0100 | ('0' + d));
+        t.CharOfVk['0' + d] = plain;
+        t.CapsKey['0' + d] = true;
+    }
+    PlaceKeys(t,
+              {
+                  {')', 0x00DB},
+                  {0xB0, 0x01DB},
+                  {'=', 0x00BB},
+                  {'+', 0x01BB},
+                  {'^', 0x00DD},
+                  {0xA8, 0x01DD},
+                  {'$', 0x00BA},
+                  {0xA3, 0x01BA},
+                  {0xF9, 0x00C0},
+                  {'%', 0x01C0},
+                  {'*', 0x00DC},
+                  {0xB5, 0x01DC},
+                  {',', 0x00BC},
+                  {'?', 0x01BC},
+                  {';', 0x00BE},
+                  {'.', 0x01BE},
+                  {':', 0x00BF},
+                  {'/', 0x01BF},
+                  {'!', 0x00DF},
+                  {0xA7, 0x01DF},
+                  {0xB2, 0x00DE},
+                  {'<', 0x00E2},
+                  {'>', 0x01E2},
+                  // AltGr (Ctrl+Alt).
+                  {'~', 0x0632},
+                  {'#', 0x0633},
+                  {'{', 0x0634},
+                  {'[', 0x0635},
+                  {'|', 0x0636},
+                  {'`', 0x0637},
+                  {'\\', 0x0638},
+                  {'@', 0x0630},
+                  {']', 0x06DB},
+                  {'}', 0x06BB},
+                  {0x80, 0x0645},
+              },
+              {
+                  {0xDB, 0x0C, ')'},
+                  {0xBB, 0x0D, '='},
+                  {0xDD, 0x1A, kDeadKeyBit | '^'},
+                  {0xBA, 0x1B, '$'},
+                  {0xC0, 0x28, 0xF9},
+                  {0xDC, 0x2B, '*'},
+                  {0xBC, 0x32, ','},
+                  {0xBE, 0x33, ';'},
+                  {0xBF, 0x34, ':'},
+                  {0xDF, 0x35, '!'},
+                  {0xDE, 0x29, 0xB2},
+                  {0xE2, 0x56, '<'},
+              });
+    for (const int c : {int('^'), 0xA8, int('~'), int('`')}) t.DeadChar[c] = true;
+    t.CapsKey[0xC0] = true; // ù and %
+    return t;
+}
+
+// Portuguese (Brazil), ABNT2: Shift+6 is a dead diaeresis; the acute and
+// grave accents, the tilde and the circumflex are dead keys of their own.
+TFakeLayoutTable MakeBrazilianTable()
+{
+    TFakeLayoutTable t = MakeUsTable();
+    ClearUsPunctuation(t);
+    for (int d = 0; d <= 9; ++d) t.KeyOfChar['0' + d] = static_cast<uint16_t>('0' + d);
+    static const char shiftedDigits[] = ")!@#$%\xA8&*("; // Shift with '0' to '9'
+    for (int d = 0; d <= 9; ++d)
+        t.KeyOfChar[static_cast<unsigned char>(shiftedDigits[d])] = static_cast<uint16_t>(0x0130 + d);
+    PlaceKeys(t,
+              {
+                  {'\'', 0x00C0}, {'"', 0x01C0},  {0xB4, 0x00DB}, {'`', 0x01DB}, {'~', 0x00DE},
+                  {'^', 0x01DE},  {'[', 0x00DD},  {'{', 0x01DD},  {']', 0x00DC}, {'}', 0x01DC},
+                  {0xE7, 0x00BA}, {0xC7, 0x01BA}, {'-', 0x00BD},  {'_', 0x01BD}, {'=', 0x00BB},
+                  {'+', 0x01BB},  {',', 0x00BC},  {'<', 0x01BC},  {'.', 0x00BE}, {'>', 0x01BE},
+                  {';', 0x00BF},  {':', 0x01BF},  {'/', 0x00C1},  {'?', 0x01C1}, {'\\', 0x00E2},
+                  {'|', 0x01E2},
+              },
+              {
+                  {0xC0, 0x29, '\''},
+                  {0xDB, 0x1A, kDeadKeyBit | 0xB4},
+                  {0xDE, 0x28, kDeadKeyBit | '~'},
+                  {0xDD, 0x1B, '['},
+                  {0xDC, 0x2B, ']'},
+                  {0xBA, 0x27, 0xE7},
+                  {0xBF, 0x35, ';'},
+                  {0xC1, 0x73, '/'},
+                  {0xE2, 0x56, '\\'},
+                  {0xBC, 0x33, ','},
+                  {0xBE, 0x34, '.'},
+                  {0xBD, 0x0C, '-'},
+                  {0xBB, 0x0D, '='},
+              });
+    for (const int c : {0xA8, 0xB4, int('`'), int('~'), int('^')}) t.DeadChar[c] = true;
+    t.CapsKey[0xBA] = true; // ç
     return t;
 }
 
@@ -337,8 +522,26 @@ const TFakeLayoutTable* FindLayoutTable(TKeyboardLayout layout)
         IndexCharsByKey(t);
         return t;
     }();
+    static const TFakeLayoutTable usInternational = [] {
+        TFakeLayoutTable t = MakeUsInternationalTable();
+        IndexCharsByKey(t);
+        return t;
+    }();
+    static const TFakeLayoutTable french = [] {
+        TFakeLayoutTable t = MakeFrenchTable();
+        IndexCharsByKey(t);
+        return t;
+    }();
+    static const TFakeLayoutTable brazilian = [] {
+        TFakeLayoutTable t = MakeBrazilianTable();
+        IndexCharsByKey(t);
+        return t;
+    }();
     if (layout == kFakeUsLayout) return &us;
     if (layout == kFakeGermanLayout) return &german;
+    if (layout == kFakeUsInternationalLayout) return &usInternational;
+    if (layout == kFakeFrenchLayout) return &french;
+    if (layout == kFakeBrazilianLayout) return &brazilian;
     return nullptr;
 }
 
@@ -402,11 +605,14 @@ void TFakeKeyboard::InjectKey(uint8_t vk, uint8_t scan, uint32_t flags)
     ++eventCount_;
     if (recording_) events_.push_back(KeyEvent(vk, scan, flags));
     const bool up = flags & kKeyEventKeyUp;
-    down_[vk] = !up;
-    if (up)
-        keyState_[vk] &= 0x7F;
-    else
-        keyState_[vk] |= 0x80;
+    if (!up) FlipLocks(keyState_, vk, down_[vk]);
+    SetDown(down_, vk, !up);
+    for (const uint8_t k : {vk, GenericOf(vk)}) {
+        if (down_[k])
+            keyState_[k] |= 0x80;
+        else
+            keyState_[k] &= 0x7F;
+    }
     // Alt down (or released) without Ctrl makes system key messages.
     const bool sys = (down_[0x12] || vk == 0x12) && !down_[0x11];
     TKeyMessage msg;
@@ -471,6 +677,71 @@ int16_t TFakeKeyboard::VkKeyScanExW(char16_t ch, TKeyboardLayout layout)
     return static_cast<int16_t>(LayoutKeyForChar(static_cast<unsigned char>(byte), layout));
 }
 
+void TFakeKeyboard::SetDown(bool (&down)[256], uint8_t vk, bool on)
+{
+    // A generic modifier is its left key; the generic one is down while
+    // either side is.
+    const uint8_t key = (vk >= 0x10 && vk <= 0x12) ? static_cast<uint8_t>(0xA0 + (vk - 0x10) * 2) : vk;
+    down[key] = on;
+    if (key >= 0xA0 && key <= 0xA5) {
+        const uint8_t left = static_cast<uint8_t>(key & ~1u);
+        down[GenericOf(key)] = down[left] || down[left + 1];
+    }
+}
+
+void TFakeKeyboard::FlipLocks(uint8_t (&state)[256], uint8_t vk, bool wasDown)
+{
+    if (wasDown) return; // a repeat flips nothing
+    if (capsOffByShift_ && GenericOf(vk) == 0x10) state[kVkCapital] &= static_cast<uint8_t>(~1u);
+    if (!IsLockKey(vk)) return;
+    if (capsOffByShift_ && vk == kVkCapital && (state[vk] & 1)) return; // Shift turns it off
+    state[vk] ^= 1;
+}
+
+void TFakeKeyboard::PressByUser(uint8_t vk, bool down)
+{
+    if (down) {
+        FlipLocks(keyState_, vk, down_[vk]);
+        FlipLocks(messageToggles_, vk, messageDown_[vk]);
+    }
+    SetDown(down_, vk, down);
+    SetDown(messageDown_, vk, down);
+    for (const uint8_t k : {vk, GenericOf(vk)}) {
+        if (down_[k])
+            keyState_[k] |= 0x80;
+        else
+            keyState_[k] &= 0x7F;
+    }
+}
+
+int16_t TFakeKeyboard::GetAsyncKeyState(int vk)
+{
+    return static_cast<int16_t>(down_[vk & 0xFF] ? 0x8000 : 0);
+}
+
+int TFakeKeyboard::ToUnicodeEx(uint32_t vk, uint32_t, const uint8_t (&state)[256], char16_t* buffer, int size,
+                               uint32_t, TKeyboardLayout layout)
+{
+    const TFakeLayoutTable* table = FindLayoutTable(layout);
+    if (!table || vk > 0xFF || size < 1) return 0;
+    const uint16_t wanted =
+        static_cast<uint16_t>(((state[0x10] & 0x80) ? 0x100 : 0) | ((state[0x11] & 0x80) ? 0x200 : 0) |
+                              ((state[0x12] & 0x80) ? 0x400 : 0) | vk);
+    int found = -1;
+    for (int c = 0; c < 0x100 && found < 0; ++c)
+        if (LayoutKeyForChar(static_cast<unsigned char>(c), layout) == wanted) found = c;
+    if (found < 0) {
+        const uint32_t plain = MapVirtualKeyExA(vk, 2, layout);
+        if ((wanted & 0xFF00) || !plain) return 0;
+        if (plain & kDeadKeyBit) return -1;
+        buffer[0] = static_cast<char16_t>(plain);
+        return 1;
+    }
+    if (table->DeadChar[found] || deadKeys_.count(static_cast<uint8_t>(vk))) return -1;
+    buffer[0] = static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(found)));
+    return 1;
+}
+
 int16_t TFakeKeyboard::GetKeyState(int vk)
 {
     const uint8_t s = keyState_[vk & 0xFF];
@@ -512,8 +783,11 @@ bool TFakeKeyboard::PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last
             if (remove) {
                 queue->erase(it);
                 const uint8_t vk = static_cast<uint8_t>(msg.WParam);
-                if (msg.Message == kWmKeyDown || msg.Message == kWmSysKeyDown) messageDown_[vk] = true;
-                if (msg.Message == kWmKeyUp || msg.Message == kWmSysKeyUp) messageDown_[vk] = false;
+                if (msg.Message == kWmKeyDown || msg.Message == kWmSysKeyDown) {
+                    FlipLocks(messageToggles_, vk, messageDown_[vk]);
+                    SetDown(messageDown_, vk, true);
+                }
+                if (msg.Message == kWmKeyUp || msg.Message == kWmSysKeyUp) SetDown(messageDown_, vk, false);
             }
             if (recording_) Record("peek " + Hex(msg.Message, 4));
             return true;
@@ -536,11 +810,14 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
         // layout with the shift state of the messages taken so far. A dead
         // key makes none by itself.
         const TKeyboardLayout layout = TargetLayout();
-        const uint16_t wanted = static_cast<uint16_t>(
+        uint16_t wanted = static_cast<uint16_t>(
             ((messageDown_[0x10] ? 1 : 0) | (messageDown_[0x11] ? 2 : 0) | (messageDown_[0x12] ? 4 : 0))
                 << 8 |
             vk);
         const TFakeLayoutTable* table = FindLayoutTable(layout);
+        // Caps Lock gives its keys the other shift state (not with AltGr).
+        if ((messageToggles_[kVkCapital] & 1) && table && table->CapsKey[vk] && !(wanted & 0x0600))
+            wanted ^= 0x0100;
         int found = -1;
         if (layoutOverride_.empty()) {
             if (table) found = table->CharOfKey[wanted];
@@ -629,13 +906,14 @@ std::vector<uint8_t> TFakeKeyboard::KeysDown() const
 {
     std::vector<uint8_t> keys;
     for (int vk = 0; vk < 256; ++vk)
-        if (down_[vk]) keys.push_back(static_cast<uint8_t>(vk));
+        if (down_[vk] && !(vk >= 0xA0 && vk <= 0xA5)) keys.push_back(static_cast<uint8_t>(vk));
     return keys;
 }
 
 void TFakeKeyboard::SetToggled(uint8_t vk, bool on)
 {
     keyState_[vk] = static_cast<uint8_t>(on ? (keyState_[vk] | 1) : (keyState_[vk] & ~1));
+    messageToggles_[vk] = static_cast<uint8_t>(on ? (messageToggles_[vk] | 1) : (messageToggles_[vk] & ~1));
 }
 
 void TFakeKeyboard::Clear()

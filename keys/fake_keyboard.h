@@ -32,9 +32,18 @@
 
 // The fake's layouts: US English and German (QWERTZ: Y and Z swapped, '@'
 // on AltGr+Q, '^' and the accents as dead keys, keys for the umlauts and
-// 'ß', none for characters such as 'é').
+// 'ß', none for characters such as 'é'); US-International (the US keys,
+// with ' " ` ~ and Shift+6's '^' as dead keys); French (AZERTY: the digits
+// with Shift, Caps Lock turning the digit row into digits, '^' and '¨' as
+// dead keys); Portuguese of Brazil (ABNT2: Shift+6 a dead '¨', 'ç' on a key
+// of its own, the accents dead). Caps Lock turns the letters into their
+// other case on every layout, and the umlauts on German, the digit row and
+// 'ù' on French.
 inline constexpr TKeyboardLayout kFakeUsLayout = 0x04090409;
 inline constexpr TKeyboardLayout kFakeGermanLayout = 0x04070407;
+inline constexpr TKeyboardLayout kFakeUsInternationalLayout = 0xF0010409;
+inline constexpr TKeyboardLayout kFakeFrenchLayout = 0x040C040C;
+inline constexpr TKeyboardLayout kFakeBrazilianLayout = 0x04160416;
 // The thread that types (GetKeyboardLayout(0) is its layout).
 inline constexpr uint32_t kFakeOwnThread = 1;
 
@@ -82,7 +91,11 @@ public:
     TKeyboardLayout GetKeyboardLayout(uint32_t threadId) override;
     uint32_t MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout) override;
     int16_t VkKeyScanExW(char16_t ch, TKeyboardLayout layout) override;
+    int ToUnicodeEx(uint32_t vk, uint32_t scan, const uint8_t (&state)[256], char16_t* buffer, int size,
+                    uint32_t flags, TKeyboardLayout layout) override;
     int16_t GetKeyState(int vk) override;
+    int16_t GetAsyncKeyState(int vk) override;
+    bool CapsLockOffByShift() override { return capsOffByShift_; }
     bool GetKeyboardState(uint8_t (&state)[256]) override;
     bool SetKeyboardState(const uint8_t (&state)[256]) override;
     bool PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove) override;
@@ -119,6 +132,12 @@ public:
     // Lets the next SendInput call insert only its first inputs, as when
     // Windows refuses the rest.
     void LimitNextSendInput(size_t inputs) { sendInputLimit_ = inputs; }
+    // The user's hand: a key pressed (or let go) on the keyboard, its
+    // message already handled by the receiving thread. Sided modifiers
+    // (0xA0 to 0xA5) count for their generic key too.
+    void PressByUser(uint8_t vk, bool down);
+    // The user's "press Shift to turn off Caps Lock".
+    void SetCapsLockOffByShift(bool on) { capsOffByShift_ = on; }
     // Keeps key state and counts but no records (for long fuzz runs).
     void SetRecording(bool on) { recording_ = on; }
 
@@ -149,10 +168,14 @@ public:
     // The accent of a dead key that waits for the next character, 0 when
     // none does.
     uint16_t DeadKeyPending() const { return deadPending_; }
-    // The virtual keys that are down, in ascending order.
+    // The virtual keys that are down, in ascending order; a modifier of
+    // either side is there as its generic key. IsDown tells the sides.
     std::vector<uint8_t> KeysDown() const;
-    // Bit 0 (toggle) of the thread's key-state byte of vk.
+    // Bit 0 (toggle) of the thread's key-state byte of vk. Caps Lock,
+    // Kana, NumLock and Scroll Lock flip with each key-down event; the
+    // receiving thread sees the flip when it takes the key's message.
     bool Toggled(uint8_t vk) const { return keyState_[vk] & 1; }
+    // A lock switched on or off for both the typing and the receiving thread.
     void SetToggled(uint8_t vk, bool on);
 
     void Clear();
@@ -161,6 +184,9 @@ private:
     void Record(const std::string& line);
     void InjectKey(uint8_t vk, uint8_t scan, uint32_t flags);
     void InjectChar(uint16_t ch, uint32_t flags);
+    static void SetDown(bool (&down)[256], uint8_t vk, bool on);
+    // A key-down's effect on the locks of one side (key state bytes).
+    void FlipLocks(uint8_t (&state)[256], uint8_t vk, bool wasDown);
     void EnqueueInput(const TKeyMessage& msg);
     void EnqueuePosted(const TKeyMessage& msg);
     void HandleSentMessages();
@@ -190,6 +216,9 @@ private:
     bool messageDown_[256] = {};
     uint16_t deadPending_ = 0;
     uint8_t keyState_[256] = {};
+    // The locks as the receiving thread sees them.
+    uint8_t messageToggles_[256] = {};
+    bool capsOffByShift_ = false;
 };
 
 // US layout tables, also for expected values in tests.

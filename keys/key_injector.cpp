@@ -7,6 +7,18 @@ namespace {
 constexpr uint32_t kMapVkToScanCode = 0;
 constexpr uint32_t kMapVkToChar = 2;
 constexpr uint32_t kDeadKeyBit = 0x80000000u;
+constexpr uint32_t kToUnicodeKeepState = 0x4;
+
+bool IsExtendedModifier(uint8_t vk)
+{
+    return vk == kVkRControl || vk == kVkRMenu || vk == kVkLWin || vk == kVkRWin;
+}
+
+std::string StoppedMessage(size_t typed, size_t total)
+{
+    return "Typing stopped after " + std::to_string(typed) + " of " + std::to_string(total) +
+           " characters: the input was blocked";
+}
 
 bool IsModifier(uint8_t vk)
 {
@@ -14,6 +26,11 @@ bool IsModifier(uint8_t vk)
 }
 
 } // namespace
+
+ETypingStopped::ETypingStopped(size_t typed, size_t total, std::u16string notTyped)
+    : Exception(StoppedMessage(typed, total)), Typed(typed), Total(total), NotTyped(std::move(notTyped))
+{
+}
 
 TKeyInjector::TKeyInjector(const TTypingPlatform& platform, bool wait, uint32_t keyDelayMs)
     : keyboard_(platform.Keyboard), pump_(platform.Pump), boxes_(platform.Boxes), wait_(wait),
@@ -32,7 +49,21 @@ bool TKeyInjector::GoesByUnicode(ShiftedKey key)
     const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
     if ((shiftState & 0x06) == 0x06) return true; // AltGr
     const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
-    return keyboard_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit;
+    if (keyboard_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit) return true;
+    if (!(shiftState & 0x01)) return false;
+    // A key whose own character is not an accent may make one with Shift
+    // ('^' on Shift+6 of US-International): only the layout knows.
+    uint8_t state[256] = {};
+    state[kVkShift] = 0x80;
+    if (shiftState & 0x02) state[kVkControl] = 0x80;
+    if (shiftState & 0x04) state[kVkMenu] = 0x80;
+    const uint32_t scan = keyboard_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_);
+    char16_t chars[8];
+    if (keyboard_.ToUnicodeEx(vk, scan, state, chars, 8, kToUnicodeKeepState, layout_) >= 0) return false;
+    // Where the layout keeps the accent all the same, the same key again
+    // takes it back out.
+    keyboard_.ToUnicodeEx(vk, scan, state, chars, 8, kToUnicodeKeepState, layout_);
+    return true;
 }
 
 void TKeyInjector::HandleKeyboardMessages()
@@ -58,59 +89,163 @@ void TKeyInjector::Send(const TKeyInput& input)
     HandleKeyboardMessages();
 }
 
-void TKeyInjector::Flush()
-{
-    if (batch_.empty()) return;
-    const uint32_t inserted = keyboard_.SendInput(batch_);
-    if (inserted < batch_.size()) ReleaseInsertedKeys(inserted);
-    batch_.clear();
-    HandleKeyboardMessages();
-}
-
-void TKeyInjector::ReleaseInsertedKeys(size_t inserted)
-{
-    // Only the first part of the batch went in: the keys it pressed and the
-    // rest would have released must not stay down.
-    bool down[256] = {};
-    for (size_t i = 0; i < inserted; ++i) {
-        const TKeyInput& in = batch_[i];
-        if (!(in.Flags & kKeyEventUnicode)) down[in.Vk] = !(in.Flags & kKeyEventKeyUp);
-    }
-    std::vector<TKeyInput> release;
-    for (size_t i = inserted; i < batch_.size(); ++i) {
-        const TKeyInput& in = batch_[i];
-        if (!(in.Flags & kKeyEventUnicode) && (in.Flags & kKeyEventKeyUp) && down[in.Vk]) {
-            release.push_back(in);
-            down[in.Vk] = false;
-        }
-    }
-    if (!release.empty()) keyboard_.SendInput(release);
-}
-
 void TKeyInjector::BeginBatch()
 {
     batching_ = true;
 }
 
-void TKeyInjector::EndBatch()
+TKeyInput TKeyInjector::ModifierInput(uint8_t vk, bool up) const
 {
-    Flush();
-    batching_ = false;
+    const uint16_t scan =
+        static_cast<uint16_t>(keyboard_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_) & 0xFF);
+    return {vk, scan, (IsExtendedModifier(vk) ? kKeyEventExtendedKey : 0) | (up ? kKeyEventKeyUp : 0)};
 }
 
-void TKeyInjector::StrokeBegins()
+std::vector<TKeyInjector::TUserStateChange> TKeyInjector::UserStateNow()
+{
+    std::vector<TUserStateChange> changes;
+    for (const uint8_t vk :
+         {kVkLShift, kVkRShift, kVkLControl, kVkRControl, kVkLMenu, kVkRMenu, kVkLWin, kVkRWin}) {
+        if (!(keyboard_.GetAsyncKeyState(vk) & 0x8000)) continue;
+        TUserStateChange change;
+        if (vk == kVkLMenu || vk == kVkRMenu || vk == kVkLWin || vk == kVkRWin) {
+            change.Undo.push_back({kVkMaskKey, 0, 0});
+            change.Undo.push_back({kVkMaskKey, 0, kKeyEventKeyUp});
+        }
+        change.Undo.push_back(ModifierInput(vk, true));
+        change.Redo.push_back(ModifierInput(vk, false));
+        changes.push_back(std::move(change));
+    }
+    const auto tap = [this](uint8_t vk) {
+        const TKeyInput down = ModifierInput(vk, false);
+        return std::vector<TKeyInput>{down, {down.Vk, down.Scan, down.Flags | kKeyEventKeyUp}};
+    };
+    if (keyboard_.GetKeyState(kVkCapital) & 1)
+        changes.push_back({tap(keyboard_.CapsLockOffByShift() ? kVkLShift : kVkCapital), tap(kVkCapital)});
+    constexpr uint16_t kJapanese = 0x11;
+    if ((layout_ & 0x3FF) == kJapanese && (keyboard_.GetKeyState(kVkKana) & 1))
+        changes.push_back({tap(kVkKana), tap(kVkKana)});
+    return changes;
+}
+
+bool TKeyInjector::SendSegment(size_t first, size_t last, size_t& typedUpTo)
+{
+    typedUpTo = first;
+    if (first == last) return true;
+    const std::vector<TUserStateChange> changes = UserStateNow();
+    std::vector<TKeyInput> inputs;
+    std::vector<size_t> undoAt, redoAt;
+    for (const TUserStateChange& c : changes) {
+        undoAt.push_back(inputs.size());
+        inputs.insert(inputs.end(), c.Undo.begin(), c.Undo.end());
+    }
+    const size_t own = inputs.size();
+    inputs.insert(inputs.end(), batch_.begin() + static_cast<ptrdiff_t>(first),
+                  batch_.begin() + static_cast<ptrdiff_t>(last));
+    redoAt.resize(changes.size());
+    for (size_t i = changes.size(); i-- > 0;) {
+        redoAt[i] = inputs.size();
+        inputs.insert(inputs.end(), changes[i].Redo.begin(), changes[i].Redo.end());
+    }
+    const size_t inserted = keyboard_.SendInput(inputs);
+    if (inserted >= inputs.size()) {
+        typedUpTo = last;
+        HandleKeyboardMessages();
+        return true;
+    }
+    typedUpTo = first + std::min(last - first, inserted > own ? inserted - own : 0);
+
+    // Only the first part went in: the keys it pressed and the rest would
+    // have released must not stay down, and what it took of the user's is
+    // given back.
+    std::vector<TKeyInput> repair;
+    bool down[256] = {};
+    for (size_t i = own; i < std::min(inserted, own + (last - first)); ++i)
+        if (!(inputs[i].Flags & kKeyEventUnicode)) down[inputs[i].Vk] = !(inputs[i].Flags & kKeyEventKeyUp);
+    for (size_t i = inserted; i < own + (last - first); ++i) {
+        const TKeyInput& in = inputs[i];
+        if (!(in.Flags & kKeyEventUnicode) && (in.Flags & kKeyEventKeyUp) && down[in.Vk]) {
+            repair.push_back(in);
+            down[in.Vk] = false;
+        }
+    }
+    for (size_t i = changes.size(); i-- > 0;) {
+        if (inserted <= undoAt[i]) continue;
+        const TUserStateChange& c = changes[i];
+        for (size_t k = inserted - undoAt[i]; k < c.Undo.size(); ++k) repair.push_back(c.Undo[k]);
+        for (size_t k = inserted > redoAt[i] ? inserted - redoAt[i] : 0; k < c.Redo.size(); ++k)
+            repair.push_back(c.Redo[k]);
+    }
+    if (!repair.empty()) keyboard_.SendInput(repair);
+    HandleKeyboardMessages();
+    return false;
+}
+
+void TKeyInjector::Stopped(size_t typedUpTo)
+{
+    size_t typed = 0;
+    while (typed < strokeEnds_.size() && strokeEnds_[typed] <= typedUpTo) ++typed;
+    std::u16string notTyped;
+    for (size_t i = typed; i < strokeLabels_.size(); ++i) notTyped += strokeLabels_[i];
+    const size_t total = strokeEnds_.size();
+    batch_.clear();
+    steps_.clear();
+    strokeEnds_.clear();
+    strokeLabels_.clear();
+    throw ETypingStopped(typed, total, std::move(notTyped));
+}
+
+void TKeyInjector::EndBatch()
+{
+    batching_ = false;
+    size_t pos = 0;
+    size_t typedUpTo = 0;
+    for (const TBatchStep& step : steps_) {
+        if (!SendSegment(pos, step.At, typedUpTo)) Stopped(typedUpTo);
+        pos = step.At;
+        if (step.Kind == TBatchStep::Pause)
+            pump_.Pause(keyDelayMs_);
+        else
+            FlipNumLock();
+    }
+    if (!SendSegment(pos, batch_.size(), typedUpTo)) Stopped(typedUpTo);
+    batch_.clear();
+    steps_.clear();
+    strokeEnds_.clear();
+    strokeLabels_.clear();
+}
+
+void TKeyInjector::StrokeBegins(std::u16string_view label)
 {
     if (strokeTyped_ && keyDelayMs_ > 0) {
         // Whatever the user types or clicks during the pause must not get
         // our modifiers: they go up before it and down again after it.
         const std::vector<uint8_t> held = modifiersDown_;
         for (uint8_t vk : held) ReleaseKey(vk);
-        // What was typed so far reaches the target before the pause.
-        Flush();
-        pump_.Pause(keyDelayMs_);
+        if (batching_)
+            steps_.push_back({TBatchStep::Pause, batch_.size()});
+        else
+            pump_.Pause(keyDelayMs_);
         for (uint8_t vk : held) PressKey(vk, 1, false);
     }
     strokeTyped_ = false;
+    strokeLabel_ = label;
+}
+
+void TKeyInjector::StrokeEnds()
+{
+    strokeTyped_ = true;
+    if (!batching_) return;
+    strokeEnds_.push_back(batch_.size());
+    strokeLabels_.push_back(strokeLabel_);
+}
+
+std::u16string TKeyInjector::KeyLabel(uint8_t vk) const
+{
+    if (vk == kVkReturn) return u"{ENTER}";
+    for (const TNamedKey& row : NamedKeyTable)
+        if (row.Code == vk) return u"{" + std::u16string(row.Name.begin(), row.Name.end()) + u"}";
+    return u"{" + std::u16string(1, static_cast<char16_t>(vk)) + u"}";
 }
 
 void TKeyInjector::NoteModifier(uint8_t vk, bool down)
@@ -146,7 +281,7 @@ void TKeyInjector::TypeCharacter(uint16_t ch, uint16_t count)
 void TKeyInjector::TypeCharacter(std::u16string_view units, uint16_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
-        StrokeBegins();
+        StrokeBegins(units);
         for (char16_t unit : units) {
             SendCharEvent(unit, false);
             SendCharEvent(unit, true);
@@ -155,25 +290,38 @@ void TKeyInjector::TypeCharacter(std::u16string_view units, uint16_t count)
     }
 }
 
+void TKeyInjector::FlipNumLock()
+{
+    const bool on = keyboard_.GetKeyState(kVkNumLock) & 1;
+    uint8_t state[256] = {};
+    keyboard_.GetKeyboardState(state);
+    if (on)
+        state[kVkNumLock] &= static_cast<uint8_t>(~1u);
+    else
+        state[kVkNumLock] |= 1;
+    keyboard_.SetKeyboardState(state);
+}
+
 void TKeyInjector::PressKey(uint8_t vk, uint16_t count, bool keyUp)
+{
+    PressKeyLabelled(vk, count, keyUp, {});
+}
+
+void TKeyInjector::PressKeyLabelled(uint8_t vk, uint16_t count, bool keyUp, std::u16string_view label)
 {
     if (vk == kVkNumLock) {
         // The state change must come after the events sent before it.
-        Flush();
-        const bool on = keyboard_.GetKeyState(kVkNumLock) & 1;
-        uint8_t state[256] = {};
-        keyboard_.GetKeyboardState(state);
-        if (on)
-            state[kVkNumLock] &= static_cast<uint8_t>(~1u);
+        if (batching_)
+            steps_.push_back({TBatchStep::NumLock, batch_.size()});
         else
-            state[kVkNumLock] |= 1;
-        keyboard_.SetKeyboardState(state);
+            FlipNumLock();
         return;
     }
+    const std::u16string name = label.empty() ? KeyLabel(vk) : std::u16string(label);
     const uint8_t scan = static_cast<uint8_t>(keyboard_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
     const uint32_t down = ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (keyUp) StrokeBegins();
+        if (keyUp) StrokeBegins(name);
         SendKeyEvent(vk, scan, down);
         if (keyUp) {
             SendKeyEvent(vk, scan, down | kKeyEventKeyUp);
@@ -190,19 +338,21 @@ void TKeyInjector::ReleaseKey(uint8_t vk)
 
 void TKeyInjector::HoldModifier(uint8_t vk)
 {
-    StrokeBegins();
+    StrokeBegins({});
     PressKey(vk, 1, false);
 }
 
-void TKeyInjector::TypeKeyCode(ShiftedKey key, uint16_t count, bool keyUp)
+void TKeyInjector::TypeKeyCode(ShiftedKey key, uint16_t count, bool keyUp, std::u16string_view label)
 {
+    const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
+    const std::u16string name = label.empty() ? KeyLabel(vk) : std::u16string(label);
     // The delay before this stroke comes before its modifiers go down.
-    if (keyUp) StrokeBegins();
+    if (keyUp) StrokeBegins(name);
     const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
     if (shiftState & 0x01) PressKey(kVkShift, 1, false);
     if (shiftState & 0x02) PressKey(kVkControl, 1, false);
     if (shiftState & 0x04) PressKey(kVkMenu, 1, false);
-    PressKey(static_cast<uint8_t>(key & 0xFF), count, keyUp);
+    PressKeyLabelled(vk, count, keyUp, name);
     if (shiftState & 0x01) ReleaseKey(kVkShift);
     if (shiftState & 0x02) ReleaseKey(kVkControl);
     if (shiftState & 0x04) ReleaseKey(kVkMenu);

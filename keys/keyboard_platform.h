@@ -53,7 +53,20 @@ public:
     // character, -1 when there is none.
     virtual int16_t VkKeyScanExW(char16_t ch, TKeyboardLayout layout) = 0;
 
+    // ToUnicodeEx(virtual key, scan code, key-state array, buffer, flags,
+    // layout): the characters that the key makes with that key state; -1
+    // for a dead key. Flag 0x4 asks that the layout's waiting accent stay
+    // as it is.
+    virtual int ToUnicodeEx(uint32_t vk, uint32_t scan, const uint8_t (&state)[256], char16_t* buffer,
+                            int size, uint32_t flags, TKeyboardLayout layout) = 0;
+
+    // GetKeyState: bit 15 down, bit 0 toggled (Caps Lock on). GetAsyncKeyState:
+    // bit 15 down now, whoever pressed it (the user's hand included).
     virtual int16_t GetKeyState(int vk) = 0;
+    virtual int16_t GetAsyncKeyState(int vk) = 0;
+    // Whether Caps Lock goes off by Shift rather than by a second press
+    // (the user's "press Shift to turn off Caps Lock").
+    virtual bool CapsLockOffByShift() = 0;
     virtual bool GetKeyboardState(uint8_t (&state)[256]) = 0;
     virtual bool SetKeyboardState(const uint8_t (&state)[256]) = 0;
 };

@@ -3,7 +3,7 @@
 // most Shift) produces it: no key at all, a key that needs AltGr, a dead
 // key, or a shift state with Ctrl or Alt alone (a shortcut). Nothing in the
 // text has a meaning of its own. Control characters other than tab, CR and
-// LF are not typed.
+// LF, C1 controls and the byte-order mark are not typed.
 
 #include "keys/sendkeys.h"
 #include "keys/utf16.h"
@@ -11,6 +11,11 @@
 bool IsUntypedControlCharacter(char16_t c)
 {
     return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0x7F;
+}
+
+bool IsNeverTypedCharacter(char16_t c)
+{
+    return IsUntypedControlCharacter(c) || (c >= 0x80 && c <= 0x9F) || c == 0xFEFF;
 }
 
 namespace {
@@ -31,7 +36,7 @@ void TypePrintable(TKeyInjector& keys, char16_t c)
     const bool usable = key != kNoKey && vk != 0xFF && IsTypingShiftState(static_cast<uint8_t>(key >> 8)) &&
                         !keys.GoesByUnicode(key);
     if (usable)
-        keys.TypeKeyCode(key, 1, true);
+        keys.TypeKeyCode(key, 1, true, std::u16string_view(&c, 1));
     else
         keys.TypeCharacter(c);
 }
@@ -42,8 +47,15 @@ size_t TypeLiteralText(const TTypingPlatform& platform, std::u16string_view text
                        uint32_t keyDelayMs)
 {
     TKeyInjector keys(platform, wait, keyDelayMs);
-    size_t skipped = 0;
     keys.BeginBatch();
+    const size_t skipped = TypeLiteralWith(keys, text);
+    keys.EndBatch();
+    return skipped;
+}
+
+size_t TypeLiteralWith(TKeyInjector& keys, std::u16string_view text)
+{
+    size_t skipped = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'\t') {
@@ -51,7 +63,7 @@ size_t TypeLiteralText(const TTypingPlatform& platform, std::u16string_view text
         } else if (c == u'\r' || c == u'\n') {
             keys.PressKey(kVkReturn, 1, true);
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else if (IsUntypedControlCharacter(c)) {
+        } else if (IsNeverTypedCharacter(c)) {
             ++skipped;
         } else if (CharacterLength(text, i) == 2) {
             // No layout has a key for a character above U+FFFF.
@@ -63,6 +75,5 @@ size_t TypeLiteralText(const TTypingPlatform& platform, std::u16string_view text
             TypePrintable(keys, c);
         }
     }
-    keys.EndBatch();
     return skipped;
 }

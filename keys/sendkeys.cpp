@@ -1,5 +1,6 @@
 #include "keys/sendkeys.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "components/core/sysutils.h"
@@ -27,12 +28,73 @@ std::string Narrow(std::u16string_view text)
     return narrow;
 }
 
+// The count of a brace item as the run time's integer conversion reads
+// it (decimal, or hexadecimal after '$'); nothing, and the reason in
+// problem, when it is not a number or not from 0 to 65535.
+std::optional<uint16_t> ReadCount(const std::string& text, std::string& problem)
+{
+    int32_t value = 0;
+    if (!TryStrToInt(text, value)) {
+        problem = "'" + text + "' is not a valid integer value";
+        return std::nullopt;
+    }
+    if (value < 0 || value > 0xFFFF) {
+        problem = "'" + text + "' is not a count from 0 to 65535";
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+// A brace item as read from the '{' on: what it asks for, and where the
+// text goes on after it.
+struct TBraceItem {
+    enum TKind { LeftBrace, RightBrace, Named, NoClose, BadCount } Kind = Named;
+    std::u16string Name; // upper case, at most kMaxBraceNameLength characters
+    uint16_t Count = 1;
+    size_t End = 0;           // after the item
+    std::string CountProblem; // BadCount
+};
+
+// The one reading of brace items, for typing and for checking.
+TBraceItem ReadBraceItem(std::u16string_view text, size_t pos)
+{
+    TBraceItem item;
+    const size_t n = text.size();
+    if (pos + 1 < n && text[pos + 1] == '{') {
+        item.Kind = TBraceItem::LeftBrace;
+        item.End = std::min(n, pos + 3); // "{{}": the third character is taken as read
+        return item;
+    }
+    size_t i = pos + 1;
+    for (; i < n && text[i] != '}'; ++i)
+        if (item.Name.size() < kMaxBraceNameLength) item.Name += UpperAscii(text[i]);
+    if (i >= n) {
+        item.Kind = TBraceItem::NoClose;
+        item.End = n;
+        return item;
+    }
+    item.End = i + 1; // after the '}'
+    if (item.Name.empty() && item.End < n && text[item.End] == '}') {
+        item.Kind = TBraceItem::RightBrace;
+        ++item.End;
+        return item;
+    }
+    const size_t space = item.Name.find(' ');
+    if (space != std::u16string::npos) {
+        const std::optional<uint16_t> count =
+            ReadCount(Narrow(std::u16string_view(item.Name).substr(space + 1)), item.CountProblem);
+        if (!count) item.Kind = TBraceItem::BadCount;
+        item.Count = count.value_or(0);
+        item.Name.resize(space);
+    }
+    return item;
+}
+
 // The state of one SendKeys call.
 class TKeyStringReader {
 public:
-    TKeyStringReader(const TTypingPlatform& platform, std::u16string_view text, bool wait,
-                     uint32_t keyDelayMs)
-        : keys_(platform, wait, keyDelayMs), text_(text)
+    TKeyStringReader(TKeyInjector& keys, std::u16string_view text, bool keylessByUnicode)
+        : keys_(keys), text_(text), keylessByUnicode_(keylessByUnicode)
     {
     }
 
@@ -82,12 +144,29 @@ private:
                 ReleaseModifiers();
                 ++pos_;
                 break;
+            case '\r':
+            case '\n':
+                // A line break is Enter, as tab is Tab: the key that a line
+                // feed has on layouts is Ctrl+Enter, which sends mail and
+                // breaks pages. CR LF is one line break.
+                keys_.PressKey(kVkReturn, 1, true);
+                ReleaseModifiers();
+                pos_ += (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ? 2 : 1;
+                break;
             case '{':
                 if (!BraceItem()) return false;
                 break;
             default: {
                 const size_t length = CharacterLength(text_, pos_);
-                if (!TypeCharacter(text_.substr(pos_, length), 1)) keys_.ShowKeyError("Invalid KeyName");
+                const std::u16string_view ch = text_.substr(pos_, length);
+                if (!TypeCharacter(ch, 1)) {
+                    if (keylessByUnicode_) {
+                        keys_.TypeCharacter(ch);
+                        ReleaseModifiers();
+                    } else {
+                        keys_.ShowKeyError("Invalid KeyName");
+                    }
+                }
                 pos_ += length;
                 break;
             }
@@ -122,7 +201,7 @@ private:
         if (keys_.GoesByUnicode(key) && !ShortcutHeld())
             keys_.TypeCharacter(ch, count);
         else
-            keys_.TypeKeyCode(key, count, true);
+            keys_.TypeKeyCode(key, count, true, ch);
         ReleaseModifiers();
         return true;
     }
@@ -150,45 +229,23 @@ private:
     // With pos_ on the '{'. False when the text ends before the '}'.
     bool BraceItem()
     {
-        const size_t n = text_.size();
-        if (pos_ + 1 < n && text_[pos_ + 1] == '{') {
-            TypeBrace(u'{');
-            pos_ += 3; // "{{}": the third character is taken as read
-            return true;
+        const TBraceItem item = ReadBraceItem(text_, pos_);
+        pos_ = item.End;
+        switch (item.Kind) {
+        case TBraceItem::LeftBrace: TypeBrace(u'{'); return true;
+        case TBraceItem::RightBrace: TypeBrace(u'}'); return true;
+        case TBraceItem::NoClose: keys_.ShowKeyError("No Close"); return false;
+        case TBraceItem::BadCount: throw EConvertError(item.CountProblem);
+        case TBraceItem::Named: break;
         }
-
-        std::u16string name;
-        size_t i = pos_ + 1;
-        for (; i < n && text_[i] != '}'; ++i)
-            if (name.size() < kMaxBraceNameLength) name += UpperAscii(text_[i]);
-        if (i >= n) {
-            keys_.ShowKeyError("No Close");
-            return false;
-        }
-        pos_ = i + 1; // after the '}'
-
-        if (name.empty() && pos_ < n && text_[pos_] == '}') {
-            TypeBrace(u'}');
-            ++pos_;
-            return true;
-        }
-
-        uint16_t count = 1;
-        const size_t space = name.find(' ');
-        if (space != std::u16string::npos) {
-            const int32_t value = StrToInt(Narrow(std::u16string_view(name).substr(space + 1)));
-            count = static_cast<uint16_t>(static_cast<uint32_t>(value));
-            name.resize(space);
-        }
-
-        if (name.size() == 1) {
+        if (item.Name.size() == 1) {
             // Without a key on the layout, the item passes silently.
-            TypeCharacter(name, count);
+            TypeCharacter(item.Name, item.Count);
             return true;
         }
-        const ShiftedKey key = keys_.FindNamedKey(Narrow(name));
+        const ShiftedKey key = keys_.FindNamedKey(Narrow(item.Name));
         if (key == kNoKey) return true;
-        keys_.TypeKeyCode(key, count, true);
+        keys_.TypeKeyCode(key, item.Count, true);
         ReleaseModifiers();
         return true;
     }
@@ -209,8 +266,9 @@ private:
         shiftHeld_ = ctrlHeld_ = altHeld_ = false;
     }
 
-    TKeyInjector keys_;
+    TKeyInjector& keys_;
     const std::u16string_view text_;
+    const bool keylessByUnicode_;
     size_t pos_ = 0;
     bool shiftHeld_ = false;
     bool ctrlHeld_ = false;
@@ -222,6 +280,14 @@ std::optional<TTypingPlatform> g_installed;
 
 } // namespace
 
+std::optional<std::string> KeyStringProblem(std::string_view text)
+{
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return KeyStringProblem(std::u16string_view(wide));
+}
+
 TTypingPlatform InstalledTypingPlatform()
 {
     if (g_installed) return *g_installed;
@@ -232,10 +298,42 @@ TTypingPlatform InstalledTypingPlatform()
 
 bool SendKeys(const TTypingPlatform& platform, std::u16string_view text, bool wait, uint32_t keyDelayMs)
 {
+    TKeyInjector keys(platform, wait, keyDelayMs);
+    return SendKeysWith(keys, text, false);
+}
+
+bool SendKeysWith(TKeyInjector& keys, std::u16string_view text, bool keylessByUnicode)
+{
     // The key string ends at its first zero character.
     const size_t end = text.find(u'\0');
     if (end != std::u16string_view::npos) text = text.substr(0, end);
-    return TKeyStringReader(platform, text, wait, keyDelayMs).Run();
+    return TKeyStringReader(keys, text, keylessByUnicode).Run();
+}
+
+std::optional<std::string> KeyStringProblem(std::u16string_view text)
+{
+    const size_t end = text.find(u'\0');
+    if (end != std::u16string_view::npos) text = text.substr(0, end);
+    for (size_t pos = 0; pos < text.size();) {
+        if (text[pos] != '{') {
+            ++pos;
+            continue;
+        }
+        const TBraceItem item = ReadBraceItem(text, pos);
+        const std::string written = Narrow(text.substr(pos, item.End - pos));
+        switch (item.Kind) {
+        case TBraceItem::NoClose: return "\"" + written + "\" has no closing }";
+        case TBraceItem::BadCount: return "\"" + written + "\": " + item.CountProblem;
+        case TBraceItem::Named:
+            if (item.Name.size() != 1 && LookupNamedKey(Narrow(item.Name)) == kNoKey)
+                return "\"" + written + "\" names no key";
+            break;
+        case TBraceItem::LeftBrace:
+        case TBraceItem::RightBrace: break;
+        }
+        pos = item.End;
+    }
+    return std::nullopt;
 }
 
 bool SendKeys(std::u16string_view text, bool wait, uint32_t keyDelayMs)

@@ -61,7 +61,26 @@ public:
     {
         return ::VkKeyScanExW(static_cast<WCHAR>(ch), reinterpret_cast<HKL>(layout));
     }
+    int ToUnicodeEx(uint32_t vk, uint32_t scan, const uint8_t (&state)[256], char16_t* buffer, int size,
+                    uint32_t flags, TKeyboardLayout layout) override
+    {
+        BYTE copy[256];
+        for (int i = 0; i < 256; ++i) copy[i] = state[i];
+        return ::ToUnicodeEx(vk, scan, copy, reinterpret_cast<LPWSTR>(buffer), size, flags,
+                             reinterpret_cast<HKL>(layout));
+    }
     int16_t GetKeyState(int vk) override { return ::GetKeyState(vk); }
+    int16_t GetAsyncKeyState(int vk) override { return ::GetAsyncKeyState(vk); }
+    bool CapsLockOffByShift() override
+    {
+        // "Attributes" of the user's keyboard settings: KLF_SHIFTLOCK.
+        DWORD attributes = 0;
+        DWORD size = sizeof attributes;
+        if (::RegGetValueA(HKEY_CURRENT_USER, "Keyboard Layout", "Attributes", RRF_RT_REG_DWORD, nullptr,
+                           &attributes, &size) != ERROR_SUCCESS)
+            return false;
+        return attributes & KLF_SHIFTLOCK;
+    }
     bool GetKeyboardState(uint8_t (&state)[256]) override { return ::GetKeyboardState(state) != FALSE; }
     bool SetKeyboardState(const uint8_t (&state)[256]) override
     {

@@ -275,8 +275,10 @@ TEST_F(MainWindowTest, ElevatedTargetIsReportedAlsoWhenTheTypingFails)
         }
     }
     EXPECT_EQ(Typed(keyboard), "12");
-    ASSERT_EQ(balloons.size(), 1u);
-    EXPECT_EQ(balloons[0],
+    // The end key itself was told at start.
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[0], "SerWedge|End key is not valid: \"{ENTER x}\": 'X' is not a valid integer value");
+    EXPECT_EQ(balloons[1],
               "SerWedge|The focused window runs as administrator; its program may refuse the keys");
 }
 
@@ -441,6 +443,82 @@ TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
     EXPECT_EQ(Typed(keyboard), "1122");
     EXPECT_EQ(keyboard.MessageBoxes(), (std::vector<TMessageBoxRecord>(2, {"Invalid Key Name", "SendKeys"})));
     InstallTypingPlatform(keyboard);
+}
+
+TEST_F(MainWindowTest, KeyStringsThatCannotBeTypedAreToldOnceAtStartAndABadPrefixStopsEveryPacket)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("Prefix", "{TAB x}");
+    StoreString("EOP_Out", "{TAB -1}");
+    TF_Main& f = Create();
+    const std::string endKeyProblem =
+        "End key is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535";
+    EXPECT_EQ(balloons, (std::vector<std::string>{
+                            "SerWedge|Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value",
+                            "SerWedge|" + endKeyProblem}));
+    EXPECT_TRUE(boxes.empty()) << "no box at start";
+    // The end key field says so beside it.
+    EXPECT_EQ(f.lblEOP_outError->Caption(), endKeyProblem);
+    EXPECT_TRUE(f.lblEOP_outError->Visible());
+    EXPECT_GE(f.Panel1->Height(), f.lblEOP_outError->Top() + f.lblEOP_outError->Height());
+
+    Feed(f, "1234\r\n56\r\n");
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Ignored: 1234"), std::string::npos) << log;
+    EXPECT_NE(log.find("Ignored: 56"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sent:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+    EXPECT_TRUE(keyboard.Events().empty());
+    EXPECT_EQ(balloons.size(), 2u);
+}
+
+TEST_F(MainWindowTest, AnEndKeyThatCannotBeTypedFollowsThePacketWithItsErrorAndNoKey)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{TAB -1}");
+    TF_Main& f = Create();
+    try {
+        Feed(f, "12\r\n");
+        ADD_FAILURE() << "no exception left ProcessData";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "EXCEPTION in DataPacket handler [Packet with END]'-1' is not a count from 0 to 65535");
+    }
+    EXPECT_EQ(Typed(keyboard), "12"); // not 65535 tabs, not one
+    EXPECT_TRUE(keyboard.KeysDown().empty());
+
+    // Mended in the field, the message goes before anything is saved.
+    f.cbxEOP_out->SetText("{tab}");
+    f.cbxEOP_out->OnChange(f.cbxEOP_out);
+    EXPECT_EQ(f.lblEOP_outError->Caption(), "");
+    EXPECT_FALSE(f.lblEOP_outError->Visible());
+    EXPECT_LE(f.Panel1->Height(), f.lblEOP_outError->Top());
+    Feed(f, "34\r\n");
+    EXPECT_EQ(Typed(keyboard), "1234\t");
+}
+
+TEST_F(MainWindowTest, APacketCutShortStopsBeforeItsEndKeyAndIsToldAsAFailure)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    TF_Main& f = Create();
+    keyboard.LimitNextSendInput(10); // five characters
+    try {
+        Feed(f, "123456789012\r\n");
+        ADD_FAILURE() << "no exception left ProcessData";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "EXCEPTION in DataPacket handler [Packet with END]Typing stopped after 5 of 13 "
+                     "characters: the input was blocked");
+    }
+    EXPECT_EQ(Typed(keyboard), "12345");
+    const std::string log = LogText();
+    EXPECT_NE(log.find("] Typing stopped after 5 of 13 characters: the input was blocked; not typed: "
+                       "6789012{ENTER}"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Sent:"), std::string::npos) << log;
+    EXPECT_TRUE(keyboard.KeysDown().empty());
 }
 
 TEST_F(MainWindowTest, FatalErrorBoxOpensAfterTheKeysAndReceivedDataWaitsWhileItIsOpen)

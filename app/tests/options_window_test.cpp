@@ -178,6 +178,7 @@ TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
         f,
         {[&](TF_Options& o) {
              o.edKeyDelay->SetText("1001");
+             o.edPrefix->SetText("{TAB x}");
              o.edTranslate->SetText("1D={F8}\r\nXX=1");
              o.edFilter->SetText("^ST,(");
              o.edExtract->SetText("(\\d+\\.");
@@ -187,6 +188,8 @@ TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
          [&](TF_Options& o) {
              EXPECT_TRUE(o.Visible()) << "refused: the window stays";
              EXPECT_EQ(o.lblKeyDelayError->Caption(), "must be 0 to 1000 milliseconds");
+             EXPECT_EQ(o.lblPrefixError->Caption(),
+                       "Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value");
              EXPECT_EQ(o.lblTranslateError->Caption(),
                        "Translate is not valid: line 2: XX is not a hexadecimal byte (two digits, 00 to FF)");
              EXPECT_EQ(o.lblFilterError->Caption(), "Filter pattern is not valid: missing ) at 6");
@@ -209,6 +212,7 @@ TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
     EXPECT_EQ(Stored("Extract"), "(\\d+)");
     EXPECT_EQ(Stored("KeyDelay"), "(none)");
     EXPECT_EQ(Stored("Filter"), "(none)");
+    EXPECT_EQ(Stored("Prefix"), "(none)");
     EXPECT_EQ(f.CurrentSettings(), before);
 
     // The close box is a Cancel too.
@@ -218,6 +222,45 @@ TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
                }});
     EXPECT_EQ(Stored("Extract"), "(\\d+)");
     EXPECT_EQ(f.CurrentSettings(), before);
+}
+
+TEST(OptionsWindow, KeyStringsThatCannotBeTypedAreRefusedBesideTheirFieldAndTryItSaysWhy)
+{
+    // Read as typing reads them; the end key is the main window's field,
+    // Try it tells about it all the same.
+    const struct {
+        std::string prefix;
+        std::string translate;
+        std::string endKeys;
+        std::string prefixError;
+        std::string translateError;
+        std::string told;
+    } cases[] = {
+        {"{TAB -1}", "", "{enter}", "Prefix is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535",
+         "", "Not valid: Prefix \"{TAB -1}\": '-1' is not a count from 0 to 65535"},
+        {"{ENTR}", "", "{enter}", "Prefix is not valid: \"{ENTR}\" names no key", "",
+         "Not valid: Prefix \"{ENTR}\" names no key"},
+        {"", "1D={F8}\r\n1E={TAB 65536}", "{enter}", "",
+         "Translate is not valid: line 2: \"{TAB 65536}\": '65536' is not a count from 0 to 65535",
+         "Not valid: Translate line 2: \"{TAB 65536}\": '65536' is not a count from 0 to 65535"},
+        {"", "1D=x{TAB", "{enter}", "", "Translate is not valid: line 1: \"{TAB\" has no closing }",
+         "Not valid: Translate line 1: \"{TAB\" has no closing }"},
+        {"", "", "{TAB x}", "", "", "Not valid: End key \"{TAB x}\": 'X' is not a valid integer value"},
+        {"{TAB 0}{F2 $FFFF}", "1D={TAB 65535}", "{enter}", "", "", "Types: {TAB 0}{F2 $FFFF}1234{enter}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix + c.translate + c.endKeys);
+        TSettings s;
+        s.EndKeys = c.endKeys;
+        TF_Options o(s);
+        o.edPrefix->SetText(c.prefix);
+        o.edTranslate->SetText(c.translate);
+        o.edTryIt->SetText("1234");
+        EXPECT_EQ(o.lblTryItResult->Caption(), c.told);
+        EXPECT_EQ(o.Edited().has_value(), c.prefixError.empty() && c.translateError.empty());
+        EXPECT_EQ(o.lblPrefixError->Caption(), c.prefixError);
+        EXPECT_EQ(o.lblTranslateError->Caption(), c.translateError);
+    }
 }
 
 TEST(OptionsWindow, TryItTellsAtOnceWhatAScaleLineAndAGs1CodeBecome)

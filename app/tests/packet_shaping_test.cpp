@@ -54,6 +54,11 @@ TEST(TranslateTable, ABadLineIsNamedWithWhatIsWrong)
         {{"11D={F8}"}, "line 1: 11D is not a hexadecimal byte (two digits, 00 to FF)"},
         {{"={F8}"}, "line 1: a byte is missing before ="},
         {{"1d=a", "", "1D=b"}, "line 3: 1D is translated already on line 1"},
+        // The key string is read as typing reads it.
+        {{"1D={F8}", "1E={ENTR}"}, "line 2: \"{ENTR}\" names no key"},
+        {{"1D={TAB -1}"}, "line 1: \"{TAB -1}\": '-1' is not a count from 0 to 65535"},
+        {{"1D={TAB x}"}, "line 1: \"{TAB x}\": 'X' is not a valid integer value"},
+        {{"1D=a{TAB"}, "line 1: \"{TAB\" has no closing }"},
     };
     for (const auto& c : cases) {
         std::string problem;
@@ -287,6 +292,48 @@ TEST(PacketShaping, ProblemsNameTheSettingAndWhatIsWrong)
               "Filter pattern is not valid: repeat range out of order at 2");
 }
 
+TEST(PacketShaping, KeyStringsThatCannotBeTypedAreNamedAndStopEveryPacket)
+{
+    // A Prefix or Translate key string that cannot be typed: the packet is
+    // ignored, nothing of it typed.
+    const struct {
+        TSettings settings;
+        std::string message;
+        std::string notValid;
+    } cases[] = {
+        {Shaping("{TAB x}", {}, "", ""), "Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value",
+         "Prefix \"{TAB x}\": 'X' is not a valid integer value"},
+        {Shaping("{ENTR}", {}, "", ""), "Prefix is not valid: \"{ENTR}\" names no key",
+         "Prefix \"{ENTR}\" names no key"},
+        {Shaping("", {"1D={TAB 65536}"}, "", ""),
+         "Translate is not valid: line 1: \"{TAB 65536}\": '65536' is not a count from 0 to 65535",
+         "Translate line 1: \"{TAB 65536}\": '65536' is not a count from 0 to 65535"},
+    };
+    for (const auto& c : cases) {
+        const TPacketShaping shaping(c.settings);
+        ASSERT_EQ(shaping.Problems().size(), 1u) << c.message;
+        EXPECT_EQ(shaping.Problems()[0].Message, c.message);
+        const TShapedPacket shaped = shaping.Shape("1234", "{enter}");
+        EXPECT_EQ(shaped.Outcome, TPacketOutcome::Ignored);
+        EXPECT_TRUE(shaped.Parts.empty());
+        EXPECT_EQ(shaped.NotValid, c.notValid);
+    }
+    EXPECT_EQ(KeyStringSettingProblem("Prefix", "{TAB 3}+(ab)"), std::nullopt);
+}
+
+TEST(PacketShaping, AnEndKeyThatCannotBeTypedIsSetApart)
+{
+    for (const bool deviceKeyStrings : {false, true}) {
+        const TShapedPacket shaped =
+            TPacketShaping(Shaping("", {}, "", "", deviceKeyStrings)).Shape("1234", "{TAB -1}");
+        EXPECT_EQ(shaped.Outcome, TPacketOutcome::Typed);
+        EXPECT_EQ(shaped.SentText(), "1234");
+        EXPECT_EQ(shaped.BadEndKeys, "{TAB -1}");
+        EXPECT_EQ(shaped.NotValid, "End key \"{TAB -1}\": '-1' is not a count from 0 to 65535");
+    }
+    EXPECT_EQ(TPacketShaping(TSettings{}).Shape("1234", "{TAB 2}").BadEndKeys, "");
+}
+
 TEST(PacketShaping, SentTextIsThePartsInOrder)
 {
     const TShapedPacket shaped = TPacketShaping(Shaping("{F2}", {"1D={F8}"}, "", ""))
@@ -476,6 +523,24 @@ TEST(TryIt, TellsWhatIsTypedOrWhyNot)
          "Nothing to type: nothing valid (2 bytes not valid UTF-8, not typed)",
          {TEncodingChoice::Utf8}},
         {Shaping("", {}, "", ""), "Gr\\x81\\xE1e", "", "Types: Grüße", {TEncodingChoice::Oem}},
+        // C1 controls and the byte-order mark are never typed, in both modes.
+        {Shaping("", {}, "", ""),
+         "\\xEF\\xBB\\xBFa\\xC2\\x85b",
+         "",
+         "Types: {FEFF not typed}a{85 not typed}b",
+         {TEncodingChoice::Utf8}},
+        {Shaping("", {}, "", "", true),
+         "\\xEF\\xBB\\xBFa\\xC2\\x85b",
+         "~",
+         "Types: ab~ (2 control characters not typed)",
+         {TEncodingChoice::Utf8}},
+        // Key strings of the settings that cannot be typed.
+        {Shaping("{TAB x}", {}, "", ""), "1234", "{enter}",
+         "Not valid: Prefix \"{TAB x}\": 'X' is not a valid integer value"},
+        {Shaping("", {"1D={ENTR}"}, "", ""), "1234", "{enter}",
+         "Not valid: Translate line 1: \"{ENTR}\" names no key"},
+        {Shaping("", {}, "", ""), "1234", "{TAB -1}",
+         "Not valid: End key \"{TAB -1}\": '-1' is not a count from 0 to 65535"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Told(c.settings, c.input, c.endKeys, c.encoding), c.told) << c.input;

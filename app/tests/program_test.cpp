@@ -539,13 +539,17 @@ void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, T
     EXPECT_EQ(program.Stop(), 0u);
 }
 
+// An end key with a count that is no count: told at start; each packet is
+// typed, no tab follows (not 65535 of them), and the failure's box comes
+// after the packet.
 TEST_F(ProgramTest, FatalErrorBoxOpensOnlyAfterThePacketReachedTheWindow)
 {
-    ExpectBoxAfterTheWholeCode(program, device, receiver, "{ENTER x}", "Application Error",
-                               "EXCEPTION in DataPacket handler [Packet with END]'X' is not a valid "
-                               "integer value");
-    EXPECT_EQ(CountLog("FATAL: EXCEPTION in DataPacket handler [Packet with END]'X' is not a valid "
-                       "integer value"),
+    ExpectBoxAfterTheWholeCode(program, device, receiver, "{TAB -1}", "Application Error",
+                               "EXCEPTION in DataPacket handler [Packet with END]'-1' is not a count from 0 "
+                               "to 65535");
+    EXPECT_EQ(CountLog("End key is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535"), 1);
+    EXPECT_EQ(CountLog("FATAL: EXCEPTION in DataPacket handler [Packet with END]'-1' is not a count from 0 "
+                       "to 65535"),
               1);
 }
 
@@ -765,6 +769,30 @@ bool KeyboardIs(const std::string& layout)
     return false;
 }
 
+// A key as the user's hand presses it (one SendInput of this process).
+bool InjectKey(WORD vk, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return SendInput(1, &input, sizeof input) == 1;
+}
+
+bool CapsLockOn()
+{
+    return GetKeyState(VK_CAPITAL) & 1;
+}
+
+// Caps Lock pressed and let go until it is on (or off).
+bool PressCapsLock(bool on)
+{
+    if (CapsLockOn() == on) return true;
+    if (!InjectKey(VK_CAPITAL, false) || !InjectKey(VK_CAPITAL, true)) return false;
+    return WaitFor([on] { return CapsLockOn() == on; }, 5000);
+}
+
 // A code with the characters that differ most between keyboards (those
 // behind AltGr in France and Germany, and the dead keys there), typed by
 // the program on the display's layout: it arrives as it was sent, no
@@ -790,6 +818,22 @@ TEST_F(ProgramOnLayout, EveryCharacterOfACodeArrives)
         EXPECT_EQ(line.find("vk=11"), std::string::npos) << "Ctrl pressed: " << line;
         EXPECT_EQ(line.find("vk=12"), std::string::npos) << "Alt pressed: " << line;
     }
+
+    // Caps Lock on (on AZERTY it gives the digits): the code arrives as it
+    // was sent, and Caps Lock is still on after it.
+    ASSERT_TRUE(PressCapsLock(true));
+    ExpectDelivery({{"AB12cd\r\n"}, {"Sent: AB12cd{enter}"}, L"AB12cd\r\n"});
+    EXPECT_TRUE(CapsLockOn());
+    ASSERT_TRUE(PressCapsLock(false));
+
+    // Shift held by the user: the code arrives as sent, and the user's
+    // Shift is down after it, until the user lets it go.
+    ASSERT_TRUE(InjectKey(VK_LSHIFT, false));
+    ASSERT_TRUE(WaitFor([] { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }, 5000));
+    ExpectDelivery({{"ab12\r\n"}, {"Sent: ab12{enter}"}, L"ab12\r\n"});
+    EXPECT_TRUE(GetAsyncKeyState(VK_LSHIFT) & 0x8000) << "the user's Shift was left released";
+    ASSERT_TRUE(InjectKey(VK_LSHIFT, true));
+    ASSERT_TRUE(WaitFor([] { return !ModifierDown(); }, 5000));
     EXPECT_EQ(program.Stop(), 0u);
 }
 
@@ -854,16 +898,20 @@ TEST_F(ProgramTest, TranslatedBytesAndThePrefixAreTypedAsKeyStrings)
     EXPECT_EQ(program.Stop(), 0u);
 }
 
-// A pattern written badly by hand: told once at start, and no packet is
-// typed while it stands; each is logged, so that nothing is lost.
-TEST_F(ProgramTest, AnExtractThatIsNotValidIsToldAndNothingIsTyped)
+// A pattern and a Prefix written badly by hand: told once at start, and no
+// packet is typed while they stand; each is logged, so that nothing is lost.
+TEST_F(ProgramTest, AnExtractAndAPrefixThatAreNotValidAreToldAndNothingIsTyped)
 {
     StoreSettings("0D0A", "{enter}");
-    StoreShaping("", "(\\d+\\.");
+    StoreShaping("", "(\\d+\\.", "{TAB x}");
     ASSERT_TRUE(program.Start()) << program.StartError();
+    const std::string prefixProblem = "Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value";
+    WaitForLog(prefixProblem);
     WaitForLog("Extract pattern is not valid: missing ) at 7");
     ExpectDelivery({{"ST,GS,+  12.345kg\r\n7\r\n"}, {"Ignored: ST,GS,+  12.345kg", "Ignored: 7"}, L""});
+    EXPECT_EQ(CountLog(prefixProblem), 1);
     EXPECT_EQ(CountLog("Extract pattern is not valid: missing ) at 7"), 1);
+    EXPECT_EQ(CountLog("FATAL"), 0);
     EXPECT_EQ(program.Stop(), 0u);
 
     // Repetitions of an empty group a thousand times over: a program of

@@ -30,7 +30,8 @@ void Fail(const char* what)
 
 bool IsUntypedControl(char16_t c)
 {
-    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0x7F;
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F) ||
+           c == 0xFEFF;
 }
 
 bool IsHigh(char16_t c)
@@ -42,7 +43,8 @@ bool IsLow(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// Control characters and surrogates without their partner.
+// Control characters (C0, DEL, C1), the byte-order mark and surrogates
+// without their partner.
 size_t Untypable(std::u16string_view text)
 {
     size_t n = 0;
@@ -110,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             SendKeys(kb, text, wait, delayMs);
     } catch (const EConvertError& e) {
-        if (std::string_view(e.Message).find("is not a valid integer value") == std::string_view::npos)
+        const std::string_view message = e.Message;
+        if (message.find("is not a valid integer value") == std::string_view::npos &&
+            message.find("is not a count from 0 to 65535") == std::string_view::npos)
             std::abort();
     }
     const std::vector<uint8_t> down = kb.KeysDown();

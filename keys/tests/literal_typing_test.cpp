@@ -142,24 +142,38 @@ TEST(TypeLiteralText, WaitDrainsAfterTheOneCall)
 TEST(TypeLiteralText, KeysOfAPartlyRefusedCallAreReleased)
 {
     // Windows may insert only the first inputs of a call: whatever those
-    // pressed is released, nothing else is sent.
+    // pressed is released, nothing else is sent, and the caller is told
+    // how far the typing got.
     const struct {
         size_t Inserted;
         Events Expected;
         std::vector<size_t> Calls;
+        std::string Stopped; // "" when all went in
+        std::u16string NotTyped;
     } cases[] = {
-        {0, {}, {0}},
-        {1, {Down(0x10), Up(0x10)}, {1, 1}},
-        {2, {Down(0x10), Down('A'), Up('A'), Up(0x10)}, {2, 2}},
-        {3, {Down(0x10), Down('A'), Up('A'), Up(0x10)}, {3, 1}},
-        {5, Seq({Shifted('A'), {Down('B'), Up('B')}}), {5, 1}},
-        {6, Seq({Shifted('A'), Stroke('B')}), {6}},
+        {0, {}, {0}, "after 0 of 2", u"Ab"},
+        {1, {Down(0x10), Up(0x10)}, {1, 1}, "after 0 of 2", u"Ab"},
+        {2, {Down(0x10), Down('A'), Up('A'), Up(0x10)}, {2, 2}, "after 0 of 2", u"Ab"},
+        {3, {Down(0x10), Down('A'), Up('A'), Up(0x10)}, {3, 1}, "after 1 of 2", u"b"},
+        {5, Seq({Shifted('A'), {Down('B'), Up('B')}}), {5, 1}, "after 1 of 2", u"b"},
+        {6, Seq({Shifted('A'), Stroke('B')}), {6}, "", u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Inserted);
         TFakeKeyboard kb;
         kb.LimitNextSendInput(c.Inserted);
-        TypeLiteralText(kb, Ansi("Ab"), true);
+        std::string stopped;
+        std::u16string notTyped;
+        try {
+            TypeLiteralText(kb, Ansi("Ab"), true);
+        } catch (const ETypingStopped& e) {
+            stopped = e.Message;
+            notTyped = e.NotTyped;
+        }
+        EXPECT_EQ(stopped, c.Stopped.empty()
+                               ? ""
+                               : "Typing stopped " + c.Stopped + " characters: the input was blocked");
+        EXPECT_TRUE(notTyped == c.NotTyped);
         EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
         EXPECT_EQ(kb.SendInputCalls(), c.Calls);
         EXPECT_TRUE(kb.KeysDown().empty());

@@ -108,12 +108,7 @@ TEST(SendKeys, EnterAndNamedKeys)
         {"{ENTER 0x3}", true, Stroke(0x0D, 3)},
         {"{ENTER  +2}", true, Stroke(0x0D, 2)},
         {"{ENTER 0}", true, {}},
-        {"{ENTER 65536}", true, {}},
-        {"{ENTER 65538}", true, Stroke(0x0D, 2)},
         {"{enter x2}{ENTER 0X1}", true, Stroke(0x0D, 3)},
-        {"{ENTER -$FFFE}", true, Stroke(0x0D, 2)},    // -65534: low 16 bits 2
-        {"{ENTER -2147483648}", true, {}},            // low 16 bits 0
-        {"{ENTER $FFFE0002}", true, Stroke(0x0D, 2)}, // a 32-bit pattern
         {"+{ENTER 0}a", true, Seq({kShiftDown, kShiftUp, Stroke('A')})},
         // A one-character name is that character, upper-cased.
         {"{a}", true, Shifted('A')},
@@ -226,6 +221,14 @@ TEST(SendKeys, RepeatCountThatIsNotANumberRaisesAfterReleasing)
         // Cut to 20 characters before the count is read.
         {"{ENTER 1234567890123456}", "'12345678901234' is not a valid integer value", {}},
         {"{FOO x}", "'X' is not a valid integer value", {}}, // the count is read before the name
+        // A count is 0 to 65535, never wrapped into another number.
+        {"{ENTER -1}", "'-1' is not a count from 0 to 65535", {}},
+        {"a{TAB 65536}", "'65536' is not a count from 0 to 65535", Stroke('A')},
+        {"{ENTER $10000}", "'$10000' is not a count from 0 to 65535", {}},
+        {"{ENTER 65538}", "'65538' is not a count from 0 to 65535", {}},
+        {"{ENTER -$FFFE}", "'-$FFFE' is not a count from 0 to 65535", {}},
+        {"{ENTER $FFFE0002}", "'$FFFE0002' is not a count from 0 to 65535", {}},
+        {"{ENTER -2147483648}", "'-2147483648' is not a count from 0 to 65535", {}},
         {"^+(a{ENTER -}", "'-' is not a valid integer value",
          Seq({{Down(0x11), Down(0x10)}, Stroke('A'), {Up(0x10), Up(0x11)}})},
     };
@@ -302,10 +305,10 @@ TEST(SendKeys, CharactersBeyondTheAnsiCodePage)
     }
 }
 
-TEST(SendKeys, MinusOneIs65535Presses)
+TEST(SendKeys, TheLargestCountIs65535Presses)
 {
     TFakeKeyboard kb;
-    EXPECT_TRUE(SendKeys(kb, Ansi("+{ENTER -1}"), true));
+    EXPECT_TRUE(SendKeys(kb, Ansi("+{ENTER $FFFF}"), true));
     const Events expected = Seq({kShiftDown, Stroke(0x0D, 65535), kShiftUp});
     EXPECT_EQ(kb.Events().size(), expected.size());
     EXPECT_TRUE(kb.Events() == expected);

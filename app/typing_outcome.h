@@ -1,0 +1,10 @@
+#pragma once
+// The log lines of a packet whose typing did not go as asked.
+
+#include <string>
+
+class ETypingStopped;
+
+// "Typing stopped after 5 of 13 characters: the input was blocked; not
+// typed: 6789012{ENTER}" (characters beyond Latin-1 shown as '?').
+std::string TypingStoppedLogLine(const ETypingStopped& stopped);

@@ -1,0 +1,21 @@
+#include "keys/packet_typing.h"
+
+#include "keys/key_injector.h"
+#include "keys/sendkeys.h"
+
+size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
+                       uint32_t keyDelayMs)
+{
+    TKeyInjector keys(platform, true, keyDelayMs);
+    keys.BeginBatch();
+    size_t notTyped = 0;
+    for (const TPacketPart& part : parts) {
+        if (part.Text.empty()) continue;
+        if (part.IsKeyString)
+            SendKeysWith(keys, part.Text, true);
+        else
+            notTyped += TypeLiteralWith(keys, part.Text);
+    }
+    keys.EndBatch();
+    return notTyped;
+}
