@@ -16,7 +16,7 @@ TEST_F(MainWindowTest, StartWithPortThatOpensStaysHiddenAndConnected)
     EXPECT_EQ(f.trayComm->IconIndex(), 1);
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(f.Caption(), "Rivodu do zidodare v. 1.1.0.14");
+    EXPECT_EQ(f.Caption(), std::string("Rivodu do zidodare v. ") + SERWEDGE_PROJECT_VERSION);
     EXPECT_TRUE(f.AutoSize());
     ASSERT_FALSE(shellCalls.empty());
     EXPECT_EQ(shellCalls.front(), static_cast<DWORD>(NIM_ADD));

@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, ProfileKeepsToItsOwnSettingsAndLogAndNamesItselfEverywher
     }
 
     TF_Main& f = Create();
-    EXPECT_EQ(f.Caption(), "Rivodu do zidodare v. 1.1.0.14 - Scale");
+    EXPECT_EQ(f.Caption(), std::string("Rivodu do zidodare v. ") + SERWEDGE_PROJECT_VERSION + " - Scale");
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge Scale connected to COM1");
     EXPECT_EQ(shellTip, "SerWedge Scale connected to COM1");
     EXPECT_EQ(f.cbxEOP_out->Text(), "{tab}");

@@ -17,6 +17,8 @@ public:
     void Open() { NotifyMedium(mekOpened); }
     void Close() { NotifyMedium(mekClosed); }
     void ChangePort() { NotifyMedium(mekPortChanged); }
+    // The sinks told of the notices above.
+    size_t ListenerCount() const { return MediumEventSinks().size(); }
 
     int WriteData(const void* data, int count) override
     {

@@ -326,10 +326,18 @@ TEST_F(SerialPortTest, AttachingAndDetachingTheProcessorAndTheLog)
         port.SetLog(&shortLog);
     }
     EXPECT_EQ(port.Log(), nullptr);
-    port.SetActive(true); // no log, no processor: still fine
+    // No log, no processor: the block is read and dropped, and the port
+    // goes on with the next processor.
+    int blocks = 0;
+    port.OnAfterReceive = [&](TObject*) { ++blocks; };
+    port.SetActive(true);
     ASSERT_TRUE(device.Send("x"));
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return blocks == 1; }, kBound));
+    port.SetDataProcessor(&processor);
+    ASSERT_TRUE(SendAndReceive("y"));
+    EXPECT_EQ(processor.Received, "y");
     port.SetActive(false);
+    port.OnAfterReceive = nullptr;
 
     TRecordingReceiver survivor;
     {

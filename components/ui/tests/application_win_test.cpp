@@ -283,13 +283,14 @@ TEST(Application, DestroyedActionListIsForgotten)
     ShowWindow(shown.Handle(), SW_SHOWNOACTIVATE);
     auto* list = new TActionList;
     app.RegisterActionList(list, shown.Handle());
+    ASSERT_EQ(app.ActionListCount(), 1u);
     delete list;
+    EXPECT_EQ(app.ActionListCount(), 0u);
     TApplicationEvents events(nullptr, &app);
     events.OnIdle = [&](TObject*, bool&) { PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0); };
     app.ProcessMessages();
     while (app.IdleCount() == 0) app.HandleMessage(); // would touch the freed list
     app.ProcessMessages();
-    SUCCEED();
 }
 
 TEST(Application, TerminateBeforeRunAndProcessMessages)

@@ -292,8 +292,7 @@ TEST(TrayIcon, MinimizeToTrayHidesTheMainForm)
         ShowAndBringToFront(main);
         EXPECT_TRUE(IsWindowVisible(main));
         EXPECT_FALSE(IsIconic(main));
-        std::printf("foreground after ShowAndBringToFront: %s\n",
-                    GetForegroundWindow() == main ? "main window" : "another window");
+        EXPECT_EQ(GetForegroundWindow(), main);
     }
     // Without the tray's wish: an ordinary minimize.
     SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
