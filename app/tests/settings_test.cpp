@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "app/tests/end_marker_cases.h"
 #include "components/serial/registry_win.h"
 #include "main_window_fixture.h"
 
@@ -53,21 +56,17 @@ TEST_F(MainWindowTest, SaveCurrentSettingsWritesTheThreeValuesAndARestartRestore
     EXPECT_EQ(again.comIn->BaudRate(), 19200u);
 }
 
-TEST_F(MainWindowTest, StoredMarkersConvertAsHexPairs)
+// Every stored marker's conversion is in the shared table; here, that the
+// window shows the stored text as it is and detects with its bytes.
+TEST_F(MainWindowTest, StoredMarkerIsShownAsStoredAndConverted)
 {
-    const struct {
-        std::string stored;
-        std::string marker;
-    } cases[] = {
-        {"0D0A", "\r\n"}, {"D", "\r"}, {"0D0", std::string("\0\xD0", 2)}, {"", ""}, {"0d", "\r"}, {"23", "#"},
-    };
-    for (const auto& c : cases) {
-        StoreString("EOP_In", c.stored);
-        TF_Main& f = Create();
-        EXPECT_EQ(f.edEOP_in->Text(), c.stored);
-        EXPECT_EQ(f.dpPacket->DataPackets().Items(0)->PacketEnd, c.marker) << c.stored;
-        Destroy();
-    }
+    const auto lowerCase = std::find_if(MarkerCases().begin(), MarkerCases().end(),
+                                        [](const TMarkerCase& c) { return c.Hex == "0d"; });
+    ASSERT_NE(lowerCase, MarkerCases().end());
+    StoreString("EOP_In", lowerCase->Hex);
+    TF_Main& f = Create();
+    EXPECT_EQ(f.edEOP_in->Text(), "0d");
+    EXPECT_EQ(f.dpPacket->DataPackets().Items(0)->PacketEnd, lowerCase->Bytes);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -4,9 +4,6 @@
 
 #include <cstdio>
 
-#include "keys/fake_code_pages.h"
-#include "keys/text_decoder.h"
-
 namespace {
 
 struct TUsKey {
@@ -64,13 +61,6 @@ TKeyRecord Down(uint8_t vk)
 TKeyRecord Up(uint8_t vk)
 {
     return UsKeyEvent(vk, kKeyEventKeyUp);
-}
-
-std::u16string Ansi(std::string_view bytes)
-{
-    TFakeCodePages pages;
-    pages.SetRecording(false);
-    return AnsiText(pages, bytes);
 }
 
 std::string Describe(const TKeyRecord& e)

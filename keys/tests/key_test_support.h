@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keys/fake_keyboard.h"
+#include "keys/tests/ansi_text.h"
 
 using Events = std::vector<TKeyRecord>;
 
@@ -43,10 +44,6 @@ inline Events Chars(uint16_t ch)
 {
     return {CharEvent(ch, 0), CharEvent(ch, kKeyEventKeyUp)};
 }
-
-// Text written as Windows-1252 bytes (the test code pages' ANSI code page),
-// as the typing functions take it: UTF-16.
-std::u16string Ansi(std::string_view bytes);
 
 std::string Describe(const TKeyRecord& e);
 std::string Describe(const Events& events);

@@ -103,10 +103,7 @@ TEST(TypeLiteralText, EveryPrintableAsciiCharacterByItsKey)
     EXPECT_EQ(kb.SendInputCalls(), std::vector<size_t>{expected.size()});
     EXPECT_EQ(kb.KeybdEventCalls(), 0u);
     // What the window received, through TranslateMessage: the text itself.
-    std::string typed;
-    for (const TKeyMessage& m : kb.Dispatched())
-        if (m.Message == 0x0102) typed += static_cast<char>(m.WParam);
-    EXPECT_EQ(typed, text);
+    EXPECT_EQ(kb.TypedText(), std::u16string(text.begin(), text.end()));
     EXPECT_TRUE(kb.KeysDown().empty());
 }
 
