@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, IdleChecksPassOnlyMoreThan5000MsApartAndSurviveTheTickWra
     f.Hide();
     int run = 0;
     for (const TReconnectWaitCase& c : ReconnectWaitCases()) {
-        if (c.Last < c.Now) continue; // only the wrap and the tick that went back
+        if (c.Last <= c.Now) continue; // only the wrap and the tick that went back
         SCOPED_TRACE(c.Label);
         ++run;
         f.LastTryTick = c.Last;

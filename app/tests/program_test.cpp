@@ -533,7 +533,9 @@ TEST_F(ProgramTest, KeyStringBoxOpensOnlyAfterThePacketReachedTheWindow)
     EXPECT_EQ(CountLog("Sent: 2420869473430{FOO}"), 1);
 }
 
-TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole)
+// That the report is told once however many packets come, and never as a
+// box, is the main window's test; here, the shipped program with one code.
+TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldAndTheCodeIsTypedWhole)
 {
     const LogFolder folder;
     ASSERT_TRUE(folder.made);
@@ -543,7 +545,7 @@ TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole
     const MainWindowControls c = FindControls(program.Windows()[0]);
     ASSERT_TRUE(c.logView);
 
-    const char* const codes[] = {"2420869473430", "5012345678900", "9780201379624"};
+    const char* const codes[] = {"2420869473430"};
     std::wstring expected;
     for (const char* code : codes) {
         ASSERT_TRUE(device.Send(std::string(code) + "\r\n"));
