@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks that includes point down the layers, builds every tree and runs
 # every test: the portable unit tests (native), the same as 32-bit programs
-# under qemu-i386-static (native32), both products (win64-product, win32;
-# the i686 tree also builds every Windows test program, which cannot run
-# here), the check that the products import only system DLLs, the check of
+# under qemu-i386-static (native32) and built by clang with AddressSanitizer
+# and UndefinedBehaviorSanitizer (native-asan), both products
+# (win64-product, win32; the i686 tree also builds every Windows test
+# program, which cannot run here), the check that the products import only system DLLs, the check of
 # the product's sources for calling convention casts (i686) and 64-to-32-bit
 # truncation (x86_64) that GCC lets through (clang, scripts/check-casts.py),
 # the release archives (scripts/package.sh) with the check of their content
@@ -25,6 +26,15 @@ done
 
 ctest --preset native
 ctest --preset native32
+
+# --- Sanitizers: the portable unit tests again, built by clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer (a use after free, an
+# overflow or undefined behaviour fails the test that reaches it).
+cmake --preset native-asan >/dev/null
+cmake --build --preset native-asan
+ctest --preset native-asan
+# --- end of the sanitizer run
+
 ./scripts/check-imports.sh build/win32
 ./scripts/check-imports.sh build/win64-product
 ./scripts/check-casts.py

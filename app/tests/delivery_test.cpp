@@ -12,48 +12,13 @@
 #include <optional>
 
 #include "app/pending_boxes.h"
+#include "app/tests/fake_integrity.h"
 #include "base/temp_path.h"
 #include "components/serial/registry_win.h"
 #include "main_window_fixture.h"
+#include "tools/testsupport/message_pump_win.h"
 
 namespace {
-
-// The characters typed: key-downs of character keys as their characters,
-// Enter as "\n", Tab as "\t", Unicode events as their character.
-std::string Typed(const TFakeKeyboard& keyboard)
-{
-    std::string out;
-    bool shift = false;
-    for (const TKeyRecord& e : keyboard.Events()) {
-        const bool up = e.Flags & kKeyEventKeyUp;
-        if (e.Kind == TKeyRecord::Pause) continue;
-        if (e.Kind == TKeyRecord::Unicode) {
-            if (!up) out += static_cast<char>(e.Char);
-            continue;
-        }
-        if (e.Vk == 0x10) {
-            shift = !up;
-            continue;
-        }
-        if (up) continue;
-        if (e.Vk == 0x0D)
-            out += '\n';
-        else if (e.Vk == 0x09)
-            out += '\t';
-        else if (e.Vk >= 'A' && e.Vk <= 'Z')
-            out += static_cast<char>(shift ? e.Vk : e.Vk + 32);
-        else if (e.Vk >= '0' && e.Vk <= '9' && !shift)
-            out += static_cast<char>(e.Vk);
-        else
-            out += '?';
-    }
-    return out;
-}
-
-void Feed(TF_Main& f, const std::string& bytes)
-{
-    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-}
 
 TEST_F(MainWindowTest, PacketIsTrimmedTypedFollowedByTheEndKeyAndLogged)
 {
@@ -61,7 +26,7 @@ TEST_F(MainWindowTest, PacketIsTrimmedTypedFollowedByTheEndKeyAndLogged)
     StoreString("EOP_Out", "{enter}");
     TF_Main& f = Create();
     Feed(f, " \t12\t34 \r\n");
-    EXPECT_EQ(Typed(keyboard), "12\t34\n");
+    EXPECT_EQ(Typed(keyboard), "12\t34\r");
     EXPECT_NE(LogText().find("] Sent: 12\\09h34{enter}"), std::string::npos) << LogText();
     EXPECT_TRUE(keyboard.KeysDown().empty());
 }
@@ -117,7 +82,7 @@ TEST_F(MainWindowTest, ControlCharactersAreNotTypedAndTheSentLineSaysHowMany)
                         "5\x08"
                         "6\x7F"
                         "7\r\n"));
-    EXPECT_EQ(Typed(keyboard), "1234567\n");
+    EXPECT_EQ(Typed(keyboard), "1234567\r");
     EXPECT_NE(LogText().find("] Sent: 1\\03h2\\16h3\\18h4\\1Ah5\\08h6\x7F"
                              "7{enter} (6 control characters not typed)"),
               std::string::npos)
@@ -150,8 +115,9 @@ TEST_F(MainWindowTest, KeyStringDevicesLoseTheirRawControlBytesOnly)
                         "b^v{BS}\x16"
                         "c\r"));
     // a, b, Ctrl+V, Backspace, c, Enter: the ^v and {BS} of the key string
-    // only ('?' marks the two keys that are no characters).
-    EXPECT_EQ(Typed(keyboard), "ab?v?c\n");
+    // only.
+    EXPECT_EQ(Typed(keyboard), "ab\x16\x08"
+                               "c\r");
     int ctrlDowns = 0;
     for (const TKeyRecord& e : keyboard.Events())
         ctrlDowns += e.Kind == TKeyRecord::Key && e.Vk == 0x11 && !(e.Flags & kKeyEventKeyUp);
@@ -161,70 +127,48 @@ TEST_F(MainWindowTest, KeyStringDevicesLoseTheirRawControlBytesOnly)
     EXPECT_TRUE(keyboard.KeysDown().empty());
 }
 
+// Every stored delay is in the shared table, and a value of another type
+// or none is in the settings' test; here, that the window reads the stored
+// one and spaces the characters with it.
 TEST_F(MainWindowTest, KeyDelayIsReadFromTheRegistryAndSpacesTheCharacters)
 {
-    // What is stored under "KeyDelay", and the delay the window takes.
-    const struct {
-        const char* label;
-        DWORD type;
-        DWORD value;
-        uint32_t delay;
-    } cases[] = {
-        {"none", REG_NONE, 0, 0},        {"0", REG_DWORD, 0, 0},       {"25", REG_DWORD, 25, 25},
-        {"1000", REG_DWORD, 1000, 1000}, {"1001", REG_DWORD, 1001, 0}, {"-1", REG_DWORD, 0xFFFFFFFF, 0},
-        {"text", REG_SZ, 0, 0},
-    };
-    for (const auto& c : cases) {
-        ClearSettings();
-        StoreString("EOP_In", "0D");
-        StoreString("EOP_Out", "{tab}");
-        HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
-        if (c.type == REG_DWORD)
-            RegSetValueExA(key, "KeyDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value),
-                           sizeof c.value);
-        if (c.type == REG_SZ)
-            RegSetValueExA(key, "KeyDelay", 0, REG_SZ, reinterpret_cast<const BYTE*>("30"), 3);
-        RegCloseKey(key);
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{tab}");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    const DWORD stored = 25;
+    RegSetValueExA(key, "KeyDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof stored);
+    RegCloseKey(key);
 
-        TFakeKeyboard fresh;
-        InstallTypingPlatform(fresh);
-        TF_Main& f = Create();
-        EXPECT_EQ(f.CurrentSettings().KeyDelay, c.delay) << c.label;
-        EXPECT_TRUE(boxes.empty()) << c.label << ": " << boxes.front();
-        if (c.delay == 25) {
-            Feed(f, "ab\r");
-            // A pause between two characters, the end key included; none
-            // after the last.
-            std::vector<uint32_t> pauses;
-            for (const TKeyRecord& e : fresh.Events())
-                if (e.Kind == TKeyRecord::Pause) pauses.push_back(e.Milliseconds);
-            EXPECT_EQ(pauses, (std::vector<uint32_t>{25, 25})) << c.label;
-            EXPECT_EQ(Typed(fresh), "ab\t");
-        }
-        Destroy();
-        InstallTypingPlatform(keyboard);
-    }
+    TF_Main& f = Create();
+    EXPECT_EQ(f.CurrentSettings().KeyDelay, 25u);
+    EXPECT_TRUE(boxes.empty());
+    Feed(f, "ab\r");
+    // A pause between two characters, the end key included; none after the
+    // last.
+    std::vector<uint32_t> pauses;
+    for (const TKeyRecord& e : keyboard.Events())
+        if (e.Kind == TKeyRecord::Pause) pauses.push_back(e.Milliseconds);
+    EXPECT_EQ(pauses, (std::vector<uint32_t>{25, 25}));
+    EXPECT_EQ(Typed(keyboard), "ab\t");
 }
 
-// Integrity levels as the test sets them.
-class FakeIntegrity final : public TWindowIntegrity {
-public:
-    void* ForegroundWindow() override { return foreground; }
-    std::optional<uint32_t> OwnIntegrityLevel() override { return 0x2000; }
-    std::optional<uint32_t> WindowIntegrityLevel(void* window) override
-    {
-        return window == elevatedWindow ? 0x3000 : 0x2000;
-    }
-    void* foreground = nullptr;
-    void* elevatedWindow = reinterpret_cast<void*>(0x4242);
-};
+// An ordinary window and one of a program run as administrator.
+void* const kOrdinaryWindow = reinterpret_cast<void*>(0x1111);
+void* const kElevatedWindow = reinterpret_cast<void*>(0x4242);
+
+std::shared_ptr<FakeIntegrity> OrdinaryAndElevatedWindows()
+{
+    auto fake = std::make_shared<FakeIntegrity>();
+    fake->levels = {{kOrdinaryWindow, FakeIntegrity::kMedium}, {kElevatedWindow, FakeIntegrity::kHigh}};
+    return fake;
+}
 
 TEST_F(MainWindowTest, ElevatedTargetIsTypedAndReportedOncePerWindow)
 {
     StoreString("EOP_In", "0D");
     StoreString("EOP_Out", "{enter}");
-    auto fake = std::make_shared<FakeIntegrity>();
+    auto fake = OrdinaryAndElevatedWindows();
     integrity = fake;
     TF_Main& f = Create();
     const std::string notice = "The focused window runs as administrator; its program may refuse the keys";
@@ -235,26 +179,26 @@ TEST_F(MainWindowTest, ElevatedTargetIsTypedAndReportedOncePerWindow)
         return n;
     };
 
-    fake->foreground = reinterpret_cast<void*>(0x1111); // an ordinary window
+    fake->foreground = kOrdinaryWindow;
     Feed(f, "1\r");
     EXPECT_EQ(countNotices(), 0);
-    EXPECT_TRUE(balloons.empty());
+    EXPECT_TRUE(shell.balloons.empty());
 
-    fake->foreground = fake->elevatedWindow;
+    fake->foreground = kElevatedWindow;
     Feed(f, "2\r3\r");
-    EXPECT_EQ(Typed(keyboard), "1\n2\n3\n"); // typed all the same
+    EXPECT_EQ(Typed(keyboard), "1\r2\r3\r"); // typed all the same
     EXPECT_EQ(countNotices(), 1) << LogText();
-    ASSERT_EQ(balloons.size(), 1u);
-    EXPECT_EQ(balloons[0], "SerWedge|" + notice);
+    ASSERT_EQ(shell.balloons.size(), 1u);
+    EXPECT_EQ(shell.BalloonTexts()[0], "SerWedge|" + notice);
     // The notice comes before the packet's Sent line.
     EXPECT_LT(LogText().find(notice), LogText().find("Sent: 2{enter}"));
 
-    fake->foreground = reinterpret_cast<void*>(0x1111);
+    fake->foreground = kOrdinaryWindow;
     Feed(f, "4\r");
-    fake->foreground = fake->elevatedWindow;
+    fake->foreground = kElevatedWindow;
     Feed(f, "5\r");
     EXPECT_EQ(countNotices(), 1);
-    EXPECT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(shell.balloons.size(), 1u);
 }
 
 // The typing of the packet failed: the user is told about the window all
@@ -263,8 +207,8 @@ TEST_F(MainWindowTest, ElevatedTargetIsReportedAlsoWhenTheTypingFails)
 {
     StoreString("EOP_In", "0D");
     StoreString("EOP_Out", "{ENTER x}");
-    auto fake = std::make_shared<FakeIntegrity>();
-    fake->foreground = fake->elevatedWindow;
+    auto fake = OrdinaryAndElevatedWindows();
+    fake->foreground = kElevatedWindow;
     integrity = fake;
     TF_Main& f = Create();
     for (const char* packet : {"1\r", "2\r"}) {
@@ -276,9 +220,9 @@ TEST_F(MainWindowTest, ElevatedTargetIsReportedAlsoWhenTheTypingFails)
     }
     EXPECT_EQ(Typed(keyboard), "12");
     // The end key itself was told at start.
-    ASSERT_EQ(balloons.size(), 2u);
-    EXPECT_EQ(balloons[0], "SerWedge|End key is not valid: \"{ENTER x}\": 'X' is not a valid integer value");
-    EXPECT_EQ(balloons[1],
+    ASSERT_EQ(shell.balloons.size(), 2u);
+    EXPECT_EQ(shell.BalloonTexts()[0], "SerWedge|End key is not valid: \"{ENTER x}\": 'X' is not a valid integer value");
+    EXPECT_EQ(shell.BalloonTexts()[1],
               "SerWedge|The focused window runs as administrator; its program may refuse the keys");
 }
 
@@ -386,17 +330,11 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileTheTrayMenuIsOpen)
     bool timerRanWhileOpen = true;
     f.popTray->TrackPopup = [&](HMENU, int, int, HWND) -> UINT {
         timerRanWhileOpen = f.dpPacket->Timer().Enabled();
-        device->Send("44\r55\r");
-        // The menu's own loop, for a while.
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 1500) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
+        // The menu's own loop handles what arrives until the device has
+        // sent it all.
+        EXPECT_TRUE(device->Send("44\r55\r"));
+        EXPECT_TRUE(device->Drain());
+        DispatchQueued();
         typedWhileOpen = Typed(keyboard);
         return 0;
     };
@@ -453,7 +391,7 @@ TEST_F(MainWindowTest, KeyStringsThatCannotBeTypedAreToldOnceAtStartAndABadPrefi
     TF_Main& f = Create();
     const std::string endKeyProblem =
         "End key is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535";
-    EXPECT_EQ(balloons, (std::vector<std::string>{
+    EXPECT_EQ(shell.BalloonTexts(), (std::vector<std::string>{
                             "SerWedge|Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value",
                             "SerWedge|" + endKeyProblem}));
     EXPECT_TRUE(boxes.empty()) << "no box at start";
@@ -469,7 +407,7 @@ TEST_F(MainWindowTest, KeyStringsThatCannotBeTypedAreToldOnceAtStartAndABadPrefi
     EXPECT_EQ(log.find("Sent:"), std::string::npos) << log;
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
     EXPECT_TRUE(keyboard.Events().empty());
-    EXPECT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(shell.balloons.size(), 2u);
 }
 
 TEST_F(MainWindowTest, AnEndKeyThatCannotBeTypedFollowsThePacketWithItsErrorAndNoKey)
@@ -530,8 +468,13 @@ TEST_F(MainWindowTest, FatalErrorBoxOpensAfterTheKeysAndReceivedDataWaitsWhileIt
     serialBox = [&](const std::string& text, const std::string& caption) {
         serialBoxes.push_back(caption + "|" + text);
         typedAtOpen.push_back(Typed(keyboard));
-        if (serialBoxes.size() == 1) device->Send("22\r");
-        Pump(1500); // the box's own message loop
+        // The box's own message loop handles what arrives until the device
+        // has sent it all.
+        if (serialBoxes.size() == 1) {
+            EXPECT_TRUE(device->Send("22\r"));
+            EXPECT_TRUE(device->Drain());
+        }
+        DispatchQueued();
         typedAtClose.push_back(Typed(keyboard));
     };
     TF_Main& f = Create();
@@ -576,14 +519,14 @@ TEST_F(MainWindowTest, UnwritableLogIsToldOnceInTheLogViewAndABalloonNeverAsABox
     std::string expected;
     for (const char* code : codes) {
         ASSERT_TRUE(device->Send(std::string(code) + "\r\n"));
-        expected += std::string(code) + "\n";
+        expected += std::string(code) + "\r";
     }
     ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == expected; }, 10000)) << Typed(keyboard) << "\n"
                                                                                << LogText();
     Pump(4 * kBoxSettleMs); // a box would have opened by now
 
     const std::string report = "Error when save log file: " + logPath;
-    EXPECT_EQ(balloons, std::vector<std::string>{"SerWedge|" + report});
+    EXPECT_EQ(shell.BalloonTexts(), std::vector<std::string>{"SerWedge|" + report});
     const std::string log = LogText();
     EXPECT_EQ(Count(log, "] " + report), 1) << log;
     for (const char* code : codes)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "components/serial/registry_win.h"
+#include "app/tests/encoding_value_cases.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -19,43 +20,30 @@ bool HasLogLine(const std::string& log, const std::string& text)
     return false;
 }
 
-void Feed(TF_Main& f, const std::string& bytes)
-{
-    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-}
-
 TEST_F(MainWindowTest, EncodingValuesAndTheReportOfOnesThatCannotBeUsed)
 {
+    // Every value is in the shared table; here, no value, one value taken
+    // and one reported, against the system's code pages.
     const struct {
         const char* Stored; // nullptr: no value
         uint32_t CodePage;
         std::string Report;
     } cases[] = {
         {nullptr, GetACP(), ""},
-        {"", GetACP(), ""},
-        {"ANSI", GetACP(), ""},
-        {"UTF-8", 65001, ""},
         {"oem", GetOEMCP(), ""},
-        {"850", 850, ""},
-        {"932", 932, ""},
-        {"UTF-16", GetACP(),
-         "Encoding \"UTF-16\" is not known (ANSI, UTF-8, OEM or a code page number); ANSI is used"},
-        {"65000", GetACP(),
-         "Encoding \"65000\" is not a code page of this system that SerWedge can read; ANSI is used"},
-        {"12345", GetACP(),
-         "Encoding \"12345\" is not a code page of this system that SerWedge can read; ANSI is used"},
+        {"UTF-16", GetACP(), NotKnownReport("UTF-16")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Stored ? c.Stored : "(none)");
         ClearSettings();
         if (c.Stored) StoreString("Encoding", c.Stored);
-        balloons.clear();
+        shell.balloons.clear();
         TF_Main& f = Create();
         EXPECT_EQ(f.DeviceEncoding().CodePage, c.CodePage);
         if (c.Report.empty()) {
-            EXPECT_TRUE(balloons.empty());
+            EXPECT_TRUE(shell.balloons.empty());
         } else {
-            EXPECT_EQ(balloons, std::vector<std::string>{"SerWedge|" + c.Report});
+            EXPECT_EQ(shell.BalloonTexts(), std::vector<std::string>{"SerWedge|" + c.Report});
             EXPECT_TRUE(HasLogLine(LogText(), c.Report)) << LogText();
         }
         EXPECT_TRUE(boxes.empty());
@@ -69,10 +57,10 @@ TEST_F(MainWindowTest, EncodingValuesAndTheReportOfOnesThatCannotBeUsed)
         ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
         reg.WriteInteger("Encoding", 65001);
     }
-    balloons.clear();
+    shell.balloons.clear();
     TF_Main& f = Create();
     EXPECT_EQ(f.DeviceEncoding().CodePage, GetACP());
-    EXPECT_EQ(balloons,
+    EXPECT_EQ(shell.BalloonTexts(),
               std::vector<std::string>{"SerWedge|Encoding is not a text value (REG_SZ); ANSI is used"});
     EXPECT_TRUE(boxes.empty());
 }

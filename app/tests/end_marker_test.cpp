@@ -2,32 +2,22 @@
 
 #include "app/end_marker.h"
 #include "app/packet_text.h"
+#include "app/tests/end_marker_cases.h"
 #include "components/core/sysutils.h"
 
 namespace {
 
-struct MarkerCase {
-    std::string hex;
-    std::string decList;
-    std::string bytes;
-};
-
-class EndMarkerConversion : public testing::TestWithParam<MarkerCase> {};
+class EndMarkerConversion : public testing::TestWithParam<TMarkerCase> {};
 
 TEST_P(EndMarkerConversion, HexToBytes)
 {
-    const MarkerCase& c = GetParam();
-    EXPECT_EQ(HexToDecList(c.hex), c.decList);
-    EXPECT_EQ(DecListToChars(c.decList), c.bytes);
-    EXPECT_EQ(EndMarkerFromHex(c.hex), c.bytes);
+    const TMarkerCase& c = GetParam();
+    EXPECT_EQ(HexToDecList(c.Hex), c.DecList);
+    EXPECT_EQ(DecListToChars(c.DecList), c.Bytes);
+    EXPECT_EQ(EndMarkerFromHex(c.Hex), c.Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndMarkerConversion,
-                         testing::Values(MarkerCase{"0D0A", "13,10", "\r\n"}, MarkerCase{"D", "13", "\r"},
-                                         MarkerCase{"0D0", "0,208", std::string("\0\xD0", 2)},
-                                         MarkerCase{"", "", ""}, MarkerCase{"0d", "13", "\r"},
-                                         MarkerCase{"23", "35", "#"},
-                                         MarkerCase{"FF00", "255,0", std::string("\xFF\0", 2)}));
+INSTANTIATE_TEST_SUITE_P(Cases, EndMarkerConversion, testing::ValuesIn(MarkerCases()));
 
 TEST(EndMarkerConversion, NonHexPairRaisesConversionErrorNamingThePair)
 {

@@ -42,14 +42,7 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
     TF_MainEnvironment env;
     env.TickCount = [this] { return realTicks ? static_cast<uint32_t>(GetTickCount()) : tick; };
     env.PortNames = [systemPorts] { return systemPorts; };
-    env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA* data) {
-        shellCalls.push_back(message);
-        if (data && (data->uFlags & NIF_INFO))
-            balloons.push_back(std::string(data->szInfoTitle) + "|" + data->szInfo);
-        if (data && (data->uFlags & NIF_TIP)) shellTip = data->szTip;
-        if (data && (data->uFlags & NIF_ICON)) shellIcon = data->hIcon;
-        return TRUE;
-    };
+    env.ShellNotify = shell.Function();
     env.Integrity = integrity;
     env.SerialErrorBox = [this](const std::string& text, const std::string& caption) {
         if (serialBox)
@@ -116,4 +109,16 @@ void MainWindowTest::StorePortNumber(int port)
 std::string MainWindowTest::LogText() const
 {
     return form ? form->memLog->Text() : std::string();
+}
+
+std::string Typed(const TFakeKeyboard& keyboard)
+{
+    std::string out;
+    for (char16_t c : keyboard.TypedText()) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+void Feed(TF_Main& f, const std::string& bytes)
+{
+    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }

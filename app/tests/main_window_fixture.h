@@ -18,6 +18,7 @@
 #include "app/elevated_target.h"
 #include "keys/fake_keyboard.h"
 #include "keys/sendkeys.h"
+#include "tools/testsupport/recording_shell_win.h"
 #include "tools/testsupport/virtual_device.h"
 
 class MainWindowTest : public testing::Test {
@@ -55,10 +56,7 @@ protected:
     std::vector<std::string> serialBoxes; // of the serial component's box
     // Shows the serial component's box; records into serialBoxes when empty.
     std::function<void(const std::string& text, const std::string& caption)> serialBox;
-    std::vector<DWORD> shellCalls;
-    std::vector<std::string> balloons; // "title|text" of the tray balloons
-    std::string shellTip;              // the tooltip the shell was last given
-    HICON shellIcon = nullptr;         // the picture the shell was last given
+    TRecordingShell shell; // the notification area the tray icon talks to
     // The integrity levels the window sees; the system's when not set.
     std::shared_ptr<TWindowIntegrity> integrity;
     int terminations = 0;
@@ -66,3 +64,10 @@ protected:
     TF_Main* form = nullptr;
     std::unique_ptr<VirtualSerialDevice> device;
 };
+
+// What the window of the typed keys received as characters (WM_CHAR), one
+// byte each; '?' for a character beyond ASCII.
+std::string Typed(const TFakeKeyboard& keyboard);
+
+// Bytes as the window's packet detector receives them from the port.
+void Feed(TF_Main& f, const std::string& bytes);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "app/tests/reconnect_wait_cases.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -16,10 +17,10 @@ TEST_F(MainWindowTest, StartWithPortThatOpensStaysHiddenAndConnected)
     EXPECT_EQ(f.trayComm->IconIndex(), 1);
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(f.Caption(), "Rivodu do zidodare v. 1.1.0.14");
+    EXPECT_EQ(f.Caption(), std::string("Rivodu do zidodare v. ") + SERWEDGE_PROJECT_VERSION);
     EXPECT_TRUE(f.AutoSize());
-    ASSERT_FALSE(shellCalls.empty());
-    EXPECT_EQ(shellCalls.front(), static_cast<DWORD>(NIM_ADD));
+    ASSERT_FALSE(shell.calls.empty());
+    EXPECT_EQ(shell.calls.front().message, static_cast<DWORD>(NIM_ADD));
 }
 
 TEST_F(MainWindowTest, StartWithPortThatCannotOpenShowsWindowWithoutErrorBox)
@@ -84,28 +85,25 @@ TEST_F(MainWindowTest, DisconnectWhileHiddenIsUndoneByTheNextIdleCheck)
     EXPECT_EQ(f.LastTryTick, tick);
 }
 
+// Every case of the clock is in the shared table; here, those where the
+// tick now is below the last one (across the wrap, one passes and one does
+// not; a tick that went back passes).
 TEST_F(MainWindowTest, IdleChecksPassOnlyMoreThan5000MsApartAndSurviveTheTickWrap)
 {
     StorePortNumber(9);
     TF_Main& f = Create({"COM9"});
     f.Hide();
-    const struct {
-        uint32_t last;
-        uint32_t now;
-        bool passes;
-    } cases[] = {
-        {1000, 6000, false}, // exactly 5000: not more
-        {1000, 6001, true},
-        {0xFFFFF000u, 0x00000389u, true}, // 5000 + 1 across the wrap
-        {0xFFFFF000u, 0x00000388u, false},
-        {5000, 4000, true}, // the tick went "back": a huge difference
-    };
-    for (const auto& c : cases) {
-        f.LastTryTick = c.last;
-        tick = c.now;
+    int run = 0;
+    for (const TReconnectWaitCase& c : ReconnectWaitCases()) {
+        if (c.Last <= c.Now) continue; // only the wrap and the tick that went back
+        SCOPED_TRACE(c.Label);
+        ++run;
+        f.LastTryTick = c.Last;
+        tick = c.Now;
         Idle();
-        EXPECT_EQ(f.LastTryTick, c.passes ? c.now : c.last) << c.last << " -> " << c.now;
+        EXPECT_EQ(f.LastTryTick, c.Wait == 0 ? c.Now : c.Last);
     }
+    EXPECT_EQ(run, 3);
 }
 
 TEST_F(MainWindowTest, NothingReconnectsWhileTheWindowIsVisible)

@@ -38,11 +38,6 @@ std::string Stored(const std::string& name)
     return reg.ReadString(name);
 }
 
-void Feed(TF_Main& f, const std::string& bytes)
-{
-    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-}
-
 // Runs the steps, one after the other, inside the message loop of the
 // Options window opened by acOptions; the last step is to close it.
 class OptionsWindowTest : public MainWindowTest {
@@ -304,7 +299,8 @@ TEST_F(MainWindowTest, APatternThatIsNotValidIsToldOnceAtStartAndEveryPacketIsIg
     StoreString("EOP_In", "0D0A");
     StoreString("Extract", "(\\d+\\.");
     TF_Main& f = Create();
-    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Extract pattern is not valid: missing ) at 7"}));
+    EXPECT_EQ(shell.BalloonTexts(),
+              (std::vector<std::string>{"SerWedge|Extract pattern is not valid: missing ) at 7"}));
     EXPECT_TRUE(boxes.empty()) << "no box at start";
     Feed(f, "12.5\r\n7\r\n");
     const std::string log = LogText();
@@ -312,7 +308,7 @@ TEST_F(MainWindowTest, APatternThatIsNotValidIsToldOnceAtStartAndEveryPacketIsIg
     EXPECT_NE(log.find("Ignored: 7"), std::string::npos) << log;
     EXPECT_EQ(log.find("Sent:"), std::string::npos) << log;
     EXPECT_TRUE(keyboard.Events().empty());
-    EXPECT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(shell.balloons.size(), 1u);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/translate_table.h"
 #include "app/typing_preview.h"
 #include "keys/fake_code_pages.h"
+#include "tools/testsupport/utf8.h"
 
 // Parts as the failure messages show them.
 void PrintTo(const TTypingPart& part, std::ostream* os)
@@ -457,28 +458,7 @@ std::string Told(const TSettings& settings, const std::string& input, const std:
         TPacketShaping(settings).Shape(TryItBytes(input), endKeys, DeviceLeadBytes(pages, *device));
     const std::u16string told =
         DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, *device), device->NotValidText());
-    std::string utf8;
-    for (size_t i = 0; i < told.size(); ++i) {
-        uint32_t c = told[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < told.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (told[++i] - 0xDC00);
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | c >> 6);
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | c >> 12);
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | c >> 18);
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
+    return Utf8FromUtf16(told);
 }
 
 TEST(TryIt, TellsWhatIsTypedOrWhyNot)

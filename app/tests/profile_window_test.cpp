@@ -17,21 +17,13 @@
 
 namespace {
 
-// Digits and Enter as typed: key-downs of the digit keys, Enter as "\n".
+// Digits and Enter as typed.
 std::string TypedDigits(const TFakeKeyboard& keyboard)
 {
     std::string out;
-    for (const TKeyRecord& e : keyboard.Events()) {
-        if (e.Kind != TKeyRecord::Key || (e.Flags & kKeyEventKeyUp)) continue;
-        if (e.Vk >= '0' && e.Vk <= '9') out += static_cast<char>(e.Vk);
-        if (e.Vk == 0x0D) out += '\n';
-    }
+    for (char c : Typed(keyboard))
+        if ((c >= '0' && c <= '9') || c == '\r') out += c;
     return out;
-}
-
-void Feed(TF_Main& f, const std::string& bytes)
-{
-    f.dpPacket->ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 std::string ReadValue(const std::string& key, const std::string& name)
@@ -57,9 +49,9 @@ TEST_F(MainWindowTest, ProfileKeepsToItsOwnSettingsAndLogAndNamesItselfEverywher
     }
 
     TF_Main& f = Create();
-    EXPECT_EQ(f.Caption(), "Rivodu do zidodare v. 1.1.0.14 - Scale");
+    EXPECT_EQ(f.Caption(), std::string("Rivodu do zidodare v. ") + SERWEDGE_PROJECT_VERSION + " - Scale");
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge Scale connected to COM1");
-    EXPECT_EQ(shellTip, "SerWedge Scale connected to COM1");
+    EXPECT_EQ(shell.LastTip(), "SerWedge Scale connected to COM1");
     EXPECT_EQ(f.cbxEOP_out->Text(), "{tab}");
     EXPECT_EQ(f.dpPacket->DataPackets().Items(0)->PacketEnd, "\r");
 
@@ -98,8 +90,9 @@ TEST_F(MainWindowTest, ProfileKeepsToItsOwnSettingsAndLogAndNamesItselfEverywher
     tick += 5001;
     Idle();
     ASSERT_TRUE(f.comIn->Active());
-    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge Scale|Port COM1 (Scale) lost",
-                                                  "SerWedge Scale|Port COM1 (Scale) opened again"}));
+    EXPECT_EQ(shell.BalloonTexts(),
+              (std::vector<std::string>{"SerWedge Scale|Port COM1 (Scale) lost",
+                                        "SerWedge Scale|Port COM1 (Scale) opened again"}));
     EXPECT_NE(LogText().find("] Port COM1 (Scale) lost"), std::string::npos) << LogText();
     EXPECT_NE(LogText().find("] Port COM1 (Scale) opened again"), std::string::npos) << LogText();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -195,7 +188,7 @@ TEST_F(MainWindowTest, WhileAnotherInstanceTypesThePacketWaitsAndSentMessagesAre
     });
 
     ASSERT_TRUE(device->Send("12\r\n"));
-    const bool typed = PumpUntil([&] { return TypedDigits(keyboard) == "12\n34\n"; }, 20000);
+    const bool typed = PumpUntil([&] { return TypedDigits(keyboard) == "12\r34\r"; }, 20000);
     prober.join();
     RemoveWindowSubclass(f.Handle(), ProbeSubclass, 1);
     ASSERT_TRUE(typed) << TypedDigits(keyboard) << "\n" << LogText();
@@ -220,7 +213,7 @@ TEST_F(MainWindowTest, LockLeftByAnInstanceThatDiedIsTakenOverAndItsModifiersLet
         OtherInstance dead(true); // ends its thread still owning the lock
     }
     Feed(f, "56\r\n");
-    EXPECT_EQ(TypedDigits(keyboard), "56\n");
+    EXPECT_EQ(TypedDigits(keyboard), "56\r");
     const std::vector<TKeyRecord>& events = keyboard.Events();
     constexpr uint8_t kModifiers[] = {0x10, 0x11, 0x12}; // Shift, Ctrl, Alt
     ASSERT_GE(events.size(), 3u);
@@ -234,7 +227,7 @@ TEST_F(MainWindowTest, LockLeftByAnInstanceThatDiedIsTakenOverAndItsModifiersLet
 
     // Released after that packet like any other: the next one types at once.
     Feed(f, "78\r\n");
-    EXPECT_EQ(TypedDigits(keyboard), "56\n78\n");
+    EXPECT_EQ(TypedDigits(keyboard), "56\r78\r");
     EXPECT_EQ(LogText().find(taken), LogText().rfind(taken));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }

@@ -172,11 +172,15 @@ TEST_F(ProfilesTest, TwoDevicesTypingAtOnceNeverMixTheirPackets)
     for (int i = 1; i <= 5; ++i) {
         scannerCodes.push_back("a" + std::to_string(1000000000 + i));
         scaleCodes.push_back("b" + std::to_string(2000000000 + i));
-        scannerBurst += scannerCodes.back() + "\r\n";
+        if (i > 1) scannerBurst += scannerCodes.back() + "\r\n";
         scaleBurst += scaleCodes.back() + "\r\n";
     }
-    ASSERT_TRUE(scanner.Send(scannerBurst));
+    // The scanner's first packet is on its way into the window when the
+    // rest of both bursts arrives: the scale's packets wait for it.
+    ASSERT_TRUE(scanner.Send(scannerCodes.front() + "\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return !receiver.Text().empty(); }, 10000)) << receiver.Error();
     ASSERT_TRUE(scale.Send(scaleBurst));
+    ASSERT_TRUE(scanner.Send(scannerBurst));
     ASSERT_TRUE(WaitFor(
         [] { return SentLines(DefaultLog()).size() == 5 && SentLines(ScaleLog()).size() == 5; }, 60000))
         << "default log:\n"

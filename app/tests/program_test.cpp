@@ -21,6 +21,7 @@
 #include "components/serial/registry_win.h"
 #include "program_process.h"
 #include "tools/receiver/receiver_client.h"
+#include "tools/testsupport/clipboard_win.h"
 #include "tools/testsupport/host_path.h"
 #include "tools/testsupport/shipped_program_win.h"
 #include "tools/testsupport/virtual_device.h"
@@ -324,33 +325,10 @@ TEST_F(ProgramTest, DeviceUnpluggedWhileHiddenIsTypedFromAgainOnceItIsBack)
     EXPECT_EQ(program.Stop(), 0u);
 }
 
-void SetClipboardText(const std::string& text)
-{
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory);
-    CloseClipboard();
-}
-
-std::string ClipboardText()
-{
-    if (!OpenClipboard(nullptr)) return "(clipboard busy)";
-    std::string text;
-    if (const HANDLE data = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
 TEST_F(ProgramTest, ControlBytesInAPacketNeitherPasteNorCut)
 {
     StoreSettings("0D0A", "{enter}");
-    SetClipboardText("PASTED");
+    ASSERT_TRUE(SetClipboardText(L"PASTED"));
     ASSERT_TRUE(program.Start()) << program.StartError();
 
     ASSERT_TRUE(device.Send("ab\x16"
@@ -359,7 +337,7 @@ TEST_F(ProgramTest, ControlBytesInAPacketNeitherPasteNorCut)
                             "gh\r\n"));
     WaitForLog("Sent: ab\\16hcd\\18hef\\03hgh{enter} (3 control characters not typed)");
     EXPECT_EQ(receiver.Text(), L"abcdefgh\r\n");
-    EXPECT_EQ(ClipboardText(), "PASTED");
+    EXPECT_EQ(ClipboardText(), L"PASTED");
     EXPECT_FALSE(ModifierDown());
     for (const std::string& line : receiver.Log()) {
         EXPECT_EQ(line.find("WM_CHAR 0016"), std::string::npos) << line;
@@ -559,7 +537,9 @@ TEST_F(ProgramTest, KeyStringBoxOpensOnlyAfterThePacketReachedTheWindow)
     EXPECT_EQ(CountLog("Sent: 2420869473430{FOO}"), 1);
 }
 
-TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole)
+// That the report is told once however many packets come, and never as a
+// box, is the main window's test; here, the shipped program with one code.
+TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldAndTheCodeIsTypedWhole)
 {
     const LogFolder folder;
     ASSERT_TRUE(folder.made);
@@ -569,7 +549,7 @@ TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole
     const MainWindowControls c = FindControls(program.Windows()[0]);
     ASSERT_TRUE(c.logView);
 
-    const char* const codes[] = {"2420869473430", "5012345678900", "9780201379624"};
+    const char* const codes[] = {"2420869473430"};
     std::wstring expected;
     for (const char* code : codes) {
         ASSERT_TRUE(device.Send(std::string(code) + "\r\n"));
@@ -581,7 +561,15 @@ TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole
     EXPECT_EQ(receiver.Text(), expected);
 
     // The log view has every line and the report once; no box ever opens.
-    Sleep(2000);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string text = LongTextOf(c.logView);
+            for (const char* code : codes)
+                if (CountOf(text, std::string("] Sent: ") + code + "{enter}") == 0) return false;
+            return true;
+        },
+        10000))
+        << LongTextOf(c.logView);
     const std::string view = LongTextOf(c.logView);
     EXPECT_EQ(CountOf(view, "] Error when save log file: " + LogPath()), 1) << view;
     for (const char* code : codes)
@@ -606,7 +594,7 @@ TEST_F(ProgramTest, APacketIsTypedAsOneUnitWithAKeyDelay)
         reg.WriteInteger("KeyDelay", kDelay);
         reg.WriteInteger("DeviceKeyStrings", 1);
     }
-    SetClipboardText("PASTED");
+    ASSERT_TRUE(SetClipboardText(L"PASTED"));
     receiver.Close();
     receiver.RecordTimes(true);
     ASSERT_TRUE(receiver.Start()) << receiver.Error();
@@ -633,7 +621,7 @@ TEST_F(ProgramTest, APacketIsTypedAsOneUnitWithAKeyDelay)
         // The Sent line shows what was typed, the raw bytes counted.
         WaitForLog("Sent: abcdef{enter} (2 control characters not typed)", 1, 20000);
         EXPECT_EQ(receiver.Text(), L"abcdef\r\n");
-        EXPECT_EQ(ClipboardText(), "PASTED");
+        EXPECT_EQ(ClipboardText(), L"PASTED");
     }
     {
         SCOPED_TRACE("no modifier down during a pause");

@@ -8,30 +8,18 @@
 
 #include "app/port_loss_notice.h"
 #include "app/reconnect_rule.h"
+#include "app/tests/reconnect_wait_cases.h"
 
 namespace {
 
 TEST(ReconnectWait, UntilMoreThan5000MsHaveGoneBy)
 {
-    const struct {
-        uint32_t last;
-        uint32_t now;
-        uint32_t wait;
-    } cases[] = {
-        {1000, 1000, 5001},            // just tried
-        {1000, 6000, 1},               // exactly 5000: not yet
-        {1000, 6001, 0},               // more than 5000: now
-        {1000, 100000, 0},             // long ago
-        {0xFFFFF000u, 0x00000388u, 1}, // 5000 across the tick's wrap
-        {0xFFFFF000u, 0x00000389u, 0}, // 5001 across the wrap
-        {5000, 4000, 0},               // the tick went "back": a huge difference
-    };
-    for (const auto& c : cases) {
-        const uint32_t wait = ReconnectWait(c.last, c.now);
-        EXPECT_EQ(wait, c.wait) << c.last << " -> " << c.now;
+    for (const TReconnectWaitCase& c : ReconnectWaitCases()) {
+        SCOPED_TRACE(c.Label);
+        const uint32_t wait = ReconnectWait(c.Last, c.Now);
+        EXPECT_EQ(wait, c.Wait);
         // Waiting that long always lets the check pass.
-        EXPECT_GT(static_cast<uint32_t>(c.now + wait - c.last), kReconnectIntervalMs)
-            << c.last << " -> " << c.now;
+        EXPECT_GT(static_cast<uint32_t>(c.Now + wait - c.Last), kReconnectIntervalMs);
     }
 }
 

@@ -127,11 +127,11 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
     TimerWakeUps wakeUps(f.Handle());
     ASSERT_TRUE(wakeUps.Installed());
     ASSERT_TRUE(f.comIn->Active());
-    EXPECT_TRUE(balloons.empty()); // a normal start is no news
+    EXPECT_TRUE(shell.balloons.empty()); // a normal start is no news
 
     ASSERT_TRUE(device->Unplug());
     ASSERT_TRUE(PumpUntil([&] { return !f.comIn->Active(); }, 10000)) << "the port did not close";
-    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Port COM1 lost"}));
+    EXPECT_EQ(shell.BalloonTexts(), (std::vector<std::string>{"SerWedge|Port COM1 lost"}));
     EXPECT_EQ(f.trayComm->IconIndex(), 0);
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected"); // as the balloon says
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
     EXPECT_FALSE(f.tmReconnect->Running());
     EXPECT_EQ(f.trayComm->IconIndex(), 1);
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
-    EXPECT_EQ(balloons,
+    EXPECT_EQ(shell.BalloonTexts(),
               (std::vector<std::string>{"SerWedge|Port COM1 lost", "SerWedge|Port COM1 opened again"}));
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 opened again"), 1) << LogText();
 
@@ -174,7 +174,7 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
     // A disconnect and connect by the user are no news.
     f.acDisconnect->Execute();
     ASSERT_TRUE(f.Connect());
-    EXPECT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(shell.balloons.size(), 2u);
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
 }
 
@@ -229,8 +229,8 @@ TEST_F(MainWindowTest, RemovalNoticeOfTheOpenPortIsALossShownOrHidden)
         EXPECT_EQ(f.trayComm->IconIndex(), connected ? 1 : 0);
         const std::string tip = connected ? "SerWedge connected to COM1" : "SerWedge is disconnected";
         EXPECT_EQ(f.trayComm->Hint(), tip);
-        EXPECT_EQ(shellTip, tip);
-        EXPECT_EQ(shellIcon, connected ? openIcon : closedIcon);
+        EXPECT_EQ(shell.LastTip(), tip);
+        EXPECT_EQ(shell.LastIcon(), connected ? openIcon : closedIcon);
     };
 
     // Shown. Another port's notice, or another event for this port, is no loss.
@@ -239,12 +239,12 @@ TEST_F(MainWindowTest, RemovalNoticeOfTheOpenPortIsALossShownOrHidden)
     PortNotice("COM2", true).Broadcast(DBT_DEVICEREMOVECOMPLETE);
     PortNotice("COM1", false).Broadcast(DBT_DEVICEQUERYREMOVE);
     EXPECT_TRUE(f.comIn->Active());
-    EXPECT_TRUE(balloons.empty());
+    EXPECT_TRUE(shell.balloons.empty());
 
     // The notice for COM1, here in its UTF-16 form and in other letter case.
     PortNotice("com1", true).Broadcast(DBT_DEVICEREMOVECOMPLETE);
     EXPECT_FALSE(f.comIn->Active());
-    EXPECT_EQ(balloons, (std::vector<std::string>{"SerWedge|Port COM1 lost"}));
+    EXPECT_EQ(shell.BalloonTexts(), (std::vector<std::string>{"SerWedge|Port COM1 lost"}));
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
     expectTray(false);
     // Told once; and while the window is shown nothing reconnects.
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, RemovalNoticeOfTheOpenPortIsALossShownOrHidden)
     Idle();
     Pump(100);
     EXPECT_FALSE(f.comIn->Active());
-    EXPECT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(shell.balloons.size(), 1u);
     expectTray(false);
 
     // Hidden: retried as after any loss (the next check is due at once);
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, RemovalNoticeOfTheOpenPortIsALossShownOrHidden)
     f.Close();
     ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); }, 10000)) << "not reopened";
     expectTray(true);
-    EXPECT_EQ(balloons,
+    EXPECT_EQ(shell.BalloonTexts(),
               (std::vector<std::string>{"SerWedge|Port COM1 lost", "SerWedge|Port COM1 opened again"}));
 
     // Hidden, in the ANSI form: the same once more.
@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, RemovalNoticeOfTheOpenPortIsALossShownOrHidden)
     PortNotice("COM1", false).Broadcast(DBT_DEVICEREMOVECOMPLETE);
     EXPECT_FALSE(f.comIn->Active());
     expectTray(false);
-    EXPECT_EQ(balloons.size(), 3u);
+    EXPECT_EQ(shell.balloons.size(), 3u);
     ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); }, 10000)) << "not reopened";
     expectTray(true);
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 2) << LogText();
@@ -303,8 +303,8 @@ TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)
     EXPECT_EQ(f.comIn->PortName(), "COM2");
     EXPECT_EQ(f.trayComm->IconIndex(), 1);
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM2");
-    EXPECT_EQ(shellTip, "SerWedge connected to COM2");
-    EXPECT_EQ(shellIcon, openIcon);
+    EXPECT_EQ(shell.LastTip(), "SerWedge connected to COM2");
+    EXPECT_EQ(shell.LastIcon(), openIcon);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     choose(2);
@@ -313,10 +313,10 @@ TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)
     EXPECT_NE(boxes[0].find("Device \"COM9\" Open Error !!!"), std::string::npos) << boxes[0];
     EXPECT_EQ(f.trayComm->IconIndex(), 0);
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
-    EXPECT_EQ(shellTip, "SerWedge is disconnected");
-    EXPECT_EQ(shellIcon, closedIcon);
+    EXPECT_EQ(shell.LastTip(), "SerWedge is disconnected");
+    EXPECT_EQ(shell.LastIcon(), closedIcon);
 
-    EXPECT_TRUE(balloons.empty()); // a switch is not a loss
+    EXPECT_TRUE(shell.balloons.empty()); // a switch is not a loss
 }
 
 } // namespace

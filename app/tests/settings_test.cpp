@@ -3,7 +3,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "app/tests/end_marker_cases.h"
+#include "components/serial/tests/com_config_sizes.h"
 #include "components/serial/registry_win.h"
+#include "components/serial/serial_config_record.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -35,12 +42,19 @@ TEST_F(MainWindowTest, SaveCurrentSettingsWritesTheThreeValuesAndARestartRestore
     TRegistry reg(HKEY_CURRENT_USER);
     ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
     EXPECT_EQ(reg.GetDataType("ComConfig"), static_cast<DWORD>(REG_BINARY));
-    const std::vector<uint8_t> record = reg.ReadBinaryData("ComConfig");
-    ASSERT_EQ(record.size(), 49u);
-    EXPECT_EQ(record[0], 1);                                                          // COM1
-    EXPECT_EQ(record[1] | record[2] << 8 | record[3] << 16 | record[4] << 24, 28);    // DCBlength
-    EXPECT_EQ(record[5] | record[6] << 8 | record[7] << 16 | record[8] << 24, 19200); // BaudRate
-    EXPECT_EQ(record[29 + 16] | record[29 + 17] << 8, 100); // WriteTotalTimeoutConstant
+    // The record's layout is pinned by the serial component's tests; here,
+    // that it holds the window's port and settings.
+    const std::vector<uint8_t> bytes = reg.ReadBinaryData("ComConfig");
+    const std::optional<TComConfigRecord> record = DecodeComConfig(bytes.data(), bytes.size());
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->PortNumber, 1);
+    DCB dcb{};
+    std::memcpy(&dcb, record->Dcb.data(), record->Dcb.size());
+    EXPECT_EQ(dcb.DCBlength, sizeof(DCB));
+    EXPECT_EQ(dcb.BaudRate, 19200u);
+    COMMTIMEOUTS timeouts{};
+    std::memcpy(&timeouts, record->Timeouts.data(), record->Timeouts.size());
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 100u);
     EXPECT_EQ(reg.GetDataType("EOP_In"), static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(reg.ReadString("EOP_In"), "0D0A");
     EXPECT_EQ(reg.ReadString("EOP_Out"), "{enter}");
@@ -53,21 +67,17 @@ TEST_F(MainWindowTest, SaveCurrentSettingsWritesTheThreeValuesAndARestartRestore
     EXPECT_EQ(again.comIn->BaudRate(), 19200u);
 }
 
-TEST_F(MainWindowTest, StoredMarkersConvertAsHexPairs)
+// Every stored marker's conversion is in the shared table; here, that the
+// window shows the stored text as it is and detects with its bytes.
+TEST_F(MainWindowTest, StoredMarkerIsShownAsStoredAndConverted)
 {
-    const struct {
-        std::string stored;
-        std::string marker;
-    } cases[] = {
-        {"0D0A", "\r\n"}, {"D", "\r"}, {"0D0", std::string("\0\xD0", 2)}, {"", ""}, {"0d", "\r"}, {"23", "#"},
-    };
-    for (const auto& c : cases) {
-        StoreString("EOP_In", c.stored);
-        TF_Main& f = Create();
-        EXPECT_EQ(f.edEOP_in->Text(), c.stored);
-        EXPECT_EQ(f.dpPacket->DataPackets().Items(0)->PacketEnd, c.marker) << c.stored;
-        Destroy();
-    }
+    const auto lowerCase = std::find_if(MarkerCases().begin(), MarkerCases().end(),
+                                        [](const TMarkerCase& c) { return c.Hex == "0d"; });
+    ASSERT_NE(lowerCase, MarkerCases().end());
+    StoreString("EOP_In", lowerCase->Hex);
+    TF_Main& f = Create();
+    EXPECT_EQ(f.edEOP_in->Text(), "0d");
+    EXPECT_EQ(f.dpPacket->DataPackets().Items(0)->PacketEnd, lowerCase->Bytes);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -99,21 +109,22 @@ TEST_F(MainWindowTest, StoredValueOfAnotherTypeIsReportedAndStartUpGoesOn)
     EXPECT_TRUE(f.comIn->Active());
 }
 
+// The sizes that are no record are in the shared list; here, one of them
+// leaves the window on its defaults, without a box.
 TEST_F(MainWindowTest, ComConfigOfAnotherSizeIsIgnored)
 {
-    for (int size : {48, 50}) {
-        {
-            std::vector<uint8_t> junk(size, 9);
-            TRegistry reg(HKEY_CURRENT_USER);
-            ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-            reg.WriteBinaryData("ComConfig", junk.data(), size);
-        }
-        TF_Main& f = Create();
-        EXPECT_EQ(f.comIn->PortNumber(), 1) << size;
-        EXPECT_EQ(f.comIn->BaudRate(), 9600u) << size;
-        EXPECT_TRUE(boxes.empty()) << size;
-        Destroy();
+    const size_t size = kComConfigOtherSizes[3];
+    ASSERT_EQ(size, 48u);
+    {
+        std::vector<uint8_t> junk(size, 9);
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteBinaryData("ComConfig", junk.data(), static_cast<int>(size));
     }
+    TF_Main& f = Create();
+    EXPECT_EQ(f.comIn->PortNumber(), 1);
+    EXPECT_EQ(f.comIn->BaudRate(), 9600u);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindowTest, KeyFilterOfTheMarkerField)

@@ -4,19 +4,15 @@
 
 #include "app/elevated_target.h"
 #include "app/typing_settings.h"
+#include "app/tests/fake_integrity.h"
+#include "app/tests/key_delay_cases.h"
 
 namespace {
 
 TEST(KeyDelaySetting, RangeIsTakenAnythingElseGivesTheDefault)
 {
-    const struct {
-        int64_t stored;
-        uint32_t delay;
-    } cases[] = {
-        {0, 0},  {1, 1},         {250, 250},     {1000, 1000},      {1001, 0},
-        {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}, {0xFFFFFFFFll, 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(KeyDelayFromSetting(c.stored), c.delay) << c.stored;
+    for (const TKeyDelayCase& c : KeyDelayCases())
+        EXPECT_EQ(KeyDelayFromSetting(c.Stored), c.Delay) << c.Stored;
 }
 
 TEST(SentLogLine, NamesTheControlCharactersThatWereNotTyped)
@@ -47,29 +43,6 @@ TEST(SentLogLine, CountsTheBytesNotValidInTheDevicesEncodingBesideTheControls)
               "Sent: a\x16\xFF\xFE (1 control character not typed; 2 bytes not valid UTF-8, not typed)");
     EXPECT_EQ(SentLogLine("abc", 0, 0, "not valid UTF-8"), "Sent: abc");
 }
-
-// Windows and their processes' levels as the test sets them.
-class FakeIntegrity final : public TWindowIntegrity {
-public:
-    void* ForegroundWindow() override { return foreground; }
-    std::optional<uint32_t> OwnIntegrityLevel() override
-    {
-        ++ownQueries;
-        return own;
-    }
-    std::optional<uint32_t> WindowIntegrityLevel(void* window) override
-    {
-        const auto it = levels.find(window);
-        if (it == levels.end()) return std::nullopt;
-        return it->second;
-    }
-    void* foreground = nullptr;
-    std::optional<uint32_t> own = kMedium;
-    std::map<void*, std::optional<uint32_t>> levels;
-    int ownQueries = 0;
-
-    static constexpr uint32_t kLow = 0x1000, kMedium = 0x2000, kHigh = 0x3000, kSystem = 0x4000;
-};
 
 void* Window(int n)
 {

@@ -58,6 +58,8 @@ protected:
     // Calls every registered sink with kind, in registration order. A sink
     // may unregister itself (or others) from inside the call.
     void NotifyMedium(int kind);
+    // The registered sinks, in registration order.
+    const std::vector<IMediumEventSink*>& MediumEventSinks() const { return sinks_; }
 
 private:
     std::vector<IMediumEventSink*> sinks_;

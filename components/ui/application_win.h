@@ -87,6 +87,7 @@ public:
     // The registration ends when the list is destroyed.
     void RegisterActionList(TActionList* list, HWND window);
     void UnregisterActionList(TActionList* list);
+    size_t ActionListCount() const { return actionLists_.size(); }
 
     // Number of idle notifications raised so far (for tests and diagnostics).
     unsigned long IdleCount() const { return idleCount_; }

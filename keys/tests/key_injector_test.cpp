@@ -3,40 +3,49 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "keys/key_injector.h"
 #include "keys/tests/key_test_support.h"
 
 namespace {
 
+// Every name a brace item may give, with its virtual key.
+constexpr struct {
+    const char* Name;
+    ShiftedKey Code;
+} kNamedKeys[] = {
+    {"BACKSPACE", 0x08}, {"BKSP", 0x08},  {"BREAK", 0x03},  {"BS", 0x08},         {"CAPSLOCK", 0x14},
+    {"CLEAR", 0x0C},     {"DEL", 0x2E},   {"DELETE", 0x2E}, {"DOWN", 0x28},       {"END", 0x23},
+    {"ENTER", 0x0D},     {"ESC", 0x1B},   {"ESCAPE", 0x1B}, {"F1", 0x70},         {"F10", 0x79},
+    {"F11", 0x7A},       {"F12", 0x7B},   {"F13", 0x7C},    {"F14", 0x7D},        {"F15", 0x7E},
+    {"F16", 0x7F},       {"F2", 0x71},    {"F3", 0x72},     {"F4", 0x73},         {"F5", 0x74},
+    {"F6", 0x75},        {"F7", 0x76},    {"F8", 0x77},     {"F9", 0x78},         {"HELP", 0x2F},
+    {"HOME", 0x24},      {"INS", 0x2D},   {"LEFT", 0x25},   {"NUMLOCK", 0x90},    {"PGDN", 0x22},
+    {"PGUP", 0x21},      {"PRTSC", 0x2A}, {"RIGHT", 0x27},  {"SCROLLLOCK", 0x91}, {"TAB", 0x09},
+    {"UP", 0x26},
+};
+
 TEST(NamedKeyTable, EveryNameIsFoundWithItsCodeAndNoMessage)
 {
     TFakeKeyboard kb;
     TKeyInjector keys(kb, false);
-    ASSERT_EQ(NamedKeyTable.size(), 41u);
-    EXPECT_EQ(NamedKeyTable.front().Name, "BACKSPACE");
-    EXPECT_EQ(NamedKeyTable.back().Name, "UP");
-    for (const TNamedKey& row : NamedKeyTable) {
-        SCOPED_TRACE(std::string(row.Name));
-        EXPECT_EQ(keys.FindNamedKey(row.Name), row.Code);
+    for (const auto& c : kNamedKeys) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LookupNamedKey(c.Name), c.Code);
+        EXPECT_EQ(keys.FindNamedKey(c.Name), c.Code);
     }
     EXPECT_TRUE(kb.MessageBoxes().empty());
     EXPECT_TRUE(kb.Events().empty());
 }
 
-TEST(NamedKeyTable, RowsPinned)
+TEST(NamedKeyTable, HoldsNoOtherName)
 {
-    const struct {
-        const char* Name;
-        ShiftedKey Code;
-    } cases[] = {
-        {"BACKSPACE", 0x08},  {"BREAK", 0x03},   {"CLEAR", 0x0C}, {"DEL", 0x2E},  {"ESCAPE", 0x1B},
-        {"F1", 0x70},         {"F10", 0x79},     {"F16", 0x7F},   {"F2", 0x71},   {"F9", 0x78},
-        {"HELP", 0x2F},       {"NUMLOCK", 0x90}, {"PGDN", 0x22},  {"PGUP", 0x21}, {"PRTSC", 0x2A},
-        {"SCROLLLOCK", 0x91}, {"TAB", 0x09},     {"UP", 0x26},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        EXPECT_EQ(LookupNamedKey(c.Name), c.Code);
+    for (const TNamedKey& row : NamedKeyTable) {
+        SCOPED_TRACE(std::string(row.Name));
+        EXPECT_TRUE(std::any_of(std::begin(kNamedKeys), std::end(kNamedKeys),
+                                [&](const auto& c) { return row.Name == c.Name; }));
     }
 }
 
@@ -56,11 +65,36 @@ TEST(NamedKeyTable, UnknownNamesShowOneMessageEach)
     }
 }
 
-TEST(ExtendedKeySet, HoldsTheNavigationKeysOnly)
+TEST(ExtendedKeySet, TheNavigationKeysAreSentAsExtendedKeys)
 {
-    for (int vk = 0; vk < 256; ++vk) {
-        const bool expected = (vk >= 0x21 && vk <= 0x28) || vk == 0x2D || vk == 0x2E;
-        EXPECT_EQ(ExtendedKeySet.Contains(static_cast<uint8_t>(vk)), expected) << vk;
+    // The members, and their neighbours and other keys that are not sent as
+    // extended ones.
+    const struct {
+        uint8_t Vk;
+        Events Expected;
+    } cases[] = {
+        {0x21, {KeyEvent(0x21, 0x49, 1), KeyEvent(0x21, 0x49, 3)}},
+        {0x22, {KeyEvent(0x22, 0x51, 1), KeyEvent(0x22, 0x51, 3)}},
+        {0x23, {KeyEvent(0x23, 0x4F, 1), KeyEvent(0x23, 0x4F, 3)}},
+        {0x24, {KeyEvent(0x24, 0x47, 1), KeyEvent(0x24, 0x47, 3)}},
+        {0x25, {KeyEvent(0x25, 0x4B, 1), KeyEvent(0x25, 0x4B, 3)}},
+        {0x26, {KeyEvent(0x26, 0x48, 1), KeyEvent(0x26, 0x48, 3)}},
+        {0x27, {KeyEvent(0x27, 0x4D, 1), KeyEvent(0x27, 0x4D, 3)}},
+        {0x28, {KeyEvent(0x28, 0x50, 1), KeyEvent(0x28, 0x50, 3)}},
+        {0x2D, {KeyEvent(0x2D, 0x52, 1), KeyEvent(0x2D, 0x52, 3)}},
+        {0x2E, {KeyEvent(0x2E, 0x53, 1), KeyEvent(0x2E, 0x53, 3)}},
+        {0x20, {KeyEvent(0x20, 0x39, 0), KeyEvent(0x20, 0x39, 2)}},
+        {0x2C, {KeyEvent(0x2C, 0x54, 0), KeyEvent(0x2C, 0x54, 2)}},
+        {0x2F, {KeyEvent(0x2F, 0x63, 0), KeyEvent(0x2F, 0x63, 2)}},
+        {0x0D, {KeyEvent(0x0D, 0x1C, 0), KeyEvent(0x0D, 0x1C, 2)}},
+        {0x11, {KeyEvent(0x11, 0x1D, 0), KeyEvent(0x11, 0x1D, 2)}},
+        {0x91, {KeyEvent(0x91, 0x46, 0), KeyEvent(0x91, 0x46, 2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vk " << std::hex << int(c.Vk));
+        TFakeKeyboard kb;
+        TKeyInjector(kb, false).PressKey(c.Vk, 1, true);
+        EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Expected-event shorthands for the key tests: key-down and key-up events
 // of a virtual key with its US scan code and the extended flag where the
-// key is an extended one.
+// key is an extended one, as Windows sends them.
 
 #include <initializer_list>
 #include <string>
@@ -9,19 +9,16 @@
 #include <vector>
 
 #include "keys/fake_keyboard.h"
-#include "keys/key_table.h"
+#include "keys/tests/ansi_text.h"
 
 using Events = std::vector<TKeyRecord>;
 
-inline TKeyRecord Down(uint8_t vk)
-{
-    return KeyEvent(vk, UsScanCode(vk), ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0);
-}
-inline TKeyRecord Up(uint8_t vk)
-{
-    return KeyEvent(vk, UsScanCode(vk),
-                    (ExtendedKeySet.Contains(vk) ? kKeyEventExtendedKey : 0) | kKeyEventKeyUp);
-}
+// Key-down and key-up of a key of the US keyboard; the scan code and the
+// extended flag come from the table written out in key_test_support.cpp,
+// not from the fake's layout or the product's extended-key set. A key
+// missing from that table fails the test.
+TKeyRecord Down(uint8_t vk);
+TKeyRecord Up(uint8_t vk);
 
 // Concatenates event lists: Seq({Down(0x10)}, Stroke('A'), ...).
 inline Events Seq(std::initializer_list<Events> parts)
@@ -47,10 +44,6 @@ inline Events Chars(uint16_t ch)
 {
     return {CharEvent(ch, 0), CharEvent(ch, kKeyEventKeyUp)};
 }
-
-// Text written as Windows-1252 bytes (the test code pages' ANSI code page),
-// as the typing functions take it: UTF-16.
-std::u16string Ansi(std::string_view bytes);
 
 std::string Describe(const TKeyRecord& e);
 std::string Describe(const Events& events);

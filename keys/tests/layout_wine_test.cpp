@@ -17,16 +17,10 @@
 
 #include "keys/sendkeys.h"
 #include "keys/text_decoder.h"
+#include "keys/tests/ansi_text.h"
 #include "tools/receiver/receiver_client.h"
 
 namespace {
-
-// Text written in the ANSI code page, as the typing functions take it:
-// UTF-16.
-std::u16string Ansi(std::string_view bytes)
-{
-    return AnsiText(*DefaultCodePages(), bytes);
-}
 
 bool KeyboardIsGerman()
 {

@@ -3,20 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "keys/fake_code_pages.h"
 #include "keys/sendkeys.h"
 #include "keys/text_decoder.h"
 #include "keys/tests/key_test_support.h"
 
 namespace {
-
-// What the US layout types for a printable ASCII character.
-Events UsKeyFor(unsigned char ch)
-{
-    const uint16_t key = UsVkKeyScan(ch);
-    const uint8_t vk = static_cast<uint8_t>(key);
-    return (key & 0x0100) ? Shifted(vk) : Stroke(vk);
-}
 
 TEST(TypeLiteralText, Classes)
 {
@@ -71,13 +65,37 @@ TEST(TypeLiteralText, Classes)
 
 TEST(TypeLiteralText, EveryPrintableAsciiCharacterByItsKey)
 {
+    // Each printable ASCII character and the key that types it on the US
+    // layout, with or without Shift.
+    const struct {
+        std::string Chars;
+        std::string Keys;
+        bool Shift;
+    } rows[] = {
+        {" 0123456789", " 0123456789", false},
+        {")!@#$%^&*(", "0123456789", true},
+        {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},
+        {";=,-./`[\\]'", "\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xDB\xDC\xDD\xDE", false},
+        {":+<_>?~{|}\"", "\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xDB\xDC\xDD\xDE", true},
+    };
     std::string text;
     Events expected;
-    for (int c = 0x20; c < 0x7F; ++c) {
-        text += static_cast<char>(c);
-        const Events e = UsKeyFor(static_cast<unsigned char>(c));
-        expected.insert(expected.end(), e.begin(), e.end());
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.Chars.size(), row.Keys.size()) << row.Chars;
+        text += row.Chars;
+        for (char key : row.Keys) {
+            const uint8_t vk = static_cast<uint8_t>(key);
+            const Events e = row.Shift ? Shifted(vk) : Stroke(vk);
+            expected.insert(expected.end(), e.begin(), e.end());
+        }
     }
+    std::string sorted = text; // every printable character once
+    std::sort(sorted.begin(), sorted.end());
+    std::string printable;
+    for (int c = 0x20; c < 0x7F; ++c) printable += static_cast<char>(c);
+    ASSERT_EQ(sorted, printable);
+
     TFakeKeyboard kb;
     TypeLiteralText(kb, Ansi(text), true);
     EXPECT_EQ(Describe(kb.Events()), Describe(expected));
@@ -85,10 +103,7 @@ TEST(TypeLiteralText, EveryPrintableAsciiCharacterByItsKey)
     EXPECT_EQ(kb.SendInputCalls(), std::vector<size_t>{expected.size()});
     EXPECT_EQ(kb.KeybdEventCalls(), 0u);
     // What the window received, through TranslateMessage: the text itself.
-    std::string typed;
-    for (const TKeyMessage& m : kb.Dispatched())
-        if (m.Message == 0x0102) typed += static_cast<char>(m.WParam);
-    EXPECT_EQ(typed, text);
+    EXPECT_EQ(kb.TypedText(), std::u16string(text.begin(), text.end()));
     EXPECT_TRUE(kb.KeysDown().empty());
 }
 

@@ -17,16 +17,11 @@
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
 #include "keys/text_decoder.h"
+#include "keys/tests/ansi_text.h"
 #include "tools/receiver/receiver_client.h"
+#include "tools/testsupport/clipboard_win.h"
 
 namespace {
-
-// Text written in the ANSI code page, as the typing functions take it:
-// UTF-16.
-std::u16string Ansi(std::string_view bytes)
-{
-    return AnsiText(*DefaultCodePages(), bytes);
-}
 
 class SendKeysWine : public testing::Test {
 protected:
@@ -205,38 +200,6 @@ TEST_F(SendKeysWine, NoModifierStaysDown)
     ExpectNoModifierDown(NewLog());
 }
 
-// The clipboard's text, or "(none)".
-std::wstring ClipboardText()
-{
-    std::wstring text = L"(none)";
-    if (!OpenClipboard(nullptr)) return text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = chars;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-bool SetClipboardText(const std::wstring& text)
-{
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool ok = false;
-    if (data) {
-        std::memcpy(GlobalLock(data), text.c_str(), bytes);
-        GlobalUnlock(data);
-        ok = SetClipboardData(CF_UNICODETEXT, data) != nullptr;
-        if (!ok) GlobalFree(data);
-    }
-    CloseClipboard();
-    return ok;
-}
-
 TEST_F(SendKeysWine, ControlBytesInsideAPacketNeitherCutNorPaste)
 {
     // The edit holds a selected text: as characters, 0x18 would cut it to
@@ -319,6 +282,15 @@ TEST_F(SendKeysWine, KeyDelayPausesAnswerSentMessagesOnly)
                 SendMessageTimeoutW(probe.Handle(), WM_APP + 1, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
             answeredAt = GetTickCount();
         });
+        // The other thread's message waits for this thread before the typing
+        // begins: only the pauses can answer it.
+        const DWORD asked = GetTickCount();
+        while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+            if (GetTickCount() - asked > 10000) break;
+            Sleep(1);
+        }
+        EXPECT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)
+            << "the other thread never asked";
         const DWORD start = GetTickCount();
         if (literal)
             TypeLiteralText(Ansi("a+c{"), false, kDelayMs);

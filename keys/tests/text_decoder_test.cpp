@@ -11,6 +11,7 @@
 #include "keys/tests/decode_cases.h"
 #include "keys/text_decoder.h"
 #include "keys/utf8_sequence.h"
+#include "tools/testsupport/utf8.h"
 
 namespace {
 
@@ -97,28 +98,6 @@ TEST(DecodeText, AnsiTypesEveryByteAsOneCharacter)
     EXPECT_EQ(decoded.InvalidBytes, 0u);
     EXPECT_EQ(decoded.Text[0x41], u'A');
     EXPECT_EQ(decoded.Text[0xFC], u'ü');
-}
-
-// A plain UTF-8 encoder, for the round trip.
-std::string EncodeUtf8(uint32_t cp)
-{
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
 }
 
 TEST(Utf8Sequence, EveryCodePointIsOneValidSequence)

@@ -230,9 +230,10 @@ TEST_F(ProcessorBaseTest, DestroyedProcessorIsNoLongerNotified)
     FakeMedium medium;
     auto p = std::make_unique<TimedProcessor>();
     p->AttachMedium(&medium);
+    ASSERT_EQ(medium.ListenerCount(), 1u);
     p.reset();
+    EXPECT_EQ(medium.ListenerCount(), 0u);
     medium.Open(); // would reach freed memory if still registered
-    SUCCEED();
 }
 
 TEST_F(ProcessorBaseTest, OutgoingDataGoesToTheHookOrTheMedium)

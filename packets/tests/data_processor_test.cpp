@@ -721,7 +721,11 @@ TEST_F(DetectorTest, DestroyingTheDetectorDetachesItFromTheMedium)
     detector->Timeout = 10;
     const uint8_t byte = 'a';
     detector->ProcessBlock(&byte, 1);
+    ASSERT_EQ(medium.ListenerCount(), 1u);
+    ASSERT_EQ(manual_clock::RunningTimers(), 1);
     detector.reset();
+    EXPECT_EQ(medium.ListenerCount(), 0u);
+    EXPECT_EQ(manual_clock::RunningTimers(), 0);
     medium.Open();
     medium.Close();
     manual_clock::Advance(100);

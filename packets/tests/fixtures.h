@@ -1,33 +1,13 @@
 #pragma once
-// Test doubles for the packet detection tests: a medium whose open, close and
-// port-change notices the test sends by hand (the recording log and receiver
-// are shared with the other tests, in tools/testsupport).
+// Test doubles for the packet detection tests: the medium, the recording log
+// and receiver are shared with the other tests, in tools/testsupport.
 
 #include <initializer_list>
 #include <string>
 
-#include "components/core/data_medium.h"
-#include "components/core/sysutils.h"
+#include "tools/testsupport/fake_medium.h"
 #include "tools/testsupport/recording_log.h"
 #include "tools/testsupport/recording_receiver.h"
-
-class FakeMedium : public TDataMedium {
-public:
-    using TDataMedium::TDataMedium;
-    void Open() { NotifyMedium(mekOpened); }
-    void Close() { NotifyMedium(mekClosed); }
-    void ChangePort() { NotifyMedium(mekPortChanged); }
-
-    int WriteData(const void* data, int count) override
-    {
-        if (FailWrites) throw Exception("write failed");
-        Written.append(static_cast<const char*>(data), static_cast<size_t>(count));
-        return count;
-    }
-
-    std::string Written;
-    bool FailWrites = false;
-};
 
 inline std::string Bytes(std::initializer_list<int> values)
 {

@@ -47,8 +47,9 @@ TEST(ProcessorTimerWin, RestartCountsFromTheLastCall)
 {
     CountingProcessor p;
     p.StartTimer(1000);
-    PumpFor(300);
-    ASSERT_TRUE(p.Expiries.empty());
+    // No message is handled before the restart, so however long this takes
+    // the first countdown cannot be seen expiring.
+    Sleep(300);
     const DWORD restarted = GetTickCount();
     p.StartTimer(1000);
     ASSERT_TRUE(PumpUntil([&] { return !p.Expiries.empty(); }, kPatience));
@@ -96,10 +97,22 @@ TEST(ProcessorTimerWin, DestroyedProcessorGetsNoLateExpiry)
 {
     auto p = std::make_unique<CountingProcessor>();
     p->StartTimer(20);
-    Sleep(100); // the expiry is due, but no message has been handled yet
+    // The timer's window, and its expiry waiting in the queue, not yet handled.
+    const HWND timerWindow = FindWindowExA(HWND_MESSAGE, nullptr, "SerWedgeProcessorTimer", nullptr);
+    ASSERT_TRUE(timerWindow);
+    MSG msg;
+    const DWORD start = GetTickCount();
+    while (!PeekMessageA(&msg, timerWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
+        ASSERT_LT(GetTickCount() - start, kPatience);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_TIMER);
+    }
     p.reset();
-    PumpFor(200); // nothing may reach the freed processor
-    SUCCEED();
+    EXPECT_FALSE(IsWindow(timerWindow));
+    // What was queued goes nowhere: the freed processor is not reached.
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
 }
 
 TEST(ProcessorTimerWin, DetectorTimeoutThroughTheMessageLoop)

@@ -26,6 +26,30 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
     }
 }
 
+// Dispatches the messages queued now (and those that handling them queues),
+// without waiting for more.
+inline void DispatchQueued()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Waits, without handling anything, until a message in [first, last] is
+// queued for window; false after timeoutMs.
+inline bool WaitForQueued(HWND window, UINT first, UINT last, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (!PeekMessageA(&msg, window, first, last, PM_NOREMOVE)) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
 // Dispatches messages for about ms milliseconds.
 inline void PumpFor(DWORD ms)
 {

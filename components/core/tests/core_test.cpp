@@ -7,6 +7,7 @@
 #include "components/core/exception_handler.h"
 #include "components/core/sysutils.h"
 #include "tools/testsupport/exception_recorder.h"
+#include "tools/testsupport/fake_medium.h"
 
 namespace {
 
@@ -108,16 +109,9 @@ TEST(Component, OwnerFreesOwnedComponentsAndOwnedMayDieFirst)
     delete owner; // frees second
 }
 
-class Medium : public TDataMedium {
-public:
-    using TDataMedium::TDataMedium;
-    int WriteData(const void*, int count) override { return count; }
-    void Fire(int kind) { NotifyMedium(kind); }
-};
-
 struct Sink : IMediumEventSink {
     std::vector<int> kinds;
-    Medium* unregisterFrom = nullptr;
+    FakeMedium* unregisterFrom = nullptr;
     void MediumEvent(TObject*, int kind) override
     {
         kinds.push_back(kind);
@@ -127,14 +121,14 @@ struct Sink : IMediumEventSink {
 
 TEST(DataMedium, EachSinkRegisteredOnceAndMayLeaveDuringNotification)
 {
-    Medium m;
+    FakeMedium m;
     Sink s1, s2;
     m.RegisterMediumEvent(&s1);
     m.RegisterMediumEvent(&s1);
     m.RegisterMediumEvent(&s2);
     s1.unregisterFrom = &m;
-    m.Fire(mekOpened);
-    m.Fire(mekClosed);
+    m.Notify(mekOpened);
+    m.Notify(mekClosed);
     EXPECT_EQ(s1.kinds, std::vector<int>{mekOpened});
     EXPECT_EQ(s2.kinds, (std::vector<int>{mekOpened, mekClosed}));
 }

@@ -16,6 +16,7 @@
 #include "components/core/exception_handler.h"
 #include "components/serial/serial_port_win.h"
 #include "components/core/syserror_win.h"
+#include "components/core/window_messages_win.h"
 #include "components/core/sysutils.h"
 #include "serial_resources_win.h"
 #include "tools/testsupport/journal.h"
@@ -224,7 +225,9 @@ TEST_F(SerialPortTest, ReceivedDataNeverReentersTheProcessor)
         nested = true;
         ASSERT_TRUE(device.Send(more));
         const size_t before = processor.Received.size();
-        PumpFor(1500);
+        // Until the device has sent it all, and what that queued.
+        ASSERT_TRUE(device.Drain());
+        DispatchQueued();
         seenInsideLoop = processor.Received.size() - before;
     };
     port.SetActive(true);
@@ -245,7 +248,8 @@ TEST_F(SerialPortTest, ExceptionInProcessDataIsShownAndReceivingGoesOn)
         // The box runs a message loop; more data waits meanwhile.
         const size_t before = processor.Received.size();
         ASSERT_TRUE(device.Send("second"));
-        PumpFor(800);
+        ASSERT_TRUE(device.Drain());
+        DispatchQueued();
         seenDuringBox = processor.Received.size() - before;
     };
     processor.OnBlock = [&](const uint8_t* data, int) {
@@ -270,11 +274,12 @@ TEST_F(SerialPortTest, CloseWhileTheReaderWaitsForTheMainThread)
     port.SetActive(true);
     ASSERT_TRUE(device.Send("pending"));
     ASSERT_TRUE(device.Drain());
-    Sleep(300); // the reader has seen the event and waits for the main thread
+    // The reader has handed its event over and waits for the main thread.
+    ASSERT_TRUE(WaitForQueued(port.MessageWindow(), kSerialEventMessage, kSerialEventMessage, kBound));
     journal.clear();
     port.SetActive(false); // must not wait for the main thread: we are it
     EXPECT_EQ(journal, (TJournal{kClosed, "OnClose", "mekClosed"}));
-    PumpFor(300); // the event posted before the close is dropped
+    DispatchQueued(); // the event posted before the close is dropped
     EXPECT_EQ(processor.Calls, 0);
 }
 
@@ -293,7 +298,8 @@ TEST_F(SerialPortTest, CloseAndReopenInsideProcessData)
         port.SetActive(true);
         ASSERT_TRUE(device.Send("bcd"));
         const size_t before = processor.Received.size();
-        PumpFor(800);
+        ASSERT_TRUE(device.Drain());
+        DispatchQueued();
         seenInsideLoop = processor.Received.size() - before;
     };
     ASSERT_TRUE(device.Send("a"));
@@ -326,10 +332,18 @@ TEST_F(SerialPortTest, AttachingAndDetachingTheProcessorAndTheLog)
         port.SetLog(&shortLog);
     }
     EXPECT_EQ(port.Log(), nullptr);
-    port.SetActive(true); // no log, no processor: still fine
+    // No log, no processor: the block is read and dropped, and the port
+    // goes on with the next processor.
+    int blocks = 0;
+    port.OnAfterReceive = [&](TObject*) { ++blocks; };
+    port.SetActive(true);
     ASSERT_TRUE(device.Send("x"));
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return blocks == 1; }, kBound));
+    port.SetDataProcessor(&processor);
+    ASSERT_TRUE(SendAndReceive("y"));
+    EXPECT_EQ(processor.Received, "y");
     port.SetActive(false);
+    port.OnAfterReceive = nullptr;
 
     TRecordingReceiver survivor;
     {

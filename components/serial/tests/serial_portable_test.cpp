@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/serial/tests/com_config_sizes.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_port_names.h"
 
@@ -76,8 +77,7 @@ TEST(ComConfigRecord, LaysOutPortDcbAndTimeoutsIn49Bytes)
 TEST(ComConfigRecord, OtherSizesAreNotARecord)
 {
     std::vector<uint8_t> bytes(60, 1);
-    for (size_t size : {0u, 1u, 28u, 48u, 50u, 60u})
-        EXPECT_FALSE(DecodeComConfig(bytes.data(), size)) << size;
+    for (size_t size : kComConfigOtherSizes) EXPECT_FALSE(DecodeComConfig(bytes.data(), size)) << size;
     EXPECT_FALSE(DecodeComConfig(nullptr, 49));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/serial/tests/com_config_sizes.h"
 #include "components/serial/registry_win.h"
 #include "components/serial/serial_port_win.h"
 #include "tools/testsupport/journal.h"
@@ -296,9 +297,9 @@ TEST_F(RegistryTest, LoadRestoresPortLineSettingsAndTimeouts)
 
 TEST_F(RegistryTest, ValuesOfOtherSizesAreIgnoredWithoutAMessage)
 {
-    for (DWORD size : {0u, 1u, 48u, 50u}) {
+    for (size_t size : kComConfigOtherSizes) {
         std::vector<uint8_t> bytes(size, 7);
-        Put("ComConfig", REG_BINARY, bytes.data(), size);
+        Put("ComConfig", REG_BINARY, bytes.data(), static_cast<DWORD>(size));
         TRecordingLog log;
         TSerialPort port;
         port.SetLog(&log);

@@ -64,15 +64,15 @@ private:
 };
 
 constexpr WPARAM kTerminate = 1;
+constexpr WPARAM kPing = 2;
 
-// Posts the terminating message to window after a pause in which nothing
-// else arrives.
-std::thread TerminateLater(HWND window, DWORD pauseMs)
+// Sends window a message from another thread. The call returns once the
+// window's thread has taken the message, which it does only when it looks
+// for messages: a loop that idles instead of waiting shows as idle
+// notifications before the ping.
+std::thread PingFromAnotherThread(HWND window)
 {
-    return std::thread([window, pauseMs] {
-        Sleep(pauseMs);
-        PostMessageA(window, WM_APP, kTerminate, 0);
-    });
+    return std::thread([window] { SendMessageA(window, WM_APP, kPing, 0); });
 }
 
 } // namespace
@@ -162,8 +162,11 @@ TEST(Application, IdleOncePerBurstAndNotWhileNothingArrives)
         if (log.size() == 1) {
             for (int i = 0; i < kBurst; ++i) PostMessageA(win.Handle(), WM_APP, 0, 0);
         } else if (log.size() == 2) {
-            // Nothing arrives for a while, then the message that terminates.
-            terminator = TerminateLater(win.Handle(), 400);
+            // Nothing arrives until the loop waits and takes the ping; the
+            // idle after it terminates.
+            terminator = PingFromAnotherThread(win.Handle());
+        } else if (log.size() == 3) {
+            PostMessageA(win.Handle(), WM_APP, kTerminate, 0);
         }
     };
     int secondCalls = 0;
@@ -172,11 +175,11 @@ TEST(Application, IdleOncePerBurstAndNotWhileNothingArrives)
     app.Run();
     terminator.join();
 
-    const std::vector<std::string> expected = {"idle after 0", "idle after 50"};
+    const std::vector<std::string> expected = {"idle after 0", "idle after 50", "idle after 51"};
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(secondCalls, 2) << "every TApplicationEvents gets the idle notification";
-    EXPECT_EQ(app.IdleCount(), 2u);
-    EXPECT_EQ(win.appMessages, kBurst + 1);
+    EXPECT_EQ(secondCalls, 3) << "every TApplicationEvents gets the idle notification";
+    EXPECT_EQ(app.IdleCount(), 3u);
+    EXPECT_EQ(win.appMessages, kBurst + 2);
     EXPECT_TRUE(app.Terminated());
 }
 
@@ -193,14 +196,8 @@ TEST(Application, IdleFollowsAMessageSentFromAnotherThread)
     std::thread sender;
     events.OnIdle = [&](TObject*, bool&) {
         seen.push_back(win.appMessages);
-        if (seen.size() == 1) {
-            sender = std::thread([h = win.Handle()] {
-                Sleep(200);
-                SendMessageA(h, WM_APP, 0, 0);
-                Sleep(300);
-                PostMessageA(h, WM_APP, kTerminate, 0);
-            });
-        }
+        if (seen.size() == 1) sender = PingFromAnotherThread(win.Handle());
+        if (seen.size() == 2) PostMessageA(win.Handle(), WM_APP, kTerminate, 0);
     };
     app.Run();
     sender.join();
@@ -219,11 +216,13 @@ TEST(Application, DoneFalseAsksForIdleAgainWithoutWaiting)
     events.OnIdle = [&](TObject*, bool& done) {
         ++idles;
         done = idles > 3;
-        if (idles == 4) terminator = TerminateLater(win.Handle(), 200);
+        if (idles == 4) terminator = PingFromAnotherThread(win.Handle()); // now it waits
+        if (idles == 5) PostMessageA(win.Handle(), WM_APP, kTerminate, 0);
     };
     app.Run();
     terminator.join();
-    EXPECT_EQ(idles, 4);
+    EXPECT_EQ(idles, 5);
+    EXPECT_EQ(win.appMessages, 2);
 }
 
 TEST(Application, ActionListsOfVisibleWindowsAreUpdatedAfterIdle)
@@ -283,13 +282,14 @@ TEST(Application, DestroyedActionListIsForgotten)
     ShowWindow(shown.Handle(), SW_SHOWNOACTIVATE);
     auto* list = new TActionList;
     app.RegisterActionList(list, shown.Handle());
+    ASSERT_EQ(app.ActionListCount(), 1u);
     delete list;
+    EXPECT_EQ(app.ActionListCount(), 0u);
     TApplicationEvents events(nullptr, &app);
     events.OnIdle = [&](TObject*, bool&) { PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0); };
     app.ProcessMessages();
     while (app.IdleCount() == 0) app.HandleMessage(); // would touch the freed list
     app.ProcessMessages();
-    SUCCEED();
 }
 
 TEST(Application, TerminateBeforeRunAndProcessMessages)

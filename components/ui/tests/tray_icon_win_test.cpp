@@ -15,53 +15,12 @@
 #include "components/ui/popup_menu_win.h"
 #include "components/core/sysutils.h"
 #include "components/ui/tray_icon_win.h"
+#include "tools/testsupport/recording_shell_win.h"
 
 namespace {
 
-struct ShellCall {
-    DWORD message;
-    std::string tip;
-    HICON icon;
-    UINT flags;
-    bool operator==(const ShellCall& o) const
-    {
-        return message == o.message && tip == o.tip && icon == o.icon && flags == o.flags;
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const ShellCall& c)
-{
-    const char* names[] = {"NIM_ADD", "NIM_MODIFY", "NIM_DELETE"};
-    return os << (c.message < 3 ? names[c.message] : "?") << " '" << c.tip << "' icon " << c.icon << " flags "
-              << c.flags;
-}
-
-class RecordingShell {
-public:
-    TShellNotifyFunction Function()
-    {
-        return [this](DWORD message, NOTIFYICONDATAA* d) {
-            calls.push_back({message, d->szTip, d->hIcon, d->uFlags});
-            if (d->uFlags & NIF_INFO) balloons.push_back({d->szInfoTitle, d->szInfo, d->dwInfoFlags});
-            owner = d->hWnd;
-            callback = d->uCallbackMessage;
-            if (message == NIM_ADD && failAdds > 0) {
-                --failAdds;
-                return FALSE;
-            }
-            return TRUE;
-        };
-    }
-    struct Balloon {
-        std::string title, text;
-        DWORD flags;
-    };
-    std::vector<ShellCall> calls;
-    std::vector<Balloon> balloons;
-    HWND owner = nullptr;
-    UINT callback = 0;
-    int failAdds = 0;
-};
+using ShellCall = TShellCall;
+using RecordingShell = TRecordingShell;
 
 // Two distinct icons of the tray's size.
 void FillIcons(TImageList& il)
@@ -292,8 +251,7 @@ TEST(TrayIcon, MinimizeToTrayHidesTheMainForm)
         ShowAndBringToFront(main);
         EXPECT_TRUE(IsWindowVisible(main));
         EXPECT_FALSE(IsIconic(main));
-        std::printf("foreground after ShowAndBringToFront: %s\n",
-                    GetForegroundWindow() == main ? "main window" : "another window");
+        EXPECT_EQ(GetForegroundWindow(), main);
     }
     // Without the tray's wish: an ordinary minimize.
     SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
