@@ -60,6 +60,9 @@ protected:
 
 private:
     std::unique_ptr<TDataPackets> dataPackets_;
+    // The arrival tick of the last block, when the medium told it.
+    bool lastArrivalKnown_ = false;
+    uint32_t lastArrival_ = 0;
 };
 
 // The detector as the main window uses it: active from creation, log lines

@@ -1,13 +1,15 @@
 #include "components/serial/serial_port_win.h"
 
 // Threading design: see serial_reader_win.h. Everything here runs on the
-// thread that created the component.
+// thread that created the component; the receive queue is shared with the
+// reader and locks itself.
 
 #include <algorithm>
 #include <cstring>
 
 #include "components/core/exception_handler.h"
 #include "components/serial/registry_win.h"
+#include "components/serial/serial_line_errors.h"
 #include "components/serial/serial_port_names.h"
 #include "components/serial/serial_reader_win.h"
 #include "components/core/syserror_win.h"
@@ -20,10 +22,11 @@ constexpr UINT kEventMessage = kSerialEventMessage;
 constexpr UINT kFailMessage = kSerialFailMessage;
 const char kWindowClass[] = "SerWedgeSerialPort";
 
-// At most this many blocks are read for one port event; whatever is left
-// raises the next event at once.
-constexpr int kMaxBlocksPerEvent = 16;
-// Bounds for reads and writes of bytes the driver already holds.
+// At most this many queued blocks are handed over for one message; whatever
+// is left comes back through the message loop, so that the window, the tray
+// and the timers are served in between.
+constexpr int kMaxBlocksPerMessage = 16;
+// Bound for a write beyond its own time-outs.
 constexpr DWORD kIoWaitMs = 5000;
 
 const char kSaveError[] = "Error on save config information from registry";
@@ -42,10 +45,9 @@ void ShowErrorBox(const std::string& text, const std::string& caption)
 
 } // namespace
 
-struct TSerialPort::TReadIo {
+struct TSerialPort::TWriteIo {
     OVERLAPPED Overlapped{};
     TWinHandle Done = MakeEvent(true);
-    std::vector<uint8_t> Buffer;
 };
 
 TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
@@ -62,7 +64,6 @@ TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
     dcb_.XoffChar = 0x13;
     UpdateFlowControl();
 
-    readIo_ = std::make_unique<TReadIo>();
     window_ = THiddenWindow(kWindowClass, WindowProc, this);
 }
 
@@ -151,14 +152,17 @@ void TSerialPort::OpenPort()
     // before its first wait.
 
     const uint64_t generation = ++generation_;
-    auto reader = std::make_unique<TSerialReader>(driver_, port.Get(), window_.Handle(), kEventMessage,
-                                                  kFailMessage, static_cast<WPARAM>(generation));
+    auto queue = std::make_shared<TReceiveQueue>(ReceiveQueueCapacity);
+    auto reader = std::make_unique<TSerialReader>(
+        driver_, port.Get(), window_.Handle(), kEventMessage, kFailMessage, static_cast<WPARAM>(generation),
+        queue, TickCount, std::max<size_t>(kMinReadBuffer, InputBufferSize));
     DWORD error = 0;
     if (!window_.Handle()) FailOpen(port, ERROR_INVALID_WINDOW_HANDLE);
     if (!reader->Start(error)) FailOpen(port, error);
 
     port_ = std::move(port);
     reader_ = std::move(reader);
+    queue_ = std::move(queue);
     active_ = true;
     LogLine(dlSimple, "The port " + PortName() + " is opened succesfully");
     NotifyMedium(mekOpened);
@@ -172,7 +176,13 @@ void TSerialPort::ClosePort(TCloseReason reason)
     port_.Reset();
     active_ = false;
     closeReason_ = reason;
+    // What was received and not handed over goes with the port: the
+    // processor starts afresh at the next open.
+    const size_t dropped = queue_ ? queue_->Clear() : 0;
+    queue_.reset();
     if (reason != crDeviceFailure) LogLine(dlSimple, "The port is closed succesfully");
+    if (dropped > 0)
+        LogLine(dlDetail, std::to_string(dropped) + " received bytes dropped with the closed port");
     // The sinks hear of the close even when OnClose fails; its exception
     // goes on afterwards.
     std::exception_ptr failure;
@@ -220,16 +230,20 @@ TSerialPort::ReceiveHold::~ReceiveHold()
 void TSerialPort::HandleReaderEvent(WPARAM generation)
 {
     if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    // Pushes from now on bring a message of their own.
+    if (reader_) reader_->MessageTaken();
+    TellNotices();
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
     if (holdCount_ > 0) {
-        // Not acknowledged: the reader waits, the bytes stay queued.
+        // The bytes wait in the queue; the last hold to go brings them.
         heldEvent_ = true;
         heldGeneration_ = generation;
         return;
     }
     if (receiving_) {
-        // Only a reader started while the receive handling below is running
-        // (the port was closed and opened again inside ProcessData) can get
-        // here. Its event is handled once that handling is done.
+        // Inside the hand-over (a nested message loop of the processor):
+        // handled once that is done, so that nothing re-enters the
+        // processor and nothing overtakes the block it holds.
         deferred_ = true;
         deferredGeneration_ = generation;
         return;
@@ -239,10 +253,8 @@ void TSerialPort::HandleReaderEvent(WPARAM generation)
     try {
         for (;;) {
             deferred_ = false;
-            const uint64_t current = generation_;
-            ReceiveQueued(current);
+            DeliverQueued(generation_);
             if (!*alive) return;
-            if (active_ && current == generation_ && reader_) reader_->Acknowledge();
             if (!(deferred_ && active_ && deferredGeneration_ == static_cast<WPARAM>(generation_))) break;
         }
     } catch (...) {
@@ -252,76 +264,82 @@ void TSerialPort::HandleReaderEvent(WPARAM generation)
     receiving_ = false;
 }
 
-void TSerialPort::ReceiveQueued(uint64_t generation)
+void TSerialPort::TellNotices()
+{
+    if (!queue_) return;
+    const std::shared_ptr<TReceiveQueue> queue = queue_;
+    std::vector<std::string> lines;
+    if (const uint32_t errors = queue->TakeLineErrors()) lines.push_back(LineErrorLine(PortName(), errors));
+    if (queue->TakeFullNotice())
+        lines.push_back("Receive queue full (" + std::to_string(queue->Capacity() / 1024) + " KB): reading from " +
+                        PortName() + " waits until the program catches up");
+    for (const std::string& line : lines) {
+        LogLine(dlSimple, line);
+        if (OnNotice) OnNotice(this, line);
+    }
+}
+
+void TSerialPort::DeliverQueued(uint64_t generation)
 {
     const std::shared_ptr<bool> alive = alive_;
-    const size_t capacity = std::max<size_t>(kMinReadBuffer, InputBufferSize);
-    if (!readIo_) readIo_ = std::make_unique<TReadIo>(); // the last one was abandoned
-    if (!readIo_->Done) return;
-    std::vector<uint8_t>& buffer = readIo_->Buffer;
-    if (buffer.size() != capacity) buffer.resize(capacity);
-
-    for (int block = 0; block < kMaxBlocksPerEvent; ++block) {
+    const std::shared_ptr<TReceiveQueue> queue = queue_;
+    if (!queue) return;
+    for (int block = 0; block < kMaxBlocksPerMessage; ++block) {
         if (!active_ || generation != generation_) return;
-        DWORD errors = 0;
-        COMSTAT stat{};
-        // A failing port: the reader's next wait fails and closes it.
-        if (!driver_.ClearError(port_.Get(), &errors, &stat)) return;
-        if (errors) {
-            LogLine(dlDetail, "Communication Error " + std::to_string(static_cast<int>(errors)) + ":" +
-                                  std::to_string(static_cast<int>(stat.cbInQue)));
+        if (holdCount_ > 0) {
+            heldEvent_ = true;
+            heldGeneration_ = static_cast<WPARAM>(generation);
             return;
         }
-        if (stat.cbInQue == 0) return;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(stat.cbInQue, buffer.size()));
-        DWORD got = 0;
-        const TReadResult result = ReadQueued(want, got);
-        if (result == TReadResult::Stuck) {
-            // The port no longer completes reads of bytes it holds: treat it
-            // as a failed device.
-            ClosePort(crDeviceFailure);
-            return;
-        }
-        if (result == TReadResult::Failed || got == 0) return;
-
+        std::optional<TReceivedBlock> received = queue->Pop();
+        if (!received) return;
+        if (reader_) reader_->RoomFreed();
+        struct Handing {
+            TSerialPort& port;
+            const std::shared_ptr<bool>& alive;
+            Handing(TSerialPort& p, const std::shared_ptr<bool>& a, uint32_t tick) : port(p), alive(a)
+            {
+                port.handing_ = true;
+                port.handingTick_ = tick;
+            }
+            ~Handing()
+            {
+                if (*alive) port.handing_ = false;
+            }
+        } handing(*this, alive, received->ArrivalTick);
         try {
             bool handled = false;
-            if (dataProcessor_) dataProcessor_->ProcessData(buffer.data(), static_cast<int>(got), handled);
+            if (dataProcessor_)
+                dataProcessor_->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
+                                            handled);
             if (!*alive) return;
             if (OnAfterReceive) OnAfterReceive(this);
             if (!*alive) return;
         } catch (const std::exception& e) {
             if (!*alive) return;
             ReportReceiveFailure(ExceptionMessage(e));
-            return;
         } catch (...) {
             if (!*alive) return;
             ReportReceiveFailure("Unknown exception");
-            return;
         }
     }
+    // More may wait: it comes back through the message loop.
+    if (active_ && generation == generation_ && queue->Size() > 0)
+        PostMessageA(window_.Handle(), kEventMessage, static_cast<WPARAM>(generation), 0);
 }
 
-TSerialPort::TReadResult TSerialPort::ReadQueued(DWORD count, DWORD& got)
+bool TSerialPort::ReceivedTick(uint32_t& tick) const
 {
-    got = 0;
-    TReadIo& io = *readIo_;
-    io.Overlapped = OVERLAPPED{};
-    io.Overlapped.hEvent = io.Done.Get();
-    ResetEvent(io.Done.Get());
-    if (!driver_.Read(port_.Get(), io.Buffer.data(), count, &io.Overlapped)) {
-        if (GetLastError() != ERROR_IO_PENDING) return TReadResult::Failed;
-        // The bytes are already queued, so the read finishes at once unless
-        // the device is failing.
-        if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
-            driver_.Cancel(port_.Get());
-            if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
-                readIo_.release(); // still the driver's: abandoned, never freed
-                return TReadResult::Stuck;
-            }
-        }
-    }
-    return driver_.Result(port_.Get(), &io.Overlapped, &got) ? TReadResult::Done : TReadResult::Failed;
+    if (!handing_) return false;
+    tick = handingTick_;
+    return true;
+}
+
+uint32_t TSerialPort::ReceivedAgeMs() const
+{
+    if (!handing_) return 0;
+    const uint32_t now = TickCount ? TickCount() : static_cast<uint32_t>(GetTickCount());
+    return now - handingTick_;
 }
 
 void TSerialPort::ReportReceiveFailure(const std::string& message)
@@ -551,7 +569,7 @@ void TSerialPort::LogLine(TDetailLevel level, const std::string& text)
 int TSerialPort::WriteData(const void* data, int count)
 {
     if (!active_ || !data || count <= 0) return 0;
-    auto io = std::make_unique<TReadIo>(); // an OVERLAPPED with its event
+    auto io = std::make_unique<TWriteIo>();
     if (!io->Done) return 0;
     io->Overlapped.hEvent = io->Done.Get();
     if (!driver_.Write(port_.Get(), data, static_cast<DWORD>(count), &io->Overlapped)) {

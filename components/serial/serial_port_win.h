@@ -6,10 +6,12 @@
 // (mekPortChanged).
 //
 // Threading: see serial_reader_win.h. In short, a reader thread per open
-// port waits for character-received events and hands each to this
-// component's hidden message-only window, waiting until the main thread has
-// read the queued bytes and the processor has returned. Everything in this
-// class runs on the main thread; there are no locks.
+// port reads what the driver receives into the program's own receive queue
+// (1 MB) and tells this component's hidden message-only window; the main
+// thread hands the queued blocks, in order, to the data processor whenever
+// no ReceiveHold stands and it is not already inside the hand-over.
+// Everything in this class runs on the main thread; the queue is the only
+// state shared with the reader.
 //
 // Order of effects
 //   SetActive(true):   port opened, settings applied, reader started; log
@@ -42,10 +44,14 @@
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/serial/comm_driver_win.h"
+#include "components/serial/receive_queue.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_handles_win.h"
 
 class TSerialReader;
+
+// A line for the program's log: a line error, a full receive queue.
+using TSerialNoticeEvent = std::function<void(TObject* sender, const std::string& text)>;
 
 enum TParity : uint8_t {
     paNone = NOPARITY,
@@ -137,13 +143,28 @@ public:
     // --- events (main thread) ---------------------------------------------
     TNotifyEvent OnClose;        // after an open port has been closed
     TNotifyEvent OnAfterReceive; // after each block went to ProcessData
+    // Told once each: "Line error on COM3: parity" for the first line error
+    // of a burst, and the line for a receive queue that filled up (reading
+    // stops until the program takes bytes out).
+    TSerialNoticeEvent OnNotice;
+    // The clock of the arrival ticks (GetTickCount when empty); called on
+    // the reader thread. Set before opening.
+    std::function<uint32_t()> TickCount;
+    // The bound of the program's receive queue, from the next open on.
+    size_t ReceiveQueueCapacity = TReceiveQueue::kDefaultCapacity;
+    // Bytes received and not yet handed over.
+    size_t ReceiveQueued() const { return queue_ ? queue_->Size() : 0; }
+
+    // While a block is handed to the processor: when it arrived.
+    bool ReceivedTick(uint32_t& tick) const override;
+    uint32_t ReceivedAgeMs() const override;
     // The box for exceptions that leave ProcessData; by default a
     // task-modal MessageBoxA. Tests install a recorder.
     TSerialErrorBox ErrorBox;
 
     // While a hold exists, received data is not handed over: it waits, in
-    // order, in the driver (and the reader waits for the main thread), and
-    // goes to the processor once the last hold has gone. The program holds
+    // order, in the receive queue (the reader goes on reading), and goes to
+    // the processor once the last hold has gone. The program holds
     // the data while it types a packet, so that nothing received starts a
     // packet inside a message box that the typing shows.
     class ReceiveHold {
@@ -194,9 +215,8 @@ private:
     void UpdateFlowControl();
     void HandleReaderEvent(WPARAM generation);
     void HandleDeviceFailure(WPARAM generation);
-    void ReceiveQueued(uint64_t generation);
-    enum class TReadResult { Done, Failed, Stuck };
-    TReadResult ReadQueued(DWORD count, DWORD& got);
+    void DeliverQueued(uint64_t generation);
+    void TellNotices();
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
 
@@ -220,9 +240,10 @@ private:
     WPARAM heldGeneration_ = 0;
     bool deferred_ = false; // an event of a newer reader arrived meanwhile
     WPARAM deferredGeneration_ = 0;
-    // The receive buffer with its OVERLAPPED: heap-held, so a read the
-    // driver never finishes can be abandoned to it without dangling.
-    struct TReadIo;
-    std::unique_ptr<TReadIo> readIo_;
+    std::shared_ptr<TReceiveQueue> queue_; // the open port's
+    bool handing_ = false;                // a queued block is with the processor
+    uint32_t handingTick_ = 0;            // its arrival tick
+    // An OVERLAPPED with its event, for writes.
+    struct TWriteIo;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -33,6 +33,22 @@ public:
         else
             eventLatched_ = true; // the next WaitEvent completes at once
     }
+    // Bytes the device sent with a line error (CE_* bits): the next
+    // ClearError reports errors once, with the bytes queued behind it.
+    void ArriveWithError(const std::string& bytes, DWORD errors)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            errors_ |= errors;
+        }
+        Arrive(bytes);
+    }
+    // From now on every read fails with error (0: reads work again).
+    void FailReads(DWORD error)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readError_ = error;
+    }
     // Bytes queued and not read.
     size_t Queued()
     {
@@ -82,7 +98,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (port != port_) return Fail(ERROR_INVALID_HANDLE);
-        if (errors) *errors = 0;
+        if (errors) *errors = errors_;
+        errors_ = 0;
         if (stat) {
             *stat = COMSTAT{};
             stat->cbInQue = static_cast<DWORD>(queue_.size());
@@ -93,6 +110,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        if (readError_) return Fail(readError_);
         const size_t n = std::min<size_t>(count, queue_.size());
         std::memcpy(buffer, queue_.data(), n);
         queue_.erase(0, n);
@@ -142,4 +160,6 @@ private:
     OVERLAPPED* wait_ = nullptr; // the pending WaitEvent
     DWORD* waitMask_ = nullptr;
     std::string queue_;
+    DWORD errors_ = 0;    // reported by the next ClearError
+    DWORD readError_ = 0; // every read fails with it
 };

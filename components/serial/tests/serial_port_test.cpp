@@ -197,7 +197,7 @@ TEST_F(SerialPortTest, MegabyteArrivesCompleteAndInOrder)
     EXPECT_GT(processor.Calls, 1);
 }
 
-TEST_F(SerialPortTest, DataWaitsInTheDriverWhileTheMainThreadIsBusy)
+TEST_F(SerialPortTest, DataWaitsInTheReceiveQueueWhileTheMainThreadIsBusy)
 {
     // The main thread handles no messages for a while as the device sends
     // far more than the driver queue holds: nothing is lost or reordered.
@@ -265,15 +265,16 @@ TEST_F(SerialPortTest, ExceptionInProcessDataIsShownAndReceivingGoesOn)
     EXPECT_EQ(processor.Received, "!firstsecond");
 }
 
-TEST_F(SerialPortTest, CloseWhileTheReaderWaitsForTheMainThread)
+TEST_F(SerialPortTest, CloseWithBytesReadAndNotHandedOver)
 {
     port.SetActive(true);
     ASSERT_TRUE(device.Send("pending"));
     ASSERT_TRUE(device.Drain());
-    Sleep(300); // the reader has seen the event and waits for the main thread
+    Sleep(300); // the reader has read the bytes and told the main thread
     journal.clear();
     port.SetActive(false); // must not wait for the main thread: we are it
-    EXPECT_EQ(journal, (TJournal{kClosed, "OnClose", "mekClosed"}));
+    EXPECT_EQ(journal, (TJournal{kClosed, "log 1: Comm: 7 received bytes dropped with the closed port", "OnClose",
+                                 "mekClosed"}));
     PumpFor(300); // the event posted before the close is dropped
     EXPECT_EQ(processor.Calls, 0);
 }
