@@ -287,6 +287,11 @@ void TF_Main::WireEvents()
     tmReconnect->Wait = [this] { return ReconnectWait(LastTryTick, env_.TickCount()); };
     tmReconnect->OnTimer = [this](TObject* s) { tmReconnectTimer(s); };
     tmReconnect->OnDeviceArrival = [this](TObject* s) { tmReconnectDeviceArrival(s); };
+    // Device notices wait while a packet is typed; the port box follows them.
+    tmReconnect->Busy = [this] { return typing_; };
+    tmReconnect->OnDevicesChanged = [this](TObject*) { pbIn->Refresh(); };
+    // Line errors and a full receive queue are told in the log, view or not.
+    comIn->OnNotice = [this](TObject*, const std::string& text) { logMain->LogMessage(dlSimple, text); };
     pbIn->OnChange = [this](TObject* s) { pbInChange(s); };
 
     acConfig->OnExecute = [this](TObject* s) { acConfigExecute(s); };
@@ -379,11 +384,7 @@ void TF_Main::tmReconnectTimer(TObject*)
 // A device arrived: the port may be back, so it is tried at once.
 void TF_Main::tmReconnectDeviceArrival(TObject*)
 {
-    if (typing_) {
-        // The system sends its notices: this one waits for the packet.
-        PostMessageA(Handle(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-        return;
-    }
+    // (While a packet is typed the notice waits in the queue: tmReconnect->Busy.)
     if (comIn->Active() || Visible()) return;
     LastTryTick = env_.TickCount();
     Connect();

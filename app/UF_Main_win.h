@@ -19,7 +19,10 @@
 // nothing more of the received data is typed, then the port closes. While
 // the tray menu, the Options window or a box of the typing path is open,
 // received data waits and the detector's timer stands still, so that
-// nothing is typed into them.
+// nothing is typed into them. Received data waits in the serial port's own
+// receive queue, which its reader keeps filling meanwhile, so a device that
+// ignores flow control loses nothing; the silence rule counts from the
+// bytes' arrival.
 //
 // Each packet is shaped before it is typed (packet_shaping.h): a packet
 // that the shaping ignores is logged "Ignored: " with its text. A shaping

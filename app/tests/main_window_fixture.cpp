@@ -41,7 +41,8 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
 {
     TF_MainEnvironment env;
     env.TickCount = [this] { return realTicks ? static_cast<uint32_t>(GetTickCount()) : tick; };
-    env.PortNames = [systemPorts] { return systemPorts; };
+    this->systemPorts = std::move(systemPorts);
+    env.PortNames = [this] { return this->systemPorts; };
     env.ShellNotify = [this](DWORD message, NOTIFYICONDATAA* data) {
         shellCalls.push_back(message);
         if (data && (data->uFlags & NIF_INFO))

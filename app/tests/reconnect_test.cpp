@@ -319,4 +319,87 @@ TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)
     EXPECT_TRUE(balloons.empty()); // a switch is not a loss
 }
 
+// A USB adapter plugged in after start: the port box lists it as it comes,
+// selects the saved port, and the actions that need it follow.
+TEST_F(MainWindowTest, PortBoxFollowsThePortsThatComeAndGo)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    ASSERT_TRUE(device->Unplug());
+    TF_Main& f = Create({"COM2"}); // the saved COM1 is missing at start
+    ASSERT_FALSE(f.comIn->Active());
+    f.Close(); // hidden: reconnection takes over
+    const auto actionsEnabled = [&] {
+        f.acConfig->Update();
+        f.acSaveConfig->Update();
+        EXPECT_EQ(f.acConfig->Enabled(), f.acSaveConfig->Enabled());
+        return f.acConfig->Enabled();
+    };
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM2"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), -1);
+    EXPECT_FALSE(actionsEnabled());
+
+    // The device is plugged in: its port arrives and opens.
+    ASSERT_TRUE(device->Plug());
+    systemPorts = {"COM2", "COM1"};
+    PortNotice("COM1", false).Broadcast(DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), 0);
+    EXPECT_TRUE(actionsEnabled());
+
+    // Another port leaves (the device tree changed); the open one stays.
+    systemPorts = {"COM1"};
+    PortNotice("COM2", true).Broadcast(DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), 0);
+    EXPECT_TRUE(f.comIn->Active());
+
+    // A port that came without a notice shows when the list drops down.
+    systemPorts = {"COM1", "COM4"};
+    SendMessageA(f.Panel1->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(f.pbIn->Handle()), CBN_DROPDOWN),
+                 reinterpret_cast<LPARAM>(f.pbIn->Handle()));
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM4"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), 0);
+}
+
+// The system sends its removal notice, so it may come in the middle of a
+// packet (here at the key delay's pause): the port is closed after the
+// packet, as any other notice is handled.
+TEST_F(MainWindowTest, RemovalNoticeInsideAPacketIsHandledAfterIt)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tevrin\\SerWedge", 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD delay = 5;
+    RegSetValueExA(key, "KeyDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&delay), sizeof delay);
+    RegCloseKey(key);
+    StoreString("EOP_In", "0D");
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+
+    PortNotice removal("COM1", false);
+    int pauses = 0;
+    bool activeAfterNotice = false;
+    keyboard.DuringWait = [&](uint32_t) {
+        if (++pauses == 2) {
+            // What the system's broadcast does: a message sent to the window.
+            SendMessageA(f.Handle(), WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, removal.Get());
+            activeAfterNotice = f.comIn->Active();
+        }
+    };
+    ASSERT_TRUE(device->Send("12345\r"));
+    ASSERT_TRUE(PumpUntil([&] { return !f.comIn->Active(); }, 10000)) << LogText();
+    keyboard.DuringWait = nullptr;
+    EXPECT_GE(pauses, 2);
+    EXPECT_TRUE(activeAfterNotice) << "the port closed in the middle of the packet";
+    const std::string log = LogText();
+    const size_t sent = log.find("] Sent: 12345");
+    const size_t lost = log.find("] Port COM1 lost");
+    ASSERT_NE(sent, std::string::npos) << log;
+    ASSERT_NE(lost, std::string::npos) << log;
+    EXPECT_LT(sent, lost) << log;
+}
+
 } // namespace
