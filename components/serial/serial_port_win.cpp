@@ -32,6 +32,13 @@ constexpr DWORD kIoWaitMs = 5000;
 const char kSaveError[] = "Error on save config information from registry";
 const char kLoadError[] = "Error on load config information from registry";
 
+// The value beside the record that holds a port number above 255
+// ("ComConfig" -> "ComConfigPort").
+std::string LargePortValueName(const std::string& valueName)
+{
+    return valueName + "Port";
+}
+
 std::string FatalLine(DWORD code, uint32_t detail, const std::string& message)
 {
     return "Fatal Error: " + std::to_string(static_cast<unsigned long>(code)) + ", " +
@@ -475,7 +482,7 @@ bool TSerialPort::ConfigDialog()
 TComConfigRecord TSerialPort::ConfigRecord() const
 {
     TComConfigRecord record;
-    record.PortNumber = static_cast<uint8_t>(portNumber_ & 0xFF);
+    SetComConfigPortNumber(record, portNumber_);
     DCB dcb = dcb_;
     dcb.DCBlength = sizeof(DCB);
     std::memcpy(record.Dcb.data(), &dcb, sizeof dcb);
@@ -490,7 +497,8 @@ void TSerialPort::ApplyConfigRecord(const TComConfigRecord& record)
     ApplyLineSettings(dcb);
     std::memcpy(&timeouts_, record.Timeouts.data(), sizeof timeouts_);
     ApplyState();
-    if (record.PortNumber != 0) SetPortNumber(record.PortNumber);
+    const int port = ComConfigPortNumber(record);
+    if (port != 0) SetPortNumber(port);
 }
 
 void TSerialPort::SaveToRegistry(HKEY root, const std::string& key, const std::string& valueName)
@@ -498,8 +506,16 @@ void TSerialPort::SaveToRegistry(HKEY root, const std::string& key, const std::s
     TRegistry reg(root);
     try {
         if (!reg.OpenKey(key, true)) throw Exception(kSaveError);
-        const auto bytes = EncodeComConfig(ConfigRecord());
+        const TComConfigRecord record = ConfigRecord();
+        const auto bytes = EncodeComConfig(record);
         reg.WriteBinaryData(valueName, bytes.data(), static_cast<int>(bytes.size()));
+        // A port above 255 is stored whole beside the record; otherwise an
+        // older whole number must not linger.
+        const std::string large = LargePortValueName(valueName);
+        if (record.LargePortNumber != 0)
+            reg.WriteInteger(large, static_cast<int32_t>(record.LargePortNumber));
+        else if (reg.ValueExists(large))
+            reg.DeleteValue(large);
         reg.CloseKey();
     } catch (...) {
         LogLine(dlSimple, FatalLine(static_cast<DWORD>(reg.LastError()), kFatalSave, kSaveError));
@@ -519,6 +535,10 @@ void TSerialPort::LoadFromRegistry(HKEY root, const std::string& key, const std:
                 uint8_t bytes[kComConfigSize];
                 const int got = reg.ReadBinaryData(valueName, bytes, sizeof bytes);
                 record = DecodeComConfig(bytes, static_cast<size_t>(got));
+                const std::string large = LargePortValueName(valueName);
+                // Anything but a number there is not ours: the record's byte holds.
+                if (record && reg.GetDataType(large) == REG_DWORD)
+                    record->LargePortNumber = static_cast<uint32_t>(reg.ReadInteger(large));
             }
             reg.CloseKey();
         } catch (...) {

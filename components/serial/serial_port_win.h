@@ -184,11 +184,14 @@ public:
     // The system's port settings dialog on the line settings; true (and the
     // chosen settings kept) on OK, false and nothing changed otherwise.
     bool ConfigDialog();
-    // Writes the 49-byte record; raises Exception "Error on save config
-    // information from registry" on any failure.
+    // Writes the 49-byte record, and a port number above 255 whole as the
+    // REG_DWORD value valueName + "Port" beside it (removed for lower
+    // ports); raises Exception "Error on save config information from
+    // registry" on any failure.
     void SaveToRegistry(HKEY root, const std::string& key, const std::string& valueName);
     // Reads the record when it exists and is 49 bytes long (other sizes are
-    // ignored); raises Exception "Error on load config information from
+    // ignored), the port number from the value beside it when that agrees
+    // with the record's low 8 bits; raises Exception "Error on load config information from
     // registry" on any other failure.
     void LoadFromRegistry(HKEY root, const std::string& key, const std::string& valueName);
     // The record as SaveToRegistry writes it / taking one as LoadFromRegistry
