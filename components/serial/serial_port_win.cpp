@@ -77,6 +77,7 @@ TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
 TSerialPort::~TSerialPort()
 {
     *alive_ = false;
+    opener_.reset(); // cancels a pending open
     SetDataProcessor(nullptr);
     // Closed without events: the owner and the sinks may be half destroyed.
     if (active_) {
@@ -91,14 +92,16 @@ TSerialPort::~TSerialPort()
 
 LRESULT CALLBACK TSerialPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == kEventMessage || msg == kFailMessage) {
+    if (msg == kEventMessage || msg == kFailMessage || msg == kSerialOpenedMessage) {
         auto* self = WindowOwner<TSerialPort>(wnd);
         if (self) {
             try {
                 if (msg == kEventMessage)
                     self->HandleReaderEvent(wp);
-                else
+                else if (msg == kFailMessage)
                     self->HandleDeviceFailure(wp);
+                else
+                    self->HandleOpenDone(wp);
             } catch (...) {
                 HandleCurrentException();
             }
@@ -117,6 +120,7 @@ std::string TSerialPort::PortName() const
 
 void TSerialPort::SetActive(bool value)
 {
+    if (!value) CancelOpen();
     if (value == active_) return;
     if (value)
         OpenPort();
@@ -128,6 +132,7 @@ void TSerialPort::SetPortNumber(int value)
 {
     if (value < 1) throw Exception("Invalid port number " + std::to_string(value));
     if (value == portNumber_) return;
+    CancelOpen();
     const bool wasOpen = active_;
     if (wasOpen) ClosePort(crPortChange);
     portNumber_ = value;
@@ -143,21 +148,37 @@ void TSerialPort::FailOpen(TWinHandle& port, DWORD error)
     throw Exception(message);
 }
 
+TPortOpenSettings TSerialPort::OpenSettings()
+{
+    UpdateFlowControl();
+    TPortOpenSettings settings;
+    settings.Path = "\\\\?\\" + PortName();
+    settings.InQueue = InputBufferSize;
+    settings.OutQueue = OutputBufferSize;
+    settings.Dcb = dcb_;
+    settings.Timeouts = timeouts_;
+    settings.Mask = EV_RXCHAR;
+    return settings;
+}
+
 void TSerialPort::OpenPort()
 {
-    const std::string path = "\\\\?\\" + PortName();
-    TWinHandle port(driver_.Open(path));
+    const TPortOpenSettings settings = OpenSettings();
+    TWinHandle port(driver_.Open(settings.Path));
     if (!port) FailOpen(port, GetLastError());
     if (!driver_.Setup(port.Get(), InputBufferSize, OutputBufferSize)) FailOpen(port, GetLastError());
-    UpdateFlowControl();
     if (!driver_.SetState(port.Get(), dcb_)) FailOpen(port, GetLastError());
     if (!driver_.SetTimeouts(port.Get(), timeouts_)) FailOpen(port, GetLastError());
     if (!driver_.SetMask(port.Get(), EV_RXCHAR)) FailOpen(port, GetLastError());
-    // No purge: what the driver already holds was sent by the device while
-    // the port was closed (virtual, Bluetooth and USB ports keep it), and it
-    // is received like everything that follows; the reader hands it over
-    // before its first wait.
+    StartReading(std::move(port));
+}
 
+// No purge: what the driver already holds was sent by the device while the
+// port was closed (virtual, Bluetooth and USB ports keep it), and it is
+// received like everything that follows; the reader reads it before its
+// first wait.
+void TSerialPort::StartReading(TWinHandle port)
+{
     const uint64_t generation = ++generation_;
     auto queue = std::make_shared<TReceiveQueue>(ReceiveQueueCapacity);
     auto reader = std::make_unique<TSerialReader>(
@@ -173,6 +194,48 @@ void TSerialPort::OpenPort()
     active_ = true;
     LogLine(dlSimple, "The port " + PortName() + " is opened succesfully");
     NotifyMedium(mekOpened);
+}
+
+TSerialPort::TOpenStart TSerialPort::BeginOpen(uint32_t waitMs)
+{
+    if (active_) return TOpenStart::Opened;
+    if (!opener_) {
+        openError_.clear();
+        opener_ = std::make_unique<TPortOpener>(driver_, OpenSettings(), window_.Handle(), kSerialOpenedMessage,
+                                                ++openerId_);
+    }
+    if (WaitForSingleObject(opener_->Done(), waitMs) != WAIT_OBJECT_0) return TOpenStart::Pending;
+    FinishOpen(true);
+    return TOpenStart::Opened;
+}
+
+void TSerialPort::CancelOpen()
+{
+    opener_.reset();
+}
+
+void TSerialPort::HandleOpenDone(WPARAM id)
+{
+    // The message of an open given up, or finished already by BeginOpen's wait.
+    if (!opener_ || id != openerId_ || !opener_->Finished()) return;
+    FinishOpen(false);
+    if (OnOpenDone) OnOpenDone(this);
+}
+
+// Takes the finished open's port and starts reading it; a failure is raised
+// (raise) or kept in OpenError().
+void TSerialPort::FinishOpen(bool raise)
+{
+    const std::unique_ptr<TPortOpener> opener = std::move(opener_);
+    DWORD error = 0;
+    TWinHandle port = opener->Take(error);
+    try {
+        if (!port) FailOpen(port, error);
+        StartReading(std::move(port));
+    } catch (const std::exception& e) {
+        if (raise) throw;
+        openError_ = ExceptionMessage(e);
+    }
 }
 
 void TSerialPort::ClosePort(TCloseReason reason)

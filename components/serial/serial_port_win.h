@@ -44,6 +44,7 @@
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/serial/comm_driver_win.h"
+#include "components/serial/port_opener_win.h"
 #include "components/serial/receive_queue.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_handles_win.h"
@@ -89,6 +90,25 @@ public:
     // + system text on failure, the port staying closed); false closes it;
     // the current value does nothing.
     void SetActive(bool value);
+
+    // Opening off the main thread (port_opener_win.h). Begins opening the
+    // port and waits at most waitMs for it: Opened when the port opened in
+    // that time (as SetActive(true), mekOpened raised), the open error
+    // raised as by SetActive(true) when it failed in that time, Pending
+    // otherwise: the open goes on, and OnOpenDone follows on the main thread
+    // (Active() then tells how it went, OpenError() why not). Already open:
+    // Opened. Already opening: Pending, nothing new begins.
+    enum class TOpenStart : uint8_t { Opened, Pending };
+    TOpenStart BeginOpen(uint32_t waitMs);
+    // An open has begun and not finished.
+    bool Opening() const { return opener_ != nullptr; }
+    // Gives a pending open up: the port is closed again as soon as its
+    // driver lets go, OnOpenDone is not raised. SetActive(false), a port
+    // number change and the component's destruction do it too.
+    void CancelOpen();
+    // After a pending open failed: the open error's message.
+    const std::string& OpenError() const { return openError_; }
+    TNotifyEvent OnOpenDone;
 
     // Why the port was last closed: asked to (SetActive(false)), for a port
     // number change, or because the device failed. Read it in OnClose.
@@ -211,6 +231,10 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     void OpenPort();
+    TPortOpenSettings OpenSettings();
+    void StartReading(TWinHandle port);
+    void FinishOpen(bool raise);
+    void HandleOpenDone(WPARAM id);
     void ClosePort(TCloseReason reason);
     [[noreturn]] void FailOpen(TWinHandle& port, DWORD error);
     void ApplyState();
@@ -236,6 +260,9 @@ private:
 
     TWinHandle port_;
     std::unique_ptr<TSerialReader> reader_;
+    std::unique_ptr<TPortOpener> opener_; // a pending open
+    WPARAM openerId_ = 0;
+    std::string openError_;
     uint64_t generation_ = 0; // changes at every open and close
     bool receiving_ = false;  // inside the receive handling
     int holdCount_ = 0;       // ReceiveHold objects alive

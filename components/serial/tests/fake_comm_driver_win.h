@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -56,12 +57,48 @@ public:
         return queue_.size();
     }
 
-    HANDLE Open(const std::string&) override
+    // While held, every Open waits (as for a Bluetooth port whose device is
+    // out of range) until released.
+    void HoldOpens(bool hold)
+    {
+        if (hold)
+            ResetEvent(openGate_);
+        else
+            SetEvent(openGate_);
+    }
+    // From now on every Open fails with error (0: opens work again).
+    void FailOpens(DWORD error)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        openError_ = error;
+    }
+    // The handle of the last Open, and how many opens began.
+    HANDLE LastPort()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return port_;
+    }
+    int OpensBegun() const { return opensBegun_; }
+    int OpensDone() const { return opensDone_; }
+
+    TFakeCommDriver() = default;
+    ~TFakeCommDriver() { CloseHandle(openGate_); }
+    TFakeCommDriver(const TFakeCommDriver&) = delete;
+    TFakeCommDriver& operator=(const TFakeCommDriver&) = delete;
+
+    HANDLE Open(const std::string&) override
+    {
+        ++opensBegun_;
+        WaitForSingleObject(openGate_, INFINITE);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (openError_) {
+            SetLastError(openError_);
+            return INVALID_HANDLE_VALUE;
+        }
         // The component closes the handle; a new open gets a new one with a
         // clean event state.
         port_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        ++opensDone_;
         mask_ = 0;
         eventLatched_ = false;
         wait_ = nullptr;
@@ -160,6 +197,10 @@ private:
     OVERLAPPED* wait_ = nullptr; // the pending WaitEvent
     DWORD* waitMask_ = nullptr;
     std::string queue_;
+    HANDLE openGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    std::atomic<int> opensBegun_{0};
+    std::atomic<int> opensDone_{0};
+    DWORD openError_ = 0;
     DWORD errors_ = 0;    // reported by the next ClearError
     DWORD readError_ = 0; // every read fails with it
 };

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "components/core/hidden_window_win.h"
+#include "components/core/sysutils.h"
 #include "components/serial/receive_queue.h"
 #include "components/serial/serial_port_win.h"
 #include "fake_comm_driver_win.h"
@@ -210,6 +213,113 @@ TEST_F(SerialReceiveQueueTest, QueuedBytesGoWithTheClosedPort)
     port.SetActive(true);
     driver.Arrive("fresh");
     ASSERT_TRUE(ReceivedAll("fresh")) << "received: " << processor.Received;
+}
+
+// --- opening off the main thread ------------------------------------------------
+
+class SerialSlowOpenTest : public SerialQueuedBytesTest {
+protected:
+    void SetUp() override
+    {
+        SerialQueuedBytesTest::SetUp();
+        port.OnOpenDone = [this](TObject*) { ++openDone; };
+    }
+    void TearDown() override
+    {
+        driver.HoldOpens(false);
+        SerialQueuedBytesTest::TearDown();
+    }
+    int openDone = 0;
+};
+
+TEST_F(SerialSlowOpenTest, ASlowOpenLeavesTheMessageLoopRunningAndFinishesThroughIt)
+{
+    driver.HoldOpens(true);
+    EXPECT_EQ(port.BeginOpen(50), TSerialPort::TOpenStart::Pending);
+    EXPECT_TRUE(port.Opening());
+    EXPECT_FALSE(port.Active());
+    // Another begin while it is pending starts no second open.
+    EXPECT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+    ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == 1; }, kBound));
+
+    // The loop keeps handling what comes, a posted message among it.
+    bool handled = false;
+    THiddenWindow probe(
+        "SerWedgeTestProbe",
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_APP && WindowOwner<bool>(w)) *WindowOwner<bool>(w) = true;
+            return DefWindowProcA(w, m, wp, lp);
+        },
+        &handled);
+    PostMessageA(probe.Handle(), WM_APP, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return handled; }, kBound));
+    EXPECT_EQ(openDone, 0);
+
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kBound));
+    EXPECT_TRUE(port.Active());
+    EXPECT_FALSE(port.Opening());
+    EXPECT_EQ(processor.Opened, 1);
+    EXPECT_EQ(driver.OpensBegun(), 1);
+    driver.Arrive("ok\r\n");
+    EXPECT_TRUE(ReceivedAll("ok\r\n"));
+}
+
+TEST_F(SerialSlowOpenTest, CancelDuringASlowOpenClosesThePortWhenItComes)
+{
+    const struct {
+        const char* what;
+        std::function<void()> cancel;
+    } cases[] = {
+        {"CancelOpen", [&] { port.CancelOpen(); }},
+        {"SetActive(false)", [&] { port.SetActive(false); }},
+        {"a port number change", [&] { port.SetPortNumber(port.PortNumber() == 1 ? 2 : 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.HoldOpens(true);
+        const int begun = driver.OpensBegun();
+        const int done = driver.OpensDone();
+        ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+        ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == begun + 1; }, kBound)); // inside Open
+        c.cancel();
+        EXPECT_FALSE(port.Opening());
+        driver.HoldOpens(false);
+        // The opener finishes and closes what it got.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                DWORD flags = 0;
+                return driver.OpensDone() == done + 1 && !GetHandleInformation(driver.LastPort(), &flags);
+            },
+            kBound))
+            << "the port of the cancelled open stays open";
+        PumpFor(100);
+        EXPECT_FALSE(port.Active());
+        EXPECT_EQ(openDone, 0);
+        EXPECT_EQ(processor.Opened, 0);
+    }
+    // And the next open works.
+    EXPECT_EQ(port.BeginOpen(kBound), TSerialPort::TOpenStart::Opened);
+    EXPECT_TRUE(port.Active());
+}
+
+TEST_F(SerialSlowOpenTest, AnOpenThatFailsLateIsToldThroughOnOpenDone)
+{
+    driver.FailOpens(ERROR_SEM_TIMEOUT);
+    driver.HoldOpens(true);
+    ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kBound));
+    EXPECT_FALSE(port.Active());
+    EXPECT_FALSE(port.Opening());
+    EXPECT_EQ(port.OpenError().rfind("Device \"COM1\" Open Error !!!\r", 0), 0u) << port.OpenError();
+
+    // Failing within the wait: raised as by SetActive(true).
+    EXPECT_THROW(port.BeginOpen(kBound), Exception);
+    EXPECT_EQ(openDone, 1);
+    driver.FailOpens(0);
+    EXPECT_EQ(port.BeginOpen(kBound), TSerialPort::TOpenStart::Opened);
+    EXPECT_EQ(openDone, 1); // only a pending open is told afterwards
 }
 
 } // namespace
