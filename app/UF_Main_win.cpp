@@ -8,6 +8,8 @@
 
 #include <dbt.h>
 
+#include <utility>
+
 #include "app/auto_start_win.h"
 #include "app/box_redirect.h"
 #include "app/elevated_target.h"
@@ -38,6 +40,19 @@ TF_Main* F_Main = nullptr;
 namespace {
 
 constexpr uint32_t kReconnectInterval = kReconnectIntervalMs;
+// How long Connect waits for the port before it tells "Connecting to ...":
+// a port that opens at all opens well within it.
+constexpr uint32_t kConnectWaitMs = 250;
+
+// "…" in the ANSI code page, where it has one.
+std::string AnsiEllipsis()
+{
+    const wchar_t ellipsis = 0x2026;
+    char out[8];
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, 0, &ellipsis, 1, out, sizeof out, nullptr, &usedDefault);
+    return n > 0 && !usedDefault ? std::string(out, static_cast<size_t>(n)) : std::string("...");
+}
 
 std::string ExtractFileName(const std::string& path)
 {
@@ -87,7 +102,10 @@ TF_Main::~TF_Main()
 {
     // The components go while the window's members are still alive: the
     // port closes (OnClose reaches this window), the tray icon is removed.
-    if (comIn) comIn->OnClose = nullptr;
+    if (comIn) {
+        comIn->OnClose = nullptr;
+        comIn->OnOpenDone = nullptr;
+    }
     pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
     boxHold_.reset();
     menuHold_.reset();
@@ -137,7 +155,7 @@ void TF_Main::CreateComponents()
     cbxEOP_out->SetText("");
 
     // Serial port, detector and port box.
-    comIn = new TSerialPort(this);
+    comIn = new TSerialPort(this, env_.CommDriver);
     comIn->SetPortNumber(1);
     comIn->SetBaudRate(9600);
     comIn->SetByteSize(8);
@@ -265,6 +283,7 @@ void TF_Main::WireEvents()
     edEOP_in->OnKeyPress = [this](TObject* s, char& k) { edEOP_inKeyPress(s, k); };
     edEOP_in->OnChange = [this](TObject* s) { edEOP_inChange(s); };
     comIn->OnClose = [this](TObject* s) { comInClose(s); };
+    comIn->OnOpenDone = [this](TObject* s) { comInOpenDone(s); };
     dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
     dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
     dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail, const std::string& msg,
@@ -331,23 +350,61 @@ void TF_Main::FormCreate(TObject*)
         throw;
     }
 
-    if (!Connect()) Show();
+    // A port that takes long to open: the window waits for the outcome.
+    if (!Connect()) {
+        if (comIn->Opening())
+            showIfOpenFails_ = true;
+        else
+            Show();
+    }
     SetAutoSize(true);
 }
 
+// The port is opened on a thread of its own (TSerialPort::BeginOpen): a
+// port that takes longer than a moment to open is told as connecting, and
+// its outcome comes through comInOpenDone; meanwhile the window and the tray
+// keep answering, and no second open begins.
 bool TF_Main::Connect()
 {
+    if (comIn->Opening()) return false;
     try {
-        comIn->SetActive(true);
-        trayComm->SetIconIndex(1);
-        trayComm->SetHint(ConnectedHint());
+        if (comIn->BeginOpen(kConnectWaitMs) == TSerialPort::TOpenStart::Pending) {
+            const std::string text = "Connecting to " + comIn->PortName() + AnsiEllipsis();
+            trayComm->SetHint(text);
+            logMain->LogMessage(dlSimple, text);
+            return false;
+        }
     } catch (...) {
-        trayComm->SetIconIndex(0);
-        trayComm->SetHint(DisconnectedHint());
+        ShowDisconnected();
         return false;
     }
-    Announce(portLoss_.Opened(env_.Profile.PortLabel(comIn->PortName())));
+    ShowConnected();
     return true;
+}
+
+void TF_Main::ShowConnected()
+{
+    trayComm->SetIconIndex(1);
+    trayComm->SetHint(ConnectedHint());
+    Announce(portLoss_.Opened(env_.Profile.PortLabel(comIn->PortName())));
+}
+
+void TF_Main::ShowDisconnected()
+{
+    trayComm->SetIconIndex(0);
+    trayComm->SetHint(DisconnectedHint());
+}
+
+// A slow open has finished (a cancelled one never comes here).
+void TF_Main::comInOpenDone(TObject*)
+{
+    const bool showWindow = std::exchange(showIfOpenFails_, false);
+    if (comIn->Active()) {
+        ShowConnected();
+        return;
+    }
+    ShowDisconnected();
+    if (showWindow) Show();
 }
 
 void TF_Main::FormClose(TObject*, TCloseAction& Action)
@@ -368,7 +425,7 @@ void TF_Main::FormClose(TObject*, TCloseAction& Action)
 
 void TF_Main::appD2EIdle(TObject*, bool&)
 {
-    if (comIn->Active()) return;
+    if (comIn->Active() || comIn->Opening()) return;
     if (static_cast<uint32_t>(env_.TickCount() - LastTryTick) <= kReconnectInterval) return;
     LastTryTick = env_.TickCount();
     if (!Visible()) Connect();
@@ -483,7 +540,7 @@ void TF_Main::acCloseExecute(TObject*)
 
 void TF_Main::acConnectUpdate(TObject*)
 {
-    acConnect->SetEnabled(!comIn->Active());
+    acConnect->SetEnabled(!comIn->Active() && !comIn->Opening());
 }
 
 void TF_Main::acConnectExecute(TObject*)
@@ -493,12 +550,18 @@ void TF_Main::acConnectExecute(TObject*)
 
 void TF_Main::acDisconnectUpdate(TObject*)
 {
-    acDisconnect->SetEnabled(comIn->Active());
+    acDisconnect->SetEnabled(comIn->Active() || comIn->Opening());
 }
 
 void TF_Main::acDisconnectExecute(TObject*)
 {
+    // Also gives up an open that has not finished.
+    const bool opening = comIn->Opening();
     comIn->SetActive(false);
+    if (opening) {
+        showIfOpenFails_ = false;
+        ShowDisconnected();
+    }
 }
 
 // The registry is read each time the tray menu opens, so the check mark

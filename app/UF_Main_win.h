@@ -29,7 +29,9 @@
 // setting that cannot be used is told once at start (balloon and log);
 // while it stands, every packet is ignored.
 //
-// Windows only. Everything runs on the main thread.
+// Windows only. Everything here runs on the main thread; the serial port
+// opens on a thread of its own (Connect), and its reader thread reads
+// into the port's receive queue.
 
 #include <cstdint>
 #include <functional>
@@ -82,6 +84,7 @@ struct TF_MainEnvironment {
     TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
     TCodePages* CodePages = nullptr;             // the system's code pages when null
+    TCommDriver* CommDriver = nullptr;           // the system's serial driver when null
 };
 
 class TF_Main : public TForm {
@@ -165,6 +168,7 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void trayCommClick(TObject* Sender);
     void comInClose(TObject* Sender);
+    void comInOpenDone(TObject* Sender);
     void appD2EIdle(TObject* Sender, bool& Done);
     void tmReconnectTimer(TObject* Sender);
     void tmReconnectDeviceArrival(TObject* Sender);
@@ -205,6 +209,9 @@ private:
     void CreateTypingLock();
     void PostBox(std::function<void()> show);
     std::string ConnectedHint() const;
+    // The tray (and the notice) for the port opened / not open.
+    void ShowConnected();
+    void ShowDisconnected();
     std::string DisconnectedHint() const;
     // The detector's timer stands still while one or more holds exist.
     void HoldDetectorTimer(bool hold);
@@ -234,6 +241,8 @@ private:
     bool timerStoppedByHold_ = false;
     // A packet is being typed.
     bool typing_ = false;
+    // The start's open is still going on: the window shows if it fails.
+    bool showIfOpenFails_ = false;
 };
 
 // The program's main window.

@@ -61,6 +61,7 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
     env.ProgramFile = programFile;
     env.AutoStartKey = autoStartKey;
     env.Profile = profile;
+    env.CommDriver = commDriver;
     form = new TF_Main(nullptr, env);
     return *form;
 }

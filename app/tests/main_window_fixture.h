@@ -47,6 +47,8 @@ protected:
     // The system's ports as the window reads them (Create sets them; a test
     // may change them, as devices come and go).
     std::vector<std::string> systemPorts;
+    // The serial driver under the window's port; the system's when not set.
+    TCommDriver* commDriver = nullptr;
     // When set, the window's own program file and its Run key instead of
     // the real ones.
     std::string programFile;

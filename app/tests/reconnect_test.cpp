@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "components/serial/tests/fake_comm_driver_win.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -400,6 +401,86 @@ TEST_F(MainWindowTest, RemovalNoticeInsideAPacketIsHandledAfterIt)
     ASSERT_NE(sent, std::string::npos) << log;
     ASSERT_NE(lost, std::string::npos) << log;
     EXPECT_LT(sent, lost) << log;
+}
+
+// A port that takes long to open (a Bluetooth port whose device is out of
+// range): the window is created and answers while it opens, the tray and
+// the log say that it is connecting, reconnection begins no second open,
+// and Disconnect or Close give it up.
+TEST_F(MainWindowTest, ASlowPortIsToldAsConnectingAndNeverHoldsTheWindow)
+{
+    static TFakeCommDriver driver; // outlives every window and opener thread
+    driver.FailOpens(0);
+    driver.HoldOpens(true);
+    commDriver = &driver;
+    const auto connecting = [&](TF_Main& f) { return f.trayComm->Hint().rfind("Connecting to COM1", 0) == 0; };
+
+    TF_Main& f = Create(); // returns: the open goes on
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_FALSE(f.Visible()) << "shown before the open failed";
+    EXPECT_TRUE(connecting(f)) << f.trayComm->Hint();
+    EXPECT_NE(LogText().find("] Connecting to COM1"), std::string::npos) << LogText();
+    f.acConnect->Update();
+    f.acDisconnect->Update();
+    EXPECT_FALSE(f.acConnect->Enabled());
+    EXPECT_TRUE(f.acDisconnect->Enabled());
+    // Reconnection chances while it opens begin nothing new.
+    tick += 6000;
+    Idle();
+    f.tmReconnectTimer(f.tmReconnect);
+    Pump(100);
+    EXPECT_EQ(driver.OpensBegun(), 1);
+
+    // Disconnect gives it up; the port that comes later is closed again.
+    f.acDisconnect->Execute();
+    EXPECT_FALSE(f.comIn->Opening());
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return driver.OpensDone() == 1; }));
+    Pump(100);
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_FALSE(f.Visible());
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+
+    // The next chance opens it, slowly: the tray follows when it is open.
+    driver.HoldOpens(true);
+    tick += 6000;
+    Idle();
+    ASSERT_TRUE(f.comIn->Opening());
+    EXPECT_TRUE(connecting(f));
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); })) << LogText();
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+
+    // Close during a slow open ends the program without waiting for it.
+    f.acDisconnect->Execute();
+    driver.HoldOpens(true);
+    tick += 6000;
+    Idle();
+    ASSERT_TRUE(f.comIn->Opening());
+    f.acClose->Execute(); // hidden: "Close SerWedge"
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(f.comIn->Opening());
+    driver.HoldOpens(false);
+    Destroy();
+}
+
+TEST_F(MainWindowTest, ASlowPortThatFailsAtStartShowsTheWindowThen)
+{
+    static TFakeCommDriver driver;
+    driver.HoldOpens(true);
+    driver.FailOpens(ERROR_SEM_TIMEOUT);
+    commDriver = &driver;
+    TF_Main& f = Create();
+    EXPECT_FALSE(f.Visible());
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.Visible(); }));
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    EXPECT_TRUE(boxes.empty());
+    Destroy();
+    driver.FailOpens(0);
 }
 
 } // namespace
