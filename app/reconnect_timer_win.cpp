@@ -166,7 +166,8 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
 void TReconnectTimer::PortRemoved(int portNumber)
 {
     try {
-        if (port_ && port_->Active() && portNumber > 0 && portNumber == port_->PortNumber()) port_->DeviceRemoved();
+        if (port_ && port_->Active() && portNumber > 0 && portNumber == port_->PortNumber())
+            port_->DeviceRemoved();
         if (OnDevicesChanged) OnDevicesChanged(this);
         Update();
     } catch (...) {

@@ -38,7 +38,8 @@ HANDLE CreateSharedMutex(const std::string& name, bool initialOwner)
         ConvertStringSecurityDescriptorToSecurityDescriptorA(SharedObjectSddl(sid).c_str(), SDDL_REVISION_1,
                                                              &descriptor, nullptr);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    HANDLE mutex = CreateMutexA(descriptor ? &attributes : nullptr, initialOwner ? TRUE : FALSE, name.c_str());
+    HANDLE mutex =
+        CreateMutexA(descriptor ? &attributes : nullptr, initialOwner ? TRUE : FALSE, name.c_str());
     const DWORD error = GetLastError();
     if (!mutex && descriptor) {
         // A label the system would not take: the default descriptor then.

@@ -413,7 +413,9 @@ TEST_F(MainWindowTest, ASlowPortIsToldAsConnectingAndNeverHoldsTheWindow)
     driver.FailOpens(0);
     driver.HoldOpens(true);
     commDriver = &driver;
-    const auto connecting = [&](TF_Main& f) { return f.trayComm->Hint().rfind("Connecting to COM1", 0) == 0; };
+    const auto connecting = [&](TF_Main& f) {
+        return f.trayComm->Hint().rfind("Connecting to COM1", 0) == 0;
+    };
 
     TF_Main& f = Create(); // returns: the open goes on
     EXPECT_TRUE(f.comIn->Opening());

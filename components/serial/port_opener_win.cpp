@@ -34,8 +34,8 @@ HANDLE OpenPort(TContext& c, DWORD& error)
         error = GetLastError();
         return INVALID_HANDLE_VALUE;
     }
-    if (!d.Setup(port, s.InQueue, s.OutQueue) || !d.SetState(port, s.Dcb) || !d.SetTimeouts(port, s.Timeouts) ||
-        !d.SetMask(port, s.Mask)) {
+    if (!d.Setup(port, s.InQueue, s.OutQueue) || !d.SetState(port, s.Dcb) ||
+        !d.SetTimeouts(port, s.Timeouts) || !d.SetMask(port, s.Mask)) {
         error = GetLastError();
         CloseHandle(port);
         return INVALID_HANDLE_VALUE;

@@ -42,8 +42,7 @@ class TPortOpener {
 public:
     // Starts the thread at once; a thread that cannot be started is an open
     // that failed with that error (Done() at once, no message).
-    TPortOpener(TCommDriver& driver, const TPortOpenSettings& settings, HWND target, UINT message,
-                WPARAM id);
+    TPortOpener(TCommDriver& driver, const TPortOpenSettings& settings, HWND target, UINT message, WPARAM id);
     ~TPortOpener(); // Cancel()
     TPortOpener(const TPortOpener&) = delete;
     TPortOpener& operator=(const TPortOpener&) = delete;

@@ -24,7 +24,8 @@ std::optional<TComConfigRecord> DecodeComConfig(const uint8_t* data, size_t size
 int ComConfigPortNumber(const TComConfigRecord& record)
 {
     const uint32_t large = record.LargePortNumber;
-    if (large > 255 && large <= 0x7FFFFFFF && (large & 0xFF) == record.PortNumber) return static_cast<int>(large);
+    if (large > 255 && large <= 0x7FFFFFFF && (large & 0xFF) == record.PortNumber)
+        return static_cast<int>(large);
     return record.PortNumber;
 }
 

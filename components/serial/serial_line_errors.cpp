@@ -8,8 +8,10 @@ std::string LineErrorText(uint32_t errors)
         uint32_t bit;
         const char* word;
     } kWords[] = {
-        {kLineErrorParity, "parity"},   {kLineErrorFraming, "framing"},
-        {kLineErrorBreak, "break"},     {kLineErrorOverrun, "overrun"},
+        {kLineErrorParity, "parity"},
+        {kLineErrorFraming, "framing"},
+        {kLineErrorBreak, "break"},
+        {kLineErrorOverrun, "overrun"},
         {kLineErrorQueueOverflow, "input queue overflow"},
     };
     std::string text;

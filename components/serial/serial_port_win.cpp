@@ -201,8 +201,8 @@ TSerialPort::TOpenStart TSerialPort::BeginOpen(uint32_t waitMs)
     if (active_) return TOpenStart::Opened;
     if (!opener_) {
         openError_.clear();
-        opener_ = std::make_unique<TPortOpener>(driver_, OpenSettings(), window_.Handle(), kSerialOpenedMessage,
-                                                ++openerId_);
+        opener_ = std::make_unique<TPortOpener>(driver_, OpenSettings(), window_.Handle(),
+                                                kSerialOpenedMessage, ++openerId_);
     }
     if (WaitForSingleObject(opener_->Done(), waitMs) != WAIT_OBJECT_0) return TOpenStart::Pending;
     FinishOpen(true);
@@ -341,8 +341,8 @@ void TSerialPort::TellNotices()
     std::vector<std::string> lines;
     if (const uint32_t errors = queue->TakeLineErrors()) lines.push_back(LineErrorLine(PortName(), errors));
     if (queue->TakeFullNotice())
-        lines.push_back("Receive queue full (" + std::to_string(queue->Capacity() / 1024) + " KB): reading from " +
-                        PortName() + " waits until the program catches up");
+        lines.push_back("Receive queue full (" + std::to_string(queue->Capacity() / 1024) +
+                        " KB): reading from " + PortName() + " waits until the program catches up");
     for (const std::string& line : lines) {
         LogLine(dlSimple, line);
         if (OnNotice) OnNotice(this, line);

@@ -271,8 +271,8 @@ private:
     bool deferred_ = false; // an event of a newer reader arrived meanwhile
     WPARAM deferredGeneration_ = 0;
     std::shared_ptr<TReceiveQueue> queue_; // the open port's
-    bool handing_ = false;                // a queued block is with the processor
-    uint32_t handingTick_ = 0;            // its arrival tick
+    bool handing_ = false;                 // a queued block is with the processor
+    uint32_t handingTick_ = 0;             // its arrival tick
     // An OVERLAPPED with its event, for writes.
     struct TWriteIo;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -72,8 +72,7 @@ public:
     // which must outlive the thread (the system's driver, or a test's that
     // the test keeps alive). readSize: the most bytes one read asks for.
     TSerialReader(TCommDriver& driver, HANDLE port, HWND target, UINT eventMessage, UINT failMessage,
-                  WPARAM generation, std::shared_ptr<TReceiveQueue> queue, TTickSource tick,
-                  size_t readSize);
+                  WPARAM generation, std::shared_ptr<TReceiveQueue> queue, TTickSource tick, size_t readSize);
     ~TSerialReader();
     TSerialReader(const TSerialReader&) = delete;
     TSerialReader& operator=(const TSerialReader&) = delete;

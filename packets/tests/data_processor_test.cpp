@@ -112,7 +112,11 @@ TEST_F(DetectorTest, SilenceCountsFromTheArrivalOfBlocksThatWaited)
         Events after;
     } cases[] = {
         {"one block that waited 3 s is due 2 s after", {{"41", 3000}}, 2000, {}, {"packet 1 41"}},
-        {"a block that waited longer than the timeout is due at once", {{"41", 7000}}, 1, {}, {"packet 1 41"}},
+        {"a block that waited longer than the timeout is due at once",
+         {{"41", 7000}},
+         1,
+         {},
+         {"packet 1 41"}},
         {"a silence of the timeout between two blocks cuts before the second",
          {{"41", 9000}, {"42", 3000}},
          2000,

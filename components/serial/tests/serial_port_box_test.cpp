@@ -227,13 +227,14 @@ TEST(PortBox, FollowsThePortsThatComeAndGo)
     TSerialPort port; // COM1, as loaded from the settings: its device is not plugged in
     TPortBox box(nullptr, source.Source());
     box.SetSerialPort(&port);
-    HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+    HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent, nullptr);
     box.SetParentWindow(parent, 8, 8, 120, 200, 101);
     EXPECT_EQ(box.ItemIndex(), -1);
     const auto dropDown = [&] {
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(101, CBN_DROPDOWN), reinterpret_cast<LPARAM>(box.Handle()));
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(101, CBN_DROPDOWN),
+                     reinterpret_cast<LPARAM>(box.Handle()));
     };
 
     const struct {
@@ -244,8 +245,11 @@ TEST(PortBox, FollowsThePortsThatComeAndGo)
         int index;
     } cases[] = {
         {"the saved port arrives", {"COM2", "COM1"}, [&] { box.Refresh(); }, {"COM1", "COM2"}, 0},
-        {"another port arrives, seen as the list drops down", {"COM1", "COM2", "COM12"}, dropDown,
-         {"COM1", "COM2", "COM12"}, 0},
+        {"another port arrives, seen as the list drops down",
+         {"COM1", "COM2", "COM12"},
+         dropDown,
+         {"COM1", "COM2", "COM12"},
+         0},
         {"a port leaves", {"COM1", "COM12"}, [&] { box.Refresh(); }, {"COM1", "COM12"}, 0},
         {"the saved port leaves", {"COM12"}, dropDown, {"COM12"}, -1},
         {"all leave", {}, [&] { box.Refresh(); }, {}, -1},

@@ -273,8 +273,8 @@ TEST_F(SerialPortTest, CloseWithBytesReadAndNotHandedOver)
     Sleep(300); // the reader has read the bytes and told the main thread
     journal.clear();
     port.SetActive(false); // must not wait for the main thread: we are it
-    EXPECT_EQ(journal, (TJournal{kClosed, "log 1: Comm: 7 received bytes dropped with the closed port", "OnClose",
-                                 "mekClosed"}));
+    EXPECT_EQ(journal, (TJournal{kClosed, "log 1: Comm: 7 received bytes dropped with the closed port",
+                                 "OnClose", "mekClosed"}));
     PumpFor(300); // the event posted before the close is dropped
     EXPECT_EQ(processor.Calls, 0);
 }

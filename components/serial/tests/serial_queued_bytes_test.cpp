@@ -112,8 +112,8 @@ TEST_F(SerialReceiveQueueTest, BytesQueuedBehindALineErrorAreReadAndTheErrorTold
     ASSERT_TRUE(ReceivedAll("123\r\n456"));
     driver.ArriveWithError("7", CE_FRAME | CE_OVERRUN);
     ASSERT_TRUE(ReceivedAll("123\r\n4567"));
-    EXPECT_EQ(notices,
-              (std::vector<std::string>{"Line error on COM1: parity", "Line error on COM1: framing, overrun"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Line error on COM1: parity",
+                                                 "Line error on COM1: framing, overrun"}));
     EXPECT_TRUE(port.Active());
 }
 
