@@ -166,6 +166,8 @@ void TF_Main::CreateComponents()
     comIn->OutputBufferSize = 4096;
     comIn->SetReadTimeout(0);
     comIn->SetWriteTimeout(100);
+    // A port chosen in the port box opens as Connect opens one.
+    comIn->ReopenWaitMs = kConnectWaitMs;
 
     dpPacket = new TDataProcessor(this);
     // The design marker "eoln" is replaced when the settings are loaded.
@@ -369,9 +371,7 @@ bool TF_Main::Connect()
     if (comIn->Opening()) return false;
     try {
         if (comIn->BeginOpen(kConnectWaitMs) == TSerialPort::TOpenStart::Pending) {
-            const std::string text = "Connecting to " + comIn->PortName() + AnsiEllipsis();
-            trayComm->SetHint(text);
-            logMain->LogMessage(dlSimple, text);
+            ShowConnecting();
             return false;
         }
     } catch (...) {
@@ -380,6 +380,13 @@ bool TF_Main::Connect()
     }
     ShowConnected();
     return true;
+}
+
+void TF_Main::ShowConnecting()
+{
+    const std::string text = "Connecting to " + comIn->PortName() + AnsiEllipsis();
+    trayComm->SetHint(text);
+    logMain->LogMessage(dlSimple, text);
 }
 
 void TF_Main::ShowConnected()
@@ -399,12 +406,15 @@ void TF_Main::ShowDisconnected()
 void TF_Main::comInOpenDone(TObject*)
 {
     const bool showWindow = std::exchange(showIfOpenFails_, false);
+    const bool chosen = std::exchange(openOfChosenPort_, false);
     if (comIn->Active()) {
         ShowConnected();
         return;
     }
     ShowDisconnected();
     if (showWindow) Show();
+    // As when the chosen port fails at once: the error box.
+    if (chosen) HandleException(Exception(comIn->OpenError()));
 }
 
 void TF_Main::FormClose(TObject*, TCloseAction& Action)
@@ -472,6 +482,12 @@ void TF_Main::comInClose(TObject*)
 // A port chosen in the port box while connected has opened: the tray names it.
 void TF_Main::pbInChange(TObject*)
 {
+    if (comIn->Opening()) {
+        // It takes long: told as connecting, its outcome comes later.
+        openOfChosenPort_ = true;
+        ShowConnecting();
+        return;
+    }
     if (!comIn->Active()) return;
     trayComm->SetIconIndex(1);
     trayComm->SetHint(ConnectedHint());
@@ -560,6 +576,7 @@ void TF_Main::acDisconnectExecute(TObject*)
     comIn->SetActive(false);
     if (opening) {
         showIfOpenFails_ = false;
+        openOfChosenPort_ = false;
         ShowDisconnected();
     }
 }

@@ -210,6 +210,7 @@ private:
     void PostBox(std::function<void()> show);
     std::string ConnectedHint() const;
     // The tray (and the notice) for the port opened / not open.
+    void ShowConnecting();
     void ShowConnected();
     void ShowDisconnected();
     std::string DisconnectedHint() const;
@@ -243,6 +244,9 @@ private:
     bool typing_ = false;
     // The start's open is still going on: the window shows if it fails.
     bool showIfOpenFails_ = false;
+    // The open going on is of a port chosen in the port box: a failure is
+    // shown in the error box.
+    bool openOfChosenPort_ = false;
 };
 
 // The program's main window.

@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, ASlowPortIsToldAsConnectingAndNeverHoldsTheWindow)
         return f.trayComm->Hint().rfind("Connecting to COM1", 0) == 0;
     };
 
-    TF_Main& f = Create(); // returns: the open goes on
+    TF_Main& f = Create({"COM1", "COM2"}); // returns: the open goes on
     EXPECT_TRUE(f.comIn->Opening());
     EXPECT_FALSE(f.Visible()) << "shown before the open failed";
     EXPECT_TRUE(connecting(f)) << f.trayComm->Hint();
@@ -454,6 +454,27 @@ TEST_F(MainWindowTest, ASlowPortIsToldAsConnectingAndNeverHoldsTheWindow)
     ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); })) << LogText();
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
     EXPECT_EQ(f.trayComm->IconIndex(), 1);
+
+    // A port chosen in the box that takes long: the same; a failure of it
+    // comes to the error box, as when it fails at once.
+    driver.HoldOpens(true);
+    f.pbIn->Choose(1);
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_EQ(f.trayComm->Hint().rfind("Connecting to COM2", 0), 0u) << f.trayComm->Hint();
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); })) << LogText();
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM2");
+    driver.HoldOpens(true);
+    driver.FailOpens(ERROR_SEM_TIMEOUT);
+    f.pbIn->Choose(0);
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_TRUE(boxes.empty());
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << LogText();
+    EXPECT_NE(boxes[0].find("Device \"COM1\" Open Error"), std::string::npos) << boxes[0];
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    driver.FailOpens(0);
+    ASSERT_TRUE(f.Connect());
 
     // Close during a slow open ends the program without waiting for it.
     f.acDisconnect->Execute();

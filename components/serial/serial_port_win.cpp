@@ -137,7 +137,11 @@ void TSerialPort::SetPortNumber(int value)
     if (wasOpen) ClosePort(crPortChange);
     portNumber_ = value;
     NotifyMedium(mekPortChanged);
-    if (wasOpen) OpenPort();
+    if (!wasOpen) return;
+    if (ReopenWaitMs == INFINITE)
+        OpenPort();
+    else
+        BeginOpen(ReopenWaitMs);
 }
 
 void TSerialPort::FailOpen(TWinHandle& port, DWORD error)

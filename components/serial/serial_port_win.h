@@ -102,6 +102,11 @@ public:
     TOpenStart BeginOpen(uint32_t waitMs);
     // An open has begun and not finished.
     bool Opening() const { return opener_ != nullptr; }
+    // How SetPortNumber opens the new port of an open one: INFINITE (the
+    // default) opens it on the calling thread; any other value through
+    // BeginOpen with that wait, so a slow new port ends Pending and is told
+    // through OnOpenDone.
+    uint32_t ReopenWaitMs = INFINITE;
     // Gives a pending open up: the port is closed again as soon as its
     // driver lets go, OnOpenDone is not raised. SetActive(false), a port
     // number change and the component's destruction do it too.
