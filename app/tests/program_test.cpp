@@ -500,12 +500,13 @@ TEST_F(ProgramTest, LogFileIsRenewedAtStartStampedAndKeptSmall)
 
 // The packet's keys go out first; the box of a failing end key string opens
 // only once they have all reached the receiver, so none lands in the box.
+// sentLine: the log line of the code, there when the box is (none: "").
 // While the box is open, received data waits in the program's own queue:
 // with whileOpen set, the device sends that many bytes of codes (no flow
 // control), and after OK every code is typed whole and in order.
 void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, TestReceiver& receiver,
                                 const std::string& endKey, const std::string& caption,
-                                const std::string& message, size_t whileOpen = 0)
+                                const std::string& message, const std::string& sentLine, size_t whileOpen = 0)
 {
     StoreSettings("0D0A", endKey);
     if (whileOpen > 0) {
@@ -541,6 +542,9 @@ void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, T
             typedBeforeBox += static_cast<char>(std::stoul(log[i].substr(8), nullptr, 16));
     EXPECT_EQ(typedBeforeBox, code);
     EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end()));
+    if (!sentLine.empty()) {
+        EXPECT_EQ(CountLog(sentLine), 1);
+    }
 
     std::wstring expected = receiver.Text();
     if (whileOpen > 0) {
@@ -563,14 +567,19 @@ void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, T
         EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end())) << "typed into the open box";
     }
 
+    if (whileOpen > 0) {
+        // The codes are typed as soon as the box closes: the receiver has
+        // the focus again before that.
+        SetForegroundWindow(static_cast<HWND>(receiver.Window()));
+        ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+    }
     // Closed, the box lets the program go on.
     PostMessageA(boxes[0], WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return BoxesOf(program.ProcessId()).empty(); }, 10000));
     if (whileOpen > 0) {
-        SetForegroundWindow(static_cast<HWND>(receiver.Window()));
-        ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
         ASSERT_TRUE(WaitFor([&] { return receiver.Text().size() >= expected.size(); }, 300000))
-            << "typed " << receiver.Text().size() << " of " << expected.size() << " characters";
+            << "typed " << receiver.Text().size() << " of " << expected.size() << " characters:\n"
+            << ReadLogFile();
         ASSERT_TRUE(receiver.Sync()) << receiver.Error();
         EXPECT_TRUE(receiver.Text() == expected) << "the codes arrived changed";
         EXPECT_EQ(CountLog("Receive queue full"), 0);
@@ -584,7 +593,8 @@ TEST_F(ProgramTest, FatalErrorBoxOpensOnlyAfterThePacketReachedTheWindow)
 {
     ExpectBoxAfterTheWholeCode(program, device, receiver, "{ENTER x}", "Application Error",
                                "EXCEPTION in DataPacket handler [Packet with END]'X' is not a valid "
-                               "integer value");
+                               "integer value",
+                               "");
     EXPECT_EQ(CountLog("FATAL: EXCEPTION in DataPacket handler [Packet with END]'X' is not a valid "
                        "integer value"),
               1);
@@ -592,8 +602,8 @@ TEST_F(ProgramTest, FatalErrorBoxOpensOnlyAfterThePacketReachedTheWindow)
 
 TEST_F(ProgramTest, KeyStringBoxOpensOnlyAfterThePacketReachedTheWindow)
 {
-    ExpectBoxAfterTheWholeCode(program, device, receiver, "{FOO}", "SendKeys", "Invalid Key Name", 20000);
-    EXPECT_EQ(CountLog("Sent: 2420869473430{FOO}"), 1);
+    ExpectBoxAfterTheWholeCode(program, device, receiver, "{FOO}", "SendKeys", "Invalid Key Name",
+                               "Sent: 2420869473430{FOO}", 20000);
 }
 
 TEST_F(ProgramTest, LogFileThatCannotBeWrittenIsToldOnceAndEveryCodeIsTypedWhole)
