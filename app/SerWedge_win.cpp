@@ -5,7 +5,8 @@
 //                   with exit code 2, nothing written); the named mutex
 //                   "TevrinSerWedge", or "TevrinSerWedge.<name in lower
 //                   case>" for a profile (a second instance of the same
-//                   logon and profile ends here, silently, exit 0);
+//                   logon and profile ends here, silently, exit 0, also
+//                   when one of the two is elevated);
 //   main block      main form not shown by the application, initialization,
 //                   title, F_Main created (it may connect and show itself),
 //                   message loop;
@@ -15,6 +16,8 @@
 
 #include "app/UF_Main_win.h"
 #include "app/command_line.h"
+#include "app/instance_guard.h"
+#include "app/shared_mutex_win.h"
 #include "app/profile.h"
 #include "base/temp_path.h"
 #include "components/core/sysutils.h"
@@ -54,8 +57,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
     }
     const TProfile profile = commandLine.Profile.empty() ? TProfile() : TProfile(commandLine.Profile);
 
-    InstanceMutex = CreateMutexA(nullptr, TRUE, profile.InstanceMutexName().c_str());
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // Elevated or not, an instance of the same user and profile finds it
+    // (instance_guard.h).
+    InstanceMutex = CreateSharedMutex(profile.InstanceMutexName(), true);
+    if (AnotherInstanceRuns(GetLastError())) {
         Finalize();
         return 0;
     }

@@ -8,6 +8,8 @@
 
 #include <dbt.h>
 
+#include <utility>
+
 #include "app/auto_start_win.h"
 #include "app/box_redirect.h"
 #include "app/elevated_target.h"
@@ -41,6 +43,19 @@ TF_Main* F_Main = nullptr;
 namespace {
 
 constexpr uint32_t kReconnectInterval = kReconnectIntervalMs;
+// How long Connect waits for the port before it tells "Connecting to ...":
+// a port that opens at all opens well within it.
+constexpr uint32_t kConnectWaitMs = 250;
+
+// "…" in the ANSI code page, where it has one.
+std::string AnsiEllipsis()
+{
+    const wchar_t ellipsis = 0x2026;
+    char out[8];
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, 0, &ellipsis, 1, out, sizeof out, nullptr, &usedDefault);
+    return n > 0 && !usedDefault ? std::string(out, static_cast<size_t>(n)) : std::string("...");
+}
 
 std::string ExtractFileName(const std::string& path)
 {
@@ -91,7 +106,10 @@ TF_Main::~TF_Main()
 {
     // The components go while the window's members are still alive: the
     // port closes (OnClose reaches this window), the tray icon is removed.
-    if (comIn) comIn->OnClose = nullptr;
+    if (comIn) {
+        comIn->OnClose = nullptr;
+        comIn->OnOpenDone = nullptr;
+    }
     pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
     boxHold_.reset();
     menuHold_.reset();
@@ -142,7 +160,7 @@ void TF_Main::CreateComponents()
     lblEOP_outError = MakeFieldMessage(this, Panel1, kLabelLeft, kPanelHeight, 263 - 2 * kLabelLeft, 28);
 
     // Serial port, detector and port box.
-    comIn = new TSerialPort(this);
+    comIn = new TSerialPort(this, env_.CommDriver);
     comIn->SetPortNumber(1);
     comIn->SetBaudRate(9600);
     comIn->SetByteSize(8);
@@ -153,6 +171,8 @@ void TF_Main::CreateComponents()
     comIn->OutputBufferSize = 4096;
     comIn->SetReadTimeout(0);
     comIn->SetWriteTimeout(100);
+    // A port chosen in the port box opens as Connect opens one.
+    comIn->ReopenWaitMs = kConnectWaitMs;
 
     dpPacket = new TDataProcessor(this);
     // The design marker "eoln" is replaced when the settings are loaded.
@@ -271,6 +291,7 @@ void TF_Main::WireEvents()
     edEOP_in->OnChange = [this](TObject* s) { edEOP_inChange(s); };
     cbxEOP_out->OnChange = [this](TObject* s) { cbxEOP_outChange(s); };
     comIn->OnClose = [this](TObject* s) { comInClose(s); };
+    comIn->OnOpenDone = [this](TObject* s) { comInOpenDone(s); };
     dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
     dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
     dpPacket->OnBufferFull = [this](TObject*, TDataPacket*, int32_t count) {
@@ -296,6 +317,11 @@ void TF_Main::WireEvents()
     tmReconnect->Wait = [this] { return ReconnectWait(LastTryTick, env_.TickCount()); };
     tmReconnect->OnTimer = [this](TObject* s) { tmReconnectTimer(s); };
     tmReconnect->OnDeviceArrival = [this](TObject* s) { tmReconnectDeviceArrival(s); };
+    // Device notices wait while a packet is typed; the port box follows them.
+    tmReconnect->Busy = [this] { return typing_; };
+    tmReconnect->OnDevicesChanged = [this](TObject*) { pbIn->Refresh(); };
+    // Line errors and a full receive queue are told in the log, view or not.
+    comIn->OnNotice = [this](TObject*, const std::string& text) { logMain->LogMessage(dlSimple, text); };
     pbIn->OnChange = [this](TObject* s) { pbInChange(s); };
 
     acConfig->OnExecute = [this](TObject* s) { acConfigExecute(s); };
@@ -335,23 +361,69 @@ void TF_Main::FormCreate(TObject*)
         throw;
     }
 
-    if (!Connect()) Show();
+    // A port that takes long to open: the window waits for the outcome.
+    if (!Connect()) {
+        if (comIn->Opening())
+            showIfOpenFails_ = true;
+        else
+            Show();
+    }
     SetAutoSize(true);
 }
 
+// The port is opened on a thread of its own (TSerialPort::BeginOpen): a
+// port that takes longer than a moment to open is told as connecting, and
+// its outcome comes through comInOpenDone; meanwhile the window and the tray
+// keep answering, and no second open begins.
 bool TF_Main::Connect()
 {
+    if (comIn->Opening()) return false;
     try {
-        comIn->SetActive(true);
-        trayComm->SetIconIndex(1);
-        trayComm->SetHint(ConnectedHint());
+        if (comIn->BeginOpen(kConnectWaitMs) == TSerialPort::TOpenStart::Pending) {
+            ShowConnecting();
+            return false;
+        }
     } catch (...) {
-        trayComm->SetIconIndex(0);
-        trayComm->SetHint(DisconnectedHint());
+        ShowDisconnected();
         return false;
     }
-    Announce(portLoss_.Opened(env_.Profile.PortLabel(comIn->PortName())));
+    ShowConnected();
     return true;
+}
+
+void TF_Main::ShowConnecting()
+{
+    const std::string text = "Connecting to " + comIn->PortName() + AnsiEllipsis();
+    trayComm->SetHint(text);
+    logMain->LogMessage(dlSimple, text);
+}
+
+void TF_Main::ShowConnected()
+{
+    trayComm->SetIconIndex(1);
+    trayComm->SetHint(ConnectedHint());
+    Announce(portLoss_.Opened(env_.Profile.PortLabel(comIn->PortName())));
+}
+
+void TF_Main::ShowDisconnected()
+{
+    trayComm->SetIconIndex(0);
+    trayComm->SetHint(DisconnectedHint());
+}
+
+// A slow open has finished (a cancelled one never comes here).
+void TF_Main::comInOpenDone(TObject*)
+{
+    const bool showWindow = std::exchange(showIfOpenFails_, false);
+    const bool chosen = std::exchange(openOfChosenPort_, false);
+    if (comIn->Active()) {
+        ShowConnected();
+        return;
+    }
+    ShowDisconnected();
+    if (showWindow) Show();
+    // As when the chosen port fails at once: the error box.
+    if (chosen) HandleException(Exception(comIn->OpenError()));
 }
 
 void TF_Main::FormClose(TObject*, TCloseAction& Action)
@@ -372,7 +444,7 @@ void TF_Main::FormClose(TObject*, TCloseAction& Action)
 
 void TF_Main::appD2EIdle(TObject*, bool&)
 {
-    if (comIn->Active()) return;
+    if (comIn->Active() || comIn->Opening()) return;
     if (static_cast<uint32_t>(env_.TickCount() - LastTryTick) <= kReconnectInterval) return;
     LastTryTick = env_.TickCount();
     if (!Visible()) Connect();
@@ -388,11 +460,7 @@ void TF_Main::tmReconnectTimer(TObject*)
 // A device arrived: the port may be back, so it is tried at once.
 void TF_Main::tmReconnectDeviceArrival(TObject*)
 {
-    if (typing_) {
-        // The system sends its notices: this one waits for the packet.
-        PostMessageA(Handle(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-        return;
-    }
+    // (While a packet is typed the notice waits in the queue: tmReconnect->Busy.)
     if (comIn->Active() || Visible()) return;
     LastTryTick = env_.TickCount();
     Connect();
@@ -423,6 +491,12 @@ void TF_Main::comInClose(TObject*)
 // A port chosen in the port box while connected has opened: the tray names it.
 void TF_Main::pbInChange(TObject*)
 {
+    if (comIn->Opening()) {
+        // It takes long: told as connecting, its outcome comes later.
+        openOfChosenPort_ = true;
+        ShowConnecting();
+        return;
+    }
     if (!comIn->Active()) return;
     trayComm->SetIconIndex(1);
     trayComm->SetHint(ConnectedHint());
@@ -491,7 +565,7 @@ void TF_Main::acCloseExecute(TObject*)
 
 void TF_Main::acConnectUpdate(TObject*)
 {
-    acConnect->SetEnabled(!comIn->Active());
+    acConnect->SetEnabled(!comIn->Active() && !comIn->Opening());
 }
 
 void TF_Main::acConnectExecute(TObject*)
@@ -501,12 +575,19 @@ void TF_Main::acConnectExecute(TObject*)
 
 void TF_Main::acDisconnectUpdate(TObject*)
 {
-    acDisconnect->SetEnabled(comIn->Active());
+    acDisconnect->SetEnabled(comIn->Active() || comIn->Opening());
 }
 
 void TF_Main::acDisconnectExecute(TObject*)
 {
+    // Also gives up an open that has not finished.
+    const bool opening = comIn->Opening();
     comIn->SetActive(false);
+    if (opening) {
+        showIfOpenFails_ = false;
+        openOfChosenPort_ = false;
+        ShowDisconnected();
+    }
 }
 
 // The registry is read each time the tray menu opens, so the check mark

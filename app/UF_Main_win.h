@@ -19,7 +19,10 @@
 // nothing more of the received data is typed, then the port closes. While
 // the tray menu, the Options window or a box of the typing path is open,
 // received data waits and the detector's timer stands still, so that
-// nothing is typed into them.
+// nothing is typed into them. Received data waits in the serial port's own
+// receive queue, which its reader keeps filling meanwhile, so a device that
+// ignores flow control loses nothing; the silence rule counts from the
+// bytes' arrival.
 //
 // Each packet is shaped before it is typed (packet_shaping.h): a packet
 // that the shaping ignores is logged "Ignored: " with its text. A shaping
@@ -29,7 +32,9 @@
 // "Dropped: " with the count; with a double-byte code page as the device's
 // encoding, the detector and the shaping cut the bytes into characters.
 //
-// Windows only. Everything runs on the main thread.
+// Windows only. Everything here runs on the main thread; the serial port
+// opens on a thread of its own (Connect), and its reader thread reads
+// into the port's receive queue.
 
 #include <cstdint>
 #include <functional>
@@ -82,6 +87,7 @@ struct TF_MainEnvironment {
     TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
     TCodePages* CodePages = nullptr;             // the system's code pages when null
+    TCommDriver* CommDriver = nullptr;           // the system's serial driver when null
 };
 
 class TF_Main : public TForm {
@@ -167,6 +173,7 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void trayCommClick(TObject* Sender);
     void comInClose(TObject* Sender);
+    void comInOpenDone(TObject* Sender);
     void appD2EIdle(TObject* Sender, bool& Done);
     void tmReconnectTimer(TObject* Sender);
     void tmReconnectDeviceArrival(TObject* Sender);
@@ -212,6 +219,10 @@ private:
     void CreateTypingLock();
     void PostBox(std::function<void()> show);
     std::string ConnectedHint() const;
+    // The tray (and the notice) for the port opened / not open.
+    void ShowConnecting();
+    void ShowConnected();
+    void ShowDisconnected();
     std::string DisconnectedHint() const;
     // The detector's timer stands still while one or more holds exist.
     void HoldDetectorTimer(bool hold);
@@ -242,6 +253,11 @@ private:
     bool timerStoppedByHold_ = false;
     // A packet is being typed.
     bool typing_ = false;
+    // The start's open is still going on: the window shows if it fails.
+    bool showIfOpenFails_ = false;
+    // The open going on is of a port chosen in the port box: a failure is
+    // shown in the error box.
+    bool openOfChosenPort_ = false;
 };
 
 // The program's main window.

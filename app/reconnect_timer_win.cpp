@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/core/exception_handler.h"
+#include "components/core/window_messages_win.h"
 #include "components/serial/serial_port_names.h"
 
 namespace {
@@ -121,23 +122,27 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
         return 0;
     case WM_DEVICECHANGE:
         if (wp == DBT_DEVICEREMOVECOMPLETE) {
-            try {
-                TSerialPort* port = self->port_;
-                if (port && port->Active() && ComPortNumber(NoticePortName(lp)) == port->PortNumber())
-                    port->DeviceRemoved();
-            } catch (...) {
-                HandleCurrentException();
-            }
+            const int number = ComPortNumber(NoticePortName(lp));
+            if (self->Busy && self->Busy())
+                PostMessageA(wnd, number > 0 ? kPortRemovedMessage : WM_DEVICECHANGE,
+                             number > 0 ? static_cast<WPARAM>(number) : DBT_DEVNODES_CHANGED, 0);
+            else
+                self->PortRemoved(number);
         }
         if (wp == DBT_DEVICEARRIVAL || wp == DBT_DEVNODES_CHANGED) {
-            try {
-                if (self->Wanted() && self->OnDeviceArrival) self->OnDeviceArrival(self);
-                self->Update();
-            } catch (...) {
-                HandleCurrentException();
-            }
+            if (self->Busy && self->Busy())
+                PostMessageA(wnd, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+            else
+                self->DevicesChanged();
         }
         break;
+    case kPortRemovedMessage:
+        if (self->Busy && self->Busy()) {
+            PostMessageA(wnd, msg, wp, lp);
+            return 0;
+        }
+        self->PortRemoved(static_cast<int>(wp));
+        return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
         if (!pos || !(pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) break;
@@ -154,4 +159,29 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
     default: break;
     }
     return DefSubclassProc(wnd, msg, wp, lp);
+}
+
+// Handlers of device notices: their failures go to the error box, and the
+// notice goes on to the window.
+void TReconnectTimer::PortRemoved(int portNumber)
+{
+    try {
+        if (port_ && port_->Active() && portNumber > 0 && portNumber == port_->PortNumber())
+            port_->DeviceRemoved();
+        if (OnDevicesChanged) OnDevicesChanged(this);
+        Update();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TReconnectTimer::DevicesChanged()
+{
+    try {
+        if (OnDevicesChanged) OnDevicesChanged(this);
+        if (Wanted() && OnDeviceArrival) OnDeviceArrival(this);
+        Update();
+    } catch (...) {
+        HandleCurrentException();
+    }
 }

@@ -21,6 +21,14 @@
 //   (TSerialPort::DeviceRemoved), shown or hidden: some USB serial drivers
 //   never fail the port's pending wait when the device is pulled. The
 //   loss then takes its usual course (told once, retried while hidden).
+// - Every device notice (arrival, removal, device tree changed) raises
+//   OnDevicesChanged, shown or hidden, so that the port box follows the
+//   system's ports.
+// - While Busy() says so (a packet is being typed), device notices wait:
+//   the system sends them, so they come in the middle of the typing's
+//   message pump; each is put back in the queue (a removal as
+//   kPortRemovedMessage with the port's number, the others as a device
+//   tree change) and handled after the packet like every posted message.
 //
 // The timer follows the two states by itself: it sees the window shown and
 // hidden (it subclasses the main window) and the port opened and closed
@@ -55,6 +63,10 @@ public:
     TNotifyEvent OnTimer;
     // A device arrived or the device tree changed, while hidden and closed.
     TNotifyEvent OnDeviceArrival;
+    // A device came or went (any device notice), shown or hidden.
+    TNotifyEvent OnDevicesChanged;
+    // While true, device notices wait in the queue (see above).
+    std::function<bool()> Busy;
 
     // Whether the timer is armed.
     bool Running() const { return running_; }
@@ -73,6 +85,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
     void Stop();
     void Detach();
+    void PortRemoved(int portNumber);
+    void DevicesChanged();
 
     HWND window_ = nullptr;
     TSerialPort* port_ = nullptr;

@@ -1,6 +1,9 @@
 #include "app/typing_lock_win.h"
 
-TTypingLock::TTypingLock(const char* name) : mutex_(CreateMutexA(nullptr, FALSE, name)) {}
+#include "app/shared_mutex_win.h"
+
+// Elevated and normal instances of the user open the same lock.
+TTypingLock::TTypingLock(const char* name) : mutex_(CreateSharedMutex(name, false)) {}
 
 TTypingLock::~TTypingLock()
 {

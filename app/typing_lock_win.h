@@ -4,7 +4,8 @@
 // between them) no other instance types, so two devices that send at the
 // same moment never mix their packets in the focused window. The lock is
 // the named mutex "TevrinSerWedge.Typing" of the logon, held for exactly
-// one packet.
+// one packet; elevated and normal instances of the user share it
+// (instance_guard.h).
 //
 // An instance that waits for the lock goes on answering the messages other
 // threads and programs send to it (SendMessage: the shell, a program that

@@ -49,6 +49,24 @@ void TDataProtocol::ProcessData(const uint8_t* data, int count, bool& handled)
     int32_t t = Timeout; // read once: handlers may change it during the block
     std::exception_ptr firstFailure;
 
+    // The medium may hand over blocks that waited in its queue: silence
+    // counts from their arrival. When this block came after a silence as
+    // long as the timeout, what the previous ones left is due first.
+    const TDataMedium* medium = Medium();
+    uint32_t arrival = 0;
+    const bool arrivalKnown = medium && medium->ReceivedTick(arrival);
+    if (arrivalKnown && lastArrivalKnown_ && t > 0 && Timer().Enabled() &&
+        arrival - lastArrival_ >= static_cast<uint32_t>(t)) {
+        try {
+            TimerExpired();
+        } catch (...) {
+            firstFailure = std::current_exception();
+        }
+    }
+    lastArrivalKnown_ = arrivalKnown;
+    lastArrival_ = arrival;
+    const uint32_t age = medium ? medium->ReceivedAgeMs() : 0;
+
     if (Active() && dataPackets_->Count() > 0) {
         for (int k = 0; k < count; ++k) {
             const int index = dataPackets_->FeedByte(data[k]);
@@ -75,7 +93,11 @@ void TDataProtocol::ProcessData(const uint8_t* data, int count, bool& handled)
                 break;
             }
         }
-        StartTimer(t > 0 ? static_cast<uint32_t>(t) : 0);
+        // Counted from the arrival; a silence already over is due at once.
+        if (t > 0)
+            StartTimer(age < static_cast<uint32_t>(t) ? static_cast<uint32_t>(t) - age : 1);
+        else
+            StartTimer(0);
     }
 
     TCustomDataProcessor::ProcessData(data, count, handled);

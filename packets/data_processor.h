@@ -80,6 +80,9 @@ private:
     // count; -1: none.
     int fullIndex_ = -1;
     int32_t fullCount_ = 0;
+    // The arrival tick of the last block, when the medium told it.
+    bool lastArrivalKnown_ = false;
+    uint32_t lastArrival_ = 0;
 };
 
 // The detector as the main window uses it: active from creation, log lines

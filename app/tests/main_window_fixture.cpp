@@ -41,7 +41,8 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
 {
     TF_MainEnvironment env;
     env.TickCount = [this] { return realTicks ? static_cast<uint32_t>(GetTickCount()) : tick; };
-    env.PortNames = [systemPorts] { return systemPorts; };
+    this->systemPorts = std::move(systemPorts);
+    env.PortNames = [this] { return this->systemPorts; };
     env.ShellNotify = shell.Function();
     env.Integrity = integrity;
     env.SerialErrorBox = [this](const std::string& text, const std::string& caption) {
@@ -53,6 +54,7 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
     env.ProgramFile = programFile;
     env.AutoStartKey = autoStartKey;
     env.Profile = profile;
+    env.CommDriver = commDriver;
     form = new TF_Main(nullptr, env);
     return *form;
 }

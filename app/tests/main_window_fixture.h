@@ -45,6 +45,11 @@ protected:
     std::string LogText() const;
 
     uint32_t tick = 1000000;
+    // The system's ports as the window reads them (Create sets them; a test
+    // may change them, as devices come and go).
+    std::vector<std::string> systemPorts;
+    // The serial driver under the window's port; the system's when not set.
+    TCommDriver* commDriver = nullptr;
     // When set, the window's own program file and its Run key instead of
     // the real ones.
     std::string programFile;

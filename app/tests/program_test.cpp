@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -19,6 +20,7 @@
 #include "app/UF_Main_win.h"
 #include "components/core/window_messages_win.h"
 #include "components/serial/registry_win.h"
+#include "components/serial/serial_port_win.h"
 #include "program_process.h"
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/clipboard_win.h"
@@ -476,11 +478,21 @@ TEST_F(ProgramTest, LogFileIsRenewedAtStartStampedAndKeptSmall)
 
 // The packet's keys go out first; the box of a failing end key string opens
 // only once they have all reached the receiver, so none lands in the box.
+// sentLine: the log line of the code, there when the box is (none: "").
+// While the box is open, received data waits in the program's own queue:
+// with whileOpen set, the device sends that many bytes of codes (no flow
+// control), and after OK every code is typed whole and in order.
 void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, TestReceiver& receiver,
                                 const std::string& endKey, const std::string& caption,
-                                const std::string& message)
+                                const std::string& message, const std::string& sentLine, size_t whileOpen = 0)
 {
     StoreSettings("0D0A", endKey);
+    if (whileOpen > 0) {
+        // A scanner in its default setting: it ignores CTS.
+        TSerialPort settings;
+        settings.SetHandshake(spNone);
+        settings.SaveToRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+    }
     ASSERT_TRUE(program.Start()) << program.StartError();
     const std::string code = "2420869473430";
     const size_t logBefore = receiver.Log().size();
@@ -508,10 +520,48 @@ void ExpectBoxAfterTheWholeCode(Program& program, VirtualSerialDevice& device, T
             typedBeforeBox += static_cast<char>(std::stoul(log[i].substr(8), nullptr, 16));
     EXPECT_EQ(typedBeforeBox, code);
     EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end()));
+    if (!sentLine.empty()) {
+        EXPECT_EQ(CountLog(sentLine), 1);
+    }
 
+    std::wstring expected = receiver.Text();
+    if (whileOpen > 0) {
+        // Codes of 18 digits, each with its marker, numbered so that a lost,
+        // doubled or swapped one shows.
+        ASSERT_EQ(program.Windows().size(), 1u);
+        const HWND endKeyBox = FindControls(program.Windows()[0]).endKeyBox;
+        ASSERT_TRUE(endKeyBox);
+        SendMessageA(endKeyBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("{enter}"));
+        std::string codes;
+        for (unsigned i = 0; codes.size() < whileOpen; ++i) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%06u%012u\r\n", i, i * 7919u % 1000000u);
+            codes += line;
+            expected += std::wstring(line, line + 18) + L"\r\n";
+        }
+        ASSERT_TRUE(device.Send(codes));
+        ASSERT_TRUE(device.Drain()); // all of it is on the line, the box still open
+        EXPECT_EQ(BoxesOf(program.ProcessId()).size(), 1u);
+        EXPECT_EQ(receiver.Text(), std::wstring(code.begin(), code.end())) << "typed into the open box";
+    }
+
+    if (whileOpen > 0) {
+        // The codes are typed as soon as the box closes: the receiver has
+        // the focus again before that.
+        SetForegroundWindow(static_cast<HWND>(receiver.Window()));
+        ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+    }
     // Closed, the box lets the program go on.
     PostMessageA(boxes[0], WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return BoxesOf(program.ProcessId()).empty(); }, 10000));
+    if (whileOpen > 0) {
+        ASSERT_TRUE(WaitFor([&] { return receiver.Text().size() >= expected.size(); }, 300000))
+            << "typed " << receiver.Text().size() << " of " << expected.size() << " characters:\n"
+            << ReadLogFile();
+        ASSERT_TRUE(receiver.Sync()) << receiver.Error();
+        EXPECT_TRUE(receiver.Text() == expected) << "the codes arrived changed";
+        EXPECT_EQ(CountLog("Receive queue full"), 0);
+    }
     EXPECT_EQ(WaitForSingleObject(program.Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_FALSE(ModifierDown());
     EXPECT_EQ(program.Stop(), 0u);
@@ -524,7 +574,8 @@ TEST_F(ProgramTest, FatalErrorBoxOpensOnlyAfterThePacketReachedTheWindow)
 {
     ExpectBoxAfterTheWholeCode(program, device, receiver, "{TAB -1}", "Application Error",
                                "EXCEPTION in DataPacket handler [Packet with END]'-1' is not a count from 0 "
-                               "to 65535");
+                               "to 65535",
+                               "");
     EXPECT_EQ(CountLog("End key is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535"), 1);
     EXPECT_EQ(CountLog("FATAL: EXCEPTION in DataPacket handler [Packet with END]'-1' is not a count from 0 "
                        "to 65535"),
@@ -533,8 +584,8 @@ TEST_F(ProgramTest, FatalErrorBoxOpensOnlyAfterThePacketReachedTheWindow)
 
 TEST_F(ProgramTest, KeyStringBoxOpensOnlyAfterThePacketReachedTheWindow)
 {
-    ExpectBoxAfterTheWholeCode(program, device, receiver, "{FOO}", "SendKeys", "Invalid Key Name");
-    EXPECT_EQ(CountLog("Sent: 2420869473430{FOO}"), 1);
+    ExpectBoxAfterTheWholeCode(program, device, receiver, "{FOO}", "SendKeys", "Invalid Key Name",
+                               "Sent: 2420869473430{FOO}", 20000);
 }
 
 // That the report is told once however many packets come, and never as a

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "components/serial/tests/fake_comm_driver_win.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -317,6 +318,192 @@ TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)
     EXPECT_EQ(shell.LastIcon(), closedIcon);
 
     EXPECT_TRUE(shell.balloons.empty()); // a switch is not a loss
+}
+
+// A USB adapter plugged in after start: the port box lists it as it comes,
+// selects the saved port, and the actions that need it follow.
+TEST_F(MainWindowTest, PortBoxFollowsThePortsThatComeAndGo)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    ASSERT_TRUE(device->Unplug());
+    TF_Main& f = Create({"COM2"}); // the saved COM1 is missing at start
+    ASSERT_FALSE(f.comIn->Active());
+    f.Close(); // hidden: reconnection takes over
+    const auto actionsEnabled = [&] {
+        f.acConfig->Update();
+        f.acSaveConfig->Update();
+        EXPECT_EQ(f.acConfig->Enabled(), f.acSaveConfig->Enabled());
+        return f.acConfig->Enabled();
+    };
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM2"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), -1);
+    EXPECT_FALSE(actionsEnabled());
+
+    // The device is plugged in: its port arrives and opens.
+    ASSERT_TRUE(device->Plug());
+    systemPorts = {"COM2", "COM1"};
+    PortNotice("COM1", false).Broadcast(DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(f.comIn->Active());
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), 0);
+    EXPECT_TRUE(actionsEnabled());
+
+    // Another port leaves (the device tree changed); the open one stays.
+    systemPorts = {"COM1"};
+    PortNotice("COM2", true).Broadcast(DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), 0);
+    EXPECT_TRUE(f.comIn->Active());
+
+    // A port that came without a notice shows when the list drops down.
+    systemPorts = {"COM1", "COM4"};
+    SendMessageA(f.Panel1->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(f.pbIn->Handle()), CBN_DROPDOWN),
+                 reinterpret_cast<LPARAM>(f.pbIn->Handle()));
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM4"}));
+    EXPECT_EQ(f.pbIn->ItemIndex(), 0);
+}
+
+// The system sends its removal notice, so it may come in the middle of a
+// packet (here at the key delay's pause): the port is closed after the
+// packet, as any other notice is handled.
+TEST_F(MainWindowTest, RemovalNoticeInsideAPacketIsHandledAfterIt)
+{
+    ASSERT_TRUE(device->Available()) << device->Error();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tevrin\\SerWedge", 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD delay = 5;
+    RegSetValueExA(key, "KeyDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&delay), sizeof delay);
+    RegCloseKey(key);
+    StoreString("EOP_In", "0D");
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+
+    PortNotice removal("COM1", false);
+    int pauses = 0;
+    bool activeAfterNotice = false;
+    keyboard.DuringWait = [&](uint32_t) {
+        if (++pauses == 2) {
+            // What the system's broadcast does: a message sent to the window.
+            SendMessageA(f.Handle(), WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, removal.Get());
+            activeAfterNotice = f.comIn->Active();
+        }
+    };
+    ASSERT_TRUE(device->Send("12345\r"));
+    ASSERT_TRUE(PumpUntil([&] { return !f.comIn->Active(); }, 10000)) << LogText();
+    keyboard.DuringWait = nullptr;
+    EXPECT_GE(pauses, 2);
+    EXPECT_TRUE(activeAfterNotice) << "the port closed in the middle of the packet";
+    const std::string log = LogText();
+    const size_t sent = log.find("] Sent: 12345");
+    const size_t lost = log.find("] Port COM1 lost");
+    ASSERT_NE(sent, std::string::npos) << log;
+    ASSERT_NE(lost, std::string::npos) << log;
+    EXPECT_LT(sent, lost) << log;
+}
+
+// A port that takes long to open (a Bluetooth port whose device is out of
+// range): the window is created and answers while it opens, the tray and
+// the log say that it is connecting, reconnection begins no second open,
+// and Disconnect or Close give it up.
+TEST_F(MainWindowTest, ASlowPortIsToldAsConnectingAndNeverHoldsTheWindow)
+{
+    static TFakeCommDriver driver; // outlives every window and opener thread
+    driver.FailOpens(0);
+    driver.HoldOpens(true);
+    commDriver = &driver;
+    const auto connecting = [&](TF_Main& f) {
+        return f.trayComm->Hint().rfind("Connecting to COM1", 0) == 0;
+    };
+
+    TF_Main& f = Create({"COM1", "COM2"}); // returns: the open goes on
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_FALSE(f.Visible()) << "shown before the open failed";
+    EXPECT_TRUE(connecting(f)) << f.trayComm->Hint();
+    EXPECT_NE(LogText().find("] Connecting to COM1"), std::string::npos) << LogText();
+    f.acConnect->Update();
+    f.acDisconnect->Update();
+    EXPECT_FALSE(f.acConnect->Enabled());
+    EXPECT_TRUE(f.acDisconnect->Enabled());
+    // Reconnection chances while it opens begin nothing new.
+    tick += 6000;
+    Idle();
+    f.tmReconnectTimer(f.tmReconnect);
+    Pump(100);
+    EXPECT_EQ(driver.OpensBegun(), 1);
+
+    // Disconnect gives it up; the port that comes later is closed again.
+    f.acDisconnect->Execute();
+    EXPECT_FALSE(f.comIn->Opening());
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return driver.OpensDone() == 1; }));
+    Pump(100);
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_FALSE(f.Visible());
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+
+    // The next chance opens it, slowly: the tray follows when it is open.
+    driver.HoldOpens(true);
+    tick += 6000;
+    Idle();
+    ASSERT_TRUE(f.comIn->Opening());
+    EXPECT_TRUE(connecting(f));
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); })) << LogText();
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
+    EXPECT_EQ(f.trayComm->IconIndex(), 1);
+
+    // A port chosen in the box that takes long: the same; a failure of it
+    // comes to the error box, as when it fails at once.
+    driver.HoldOpens(true);
+    f.pbIn->Choose(1);
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_EQ(f.trayComm->Hint().rfind("Connecting to COM2", 0), 0u) << f.trayComm->Hint();
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); })) << LogText();
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM2");
+    driver.HoldOpens(true);
+    driver.FailOpens(ERROR_SEM_TIMEOUT);
+    f.pbIn->Choose(0);
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_TRUE(boxes.empty());
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << LogText();
+    EXPECT_NE(boxes[0].find("Device \"COM1\" Open Error"), std::string::npos) << boxes[0];
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    driver.FailOpens(0);
+    ASSERT_TRUE(f.Connect());
+
+    // Close during a slow open ends the program without waiting for it.
+    f.acDisconnect->Execute();
+    driver.HoldOpens(true);
+    tick += 6000;
+    Idle();
+    ASSERT_TRUE(f.comIn->Opening());
+    f.acClose->Execute(); // hidden: "Close SerWedge"
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(f.comIn->Opening());
+    driver.HoldOpens(false);
+    Destroy();
+}
+
+TEST_F(MainWindowTest, ASlowPortThatFailsAtStartShowsTheWindowThen)
+{
+    static TFakeCommDriver driver;
+    driver.HoldOpens(true);
+    driver.FailOpens(ERROR_SEM_TIMEOUT);
+    commDriver = &driver;
+    TF_Main& f = Create();
+    EXPECT_FALSE(f.Visible());
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.Visible(); }));
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    EXPECT_TRUE(boxes.empty());
+    Destroy();
+    driver.FailOpens(0);
 }
 
 } // namespace

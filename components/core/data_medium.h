@@ -54,6 +54,18 @@ public:
     // Outgoing data; the number of bytes written. Not used by this program.
     virtual int WriteData(const void* data, int count) = 0;
 
+    // While a received block is handed to the receiver: the tick (ms,
+    // wrapping) at which the medium received it, and how long ago that was.
+    // A medium that hands its blocks over as they come knows no tick (false)
+    // and no age (0). Blocks may wait in a medium's queue; time rules that
+    // count from the data (silence) count from the arrival.
+    virtual bool ReceivedTick(uint32_t& tick) const
+    {
+        (void)tick;
+        return false;
+    }
+    virtual uint32_t ReceivedAgeMs() const { return 0; }
+
 protected:
     // Calls every registered sink with kind, in registration order. A sink
     // may unregister itself (or others) from inside the call.

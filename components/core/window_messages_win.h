@@ -7,5 +7,10 @@
 // To the serial port's message window, from its reader thread.
 constexpr UINT kSerialEventMessage = WM_APP + 0x51; // WPARAM generation, LPARAM event mask
 constexpr UINT kSerialFailMessage = WM_APP + 0x52;  // WPARAM generation, LPARAM Win32 error
+// To the serial port's message window, from its opener thread.
+constexpr UINT kSerialOpenedMessage = WM_APP + 0x55; // WPARAM the open's number
+// To the main window, from itself: a removal notice of a serial port that
+// came while a packet was typed, handled after it.
+constexpr UINT kPortRemovedMessage = WM_APP + 0x54; // WPARAM port number
 // To the tray icon's window, from the shell: mouse messages on the icon.
 constexpr UINT kTrayIconMessage = WM_APP + 0x53;

@@ -75,6 +75,14 @@ LRESULT CALLBACK TPortBox::ParentProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, 
         } catch (...) {
             HandleCurrentException();
         }
+    } else if (msg == WM_COMMAND && self->combo_ && reinterpret_cast<HWND>(lp) == self->combo_ &&
+               HIWORD(wp) == CBN_DROPDOWN) {
+        // The list opens: what it shows is the system's list of now.
+        try {
+            self->Refresh();
+        } catch (...) {
+            HandleCurrentException();
+        }
     } else if (msg == WM_NCDESTROY) {
         // The parent goes, and the combo box with it.
         self->Unsubclass();
@@ -105,6 +113,17 @@ void TPortBox::Refill()
 {
     if (serialPort_ && ports_.empty()) Enumerate();
     ShowPorts();
+}
+
+void TPortBox::Refresh()
+{
+    if (!serialPort_) return;
+    const std::vector<std::string> before = items_;
+    const int selected = itemIndex_;
+    Enumerate();
+    items_ = ports_;
+    SelectCurrent();
+    if (items_ != before || itemIndex_ != selected) FillControl();
 }
 
 void TPortBox::ShowPorts()
@@ -159,7 +178,9 @@ void TPortBox::Choose(int index)
 
 void TPortBox::MediumEvent(TObject* sender, int kind)
 {
-    if (sender == serialPort_ && kind == mekPortChanged) Refill();
+    if (sender != serialPort_) return;
+    if (kind == mekPortChanged) Refill();
+    if (kind == mekOpened) Refresh();
 }
 
 void TPortBox::Notification(TComponent* component, TOperation operation)

@@ -4,7 +4,11 @@
 // number, bound to a TSerialPort.
 //
 // - The ports are enumerated when the box is bound to a port (SetSerialPort),
-//   and again only while that enumeration found none.
+//   again while that enumeration found none, when the bound port opens (its
+//   device is there now), when the user drops the list down (CBN_DROPDOWN),
+//   and when the owner calls Refresh (the system said that a device came or
+//   went): ports added and removed since show at once, and the bound port,
+//   missing until now, is selected when it appears.
 // - The box selects the bound port's current port (ItemIndex -1 when that
 //   port is not in the list). Whenever the port number changes (medium
 //   event mekPortChanged) it refills itself from the enumerated list and
@@ -62,7 +66,11 @@ public:
     // Raised after a choice has been handled.
     TNotifyEvent OnChange;
 
-    // mekPortChanged of the bound port: refill and select.
+    // Enumerates the ports again; the list and the selection follow when
+    // they changed (the control is left alone otherwise).
+    void Refresh();
+
+    // mekPortChanged of the bound port: refill and select; mekOpened: Refresh.
     void MediumEvent(TObject* sender, int kind) override;
 
 protected:

@@ -20,3 +20,17 @@ std::optional<TComConfigRecord> DecodeComConfig(const uint8_t* data, size_t size
     std::copy(data + 1 + kComConfigDcbSize, data + kComConfigSize, record.Timeouts.begin());
     return record;
 }
+
+int ComConfigPortNumber(const TComConfigRecord& record)
+{
+    const uint32_t large = record.LargePortNumber;
+    if (large > 255 && large <= 0x7FFFFFFF && (large & 0xFF) == record.PortNumber)
+        return static_cast<int>(large);
+    return record.PortNumber;
+}
+
+void SetComConfigPortNumber(TComConfigRecord& record, int n)
+{
+    record.PortNumber = static_cast<uint8_t>(n & 0xFF);
+    record.LargePortNumber = n > 255 ? static_cast<uint32_t>(n) : 0;
+}

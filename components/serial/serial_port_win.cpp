@@ -1,13 +1,15 @@
 #include "components/serial/serial_port_win.h"
 
 // Threading design: see serial_reader_win.h. Everything here runs on the
-// thread that created the component.
+// thread that created the component; the receive queue is shared with the
+// reader and locks itself.
 
 #include <algorithm>
 #include <cstring>
 
 #include "components/core/exception_handler.h"
 #include "components/serial/registry_win.h"
+#include "components/serial/serial_line_errors.h"
 #include "components/serial/serial_port_names.h"
 #include "components/serial/serial_reader_win.h"
 #include "components/core/syserror_win.h"
@@ -20,14 +22,22 @@ constexpr UINT kEventMessage = kSerialEventMessage;
 constexpr UINT kFailMessage = kSerialFailMessage;
 const char kWindowClass[] = "SerWedgeSerialPort";
 
-// At most this many blocks are read for one port event; whatever is left
-// raises the next event at once.
-constexpr int kMaxBlocksPerEvent = 16;
-// Bounds for reads and writes of bytes the driver already holds.
+// At most this many queued blocks are handed over for one message; whatever
+// is left comes back through the message loop, so that the window, the tray
+// and the timers are served in between.
+constexpr int kMaxBlocksPerMessage = 16;
+// Bound for a write beyond its own time-outs.
 constexpr DWORD kIoWaitMs = 5000;
 
 const char kSaveError[] = "Error on save config information from registry";
 const char kLoadError[] = "Error on load config information from registry";
+
+// The value beside the record that holds a port number above 255
+// ("ComConfig" -> "ComConfigPort").
+std::string LargePortValueName(const std::string& valueName)
+{
+    return valueName + "Port";
+}
 
 std::string FatalLine(DWORD code, uint32_t detail, const std::string& message)
 {
@@ -42,10 +52,9 @@ void ShowErrorBox(const std::string& text, const std::string& caption)
 
 } // namespace
 
-struct TSerialPort::TReadIo {
+struct TSerialPort::TWriteIo {
     OVERLAPPED Overlapped{};
     TWinHandle Done = MakeEvent(true);
-    std::vector<uint8_t> Buffer;
 };
 
 TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
@@ -62,13 +71,13 @@ TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
     dcb_.XoffChar = 0x13;
     UpdateFlowControl();
 
-    readIo_ = std::make_unique<TReadIo>();
     window_ = THiddenWindow(kWindowClass, WindowProc, this);
 }
 
 TSerialPort::~TSerialPort()
 {
     *alive_ = false;
+    opener_.reset(); // cancels a pending open
     SetDataProcessor(nullptr);
     // Closed without events: the owner and the sinks may be half destroyed.
     if (active_) {
@@ -83,14 +92,16 @@ TSerialPort::~TSerialPort()
 
 LRESULT CALLBACK TSerialPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == kEventMessage || msg == kFailMessage) {
+    if (msg == kEventMessage || msg == kFailMessage || msg == kSerialOpenedMessage) {
         auto* self = WindowOwner<TSerialPort>(wnd);
         if (self) {
             try {
                 if (msg == kEventMessage)
                     self->HandleReaderEvent(wp);
-                else
+                else if (msg == kFailMessage)
                     self->HandleDeviceFailure(wp);
+                else
+                    self->HandleOpenDone(wp);
             } catch (...) {
                 HandleCurrentException();
             }
@@ -109,6 +120,7 @@ std::string TSerialPort::PortName() const
 
 void TSerialPort::SetActive(bool value)
 {
+    if (!value) CancelOpen();
     if (value == active_) return;
     if (value)
         OpenPort();
@@ -120,11 +132,16 @@ void TSerialPort::SetPortNumber(int value)
 {
     if (value < 1) throw Exception("Invalid port number " + std::to_string(value));
     if (value == portNumber_) return;
+    CancelOpen();
     const bool wasOpen = active_;
     if (wasOpen) ClosePort(crPortChange);
     portNumber_ = value;
     NotifyMedium(mekPortChanged);
-    if (wasOpen) OpenPort();
+    if (!wasOpen) return;
+    if (ReopenWaitMs == INFINITE)
+        OpenPort();
+    else
+        BeginOpen(ReopenWaitMs);
 }
 
 void TSerialPort::FailOpen(TWinHandle& port, DWORD error)
@@ -135,33 +152,94 @@ void TSerialPort::FailOpen(TWinHandle& port, DWORD error)
     throw Exception(message);
 }
 
+TPortOpenSettings TSerialPort::OpenSettings()
+{
+    UpdateFlowControl();
+    TPortOpenSettings settings;
+    settings.Path = "\\\\?\\" + PortName();
+    settings.InQueue = InputBufferSize;
+    settings.OutQueue = OutputBufferSize;
+    settings.Dcb = dcb_;
+    settings.Timeouts = timeouts_;
+    settings.Mask = EV_RXCHAR;
+    return settings;
+}
+
 void TSerialPort::OpenPort()
 {
-    const std::string path = "\\\\?\\" + PortName();
-    TWinHandle port(driver_.Open(path));
+    const TPortOpenSettings settings = OpenSettings();
+    TWinHandle port(driver_.Open(settings.Path));
     if (!port) FailOpen(port, GetLastError());
     if (!driver_.Setup(port.Get(), InputBufferSize, OutputBufferSize)) FailOpen(port, GetLastError());
-    UpdateFlowControl();
     if (!driver_.SetState(port.Get(), dcb_)) FailOpen(port, GetLastError());
     if (!driver_.SetTimeouts(port.Get(), timeouts_)) FailOpen(port, GetLastError());
     if (!driver_.SetMask(port.Get(), EV_RXCHAR)) FailOpen(port, GetLastError());
-    // No purge: what the driver already holds was sent by the device while
-    // the port was closed (virtual, Bluetooth and USB ports keep it), and it
-    // is received like everything that follows; the reader hands it over
-    // before its first wait.
+    StartReading(std::move(port));
+}
 
+// No purge: what the driver already holds was sent by the device while the
+// port was closed (virtual, Bluetooth and USB ports keep it), and it is
+// received like everything that follows; the reader reads it before its
+// first wait.
+void TSerialPort::StartReading(TWinHandle port)
+{
     const uint64_t generation = ++generation_;
-    auto reader = std::make_unique<TSerialReader>(driver_, port.Get(), window_.Handle(), kEventMessage,
-                                                  kFailMessage, static_cast<WPARAM>(generation));
+    auto queue = std::make_shared<TReceiveQueue>(ReceiveQueueCapacity);
+    auto reader = std::make_unique<TSerialReader>(
+        driver_, port.Get(), window_.Handle(), kEventMessage, kFailMessage, static_cast<WPARAM>(generation),
+        queue, TickCount, std::max<size_t>(kMinReadBuffer, InputBufferSize));
     DWORD error = 0;
     if (!window_.Handle()) FailOpen(port, ERROR_INVALID_WINDOW_HANDLE);
     if (!reader->Start(error)) FailOpen(port, error);
 
     port_ = std::move(port);
     reader_ = std::move(reader);
+    queue_ = std::move(queue);
     active_ = true;
     LogLine(dlSimple, "The port " + PortName() + " is opened succesfully");
     NotifyMedium(mekOpened);
+}
+
+TSerialPort::TOpenStart TSerialPort::BeginOpen(uint32_t waitMs)
+{
+    if (active_) return TOpenStart::Opened;
+    if (!opener_) {
+        openError_.clear();
+        opener_ = std::make_unique<TPortOpener>(driver_, OpenSettings(), window_.Handle(),
+                                                kSerialOpenedMessage, ++openerId_);
+    }
+    if (WaitForSingleObject(opener_->Done(), waitMs) != WAIT_OBJECT_0) return TOpenStart::Pending;
+    FinishOpen(true);
+    return TOpenStart::Opened;
+}
+
+void TSerialPort::CancelOpen()
+{
+    opener_.reset();
+}
+
+void TSerialPort::HandleOpenDone(WPARAM id)
+{
+    // The message of an open given up, or finished already by BeginOpen's wait.
+    if (!opener_ || id != openerId_ || !opener_->Finished()) return;
+    FinishOpen(false);
+    if (OnOpenDone) OnOpenDone(this);
+}
+
+// Takes the finished open's port and starts reading it; a failure is raised
+// (raise) or kept in OpenError().
+void TSerialPort::FinishOpen(bool raise)
+{
+    const std::unique_ptr<TPortOpener> opener = std::move(opener_);
+    DWORD error = 0;
+    TWinHandle port = opener->Take(error);
+    try {
+        if (!port) FailOpen(port, error);
+        StartReading(std::move(port));
+    } catch (const std::exception& e) {
+        if (raise) throw;
+        openError_ = ExceptionMessage(e);
+    }
 }
 
 void TSerialPort::ClosePort(TCloseReason reason)
@@ -172,7 +250,13 @@ void TSerialPort::ClosePort(TCloseReason reason)
     port_.Reset();
     active_ = false;
     closeReason_ = reason;
+    // What was received and not handed over goes with the port: the
+    // processor starts afresh at the next open.
+    const size_t dropped = queue_ ? queue_->Clear() : 0;
+    queue_.reset();
     if (reason != crDeviceFailure) LogLine(dlSimple, "The port is closed succesfully");
+    if (dropped > 0)
+        LogLine(dlDetail, std::to_string(dropped) + " received bytes dropped with the closed port");
     // The sinks hear of the close even when OnClose fails; its exception
     // goes on afterwards.
     std::exception_ptr failure;
@@ -220,16 +304,20 @@ TSerialPort::ReceiveHold::~ReceiveHold()
 void TSerialPort::HandleReaderEvent(WPARAM generation)
 {
     if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    // Pushes from now on bring a message of their own.
+    if (reader_) reader_->MessageTaken();
+    TellNotices();
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
     if (holdCount_ > 0) {
-        // Not acknowledged: the reader waits, the bytes stay queued.
+        // The bytes wait in the queue; the last hold to go brings them.
         heldEvent_ = true;
         heldGeneration_ = generation;
         return;
     }
     if (receiving_) {
-        // Only a reader started while the receive handling below is running
-        // (the port was closed and opened again inside ProcessData) can get
-        // here. Its event is handled once that handling is done.
+        // Inside the hand-over (a nested message loop of the processor):
+        // handled once that is done, so that nothing re-enters the
+        // processor and nothing overtakes the block it holds.
         deferred_ = true;
         deferredGeneration_ = generation;
         return;
@@ -239,10 +327,8 @@ void TSerialPort::HandleReaderEvent(WPARAM generation)
     try {
         for (;;) {
             deferred_ = false;
-            const uint64_t current = generation_;
-            ReceiveQueued(current);
+            DeliverQueued(generation_);
             if (!*alive) return;
-            if (active_ && current == generation_ && reader_) reader_->Acknowledge();
             if (!(deferred_ && active_ && deferredGeneration_ == static_cast<WPARAM>(generation_))) break;
         }
     } catch (...) {
@@ -252,76 +338,82 @@ void TSerialPort::HandleReaderEvent(WPARAM generation)
     receiving_ = false;
 }
 
-void TSerialPort::ReceiveQueued(uint64_t generation)
+void TSerialPort::TellNotices()
+{
+    if (!queue_) return;
+    const std::shared_ptr<TReceiveQueue> queue = queue_;
+    std::vector<std::string> lines;
+    if (const uint32_t errors = queue->TakeLineErrors()) lines.push_back(LineErrorLine(PortName(), errors));
+    if (queue->TakeFullNotice())
+        lines.push_back("Receive queue full (" + std::to_string(queue->Capacity() / 1024) +
+                        " KB): reading from " + PortName() + " waits until the program catches up");
+    for (const std::string& line : lines) {
+        LogLine(dlSimple, line);
+        if (OnNotice) OnNotice(this, line);
+    }
+}
+
+void TSerialPort::DeliverQueued(uint64_t generation)
 {
     const std::shared_ptr<bool> alive = alive_;
-    const size_t capacity = std::max<size_t>(kMinReadBuffer, InputBufferSize);
-    if (!readIo_) readIo_ = std::make_unique<TReadIo>(); // the last one was abandoned
-    if (!readIo_->Done) return;
-    std::vector<uint8_t>& buffer = readIo_->Buffer;
-    if (buffer.size() != capacity) buffer.resize(capacity);
-
-    for (int block = 0; block < kMaxBlocksPerEvent; ++block) {
+    const std::shared_ptr<TReceiveQueue> queue = queue_;
+    if (!queue) return;
+    for (int block = 0; block < kMaxBlocksPerMessage; ++block) {
         if (!active_ || generation != generation_) return;
-        DWORD errors = 0;
-        COMSTAT stat{};
-        // A failing port: the reader's next wait fails and closes it.
-        if (!driver_.ClearError(port_.Get(), &errors, &stat)) return;
-        if (errors) {
-            LogLine(dlDetail, "Communication Error " + std::to_string(static_cast<int>(errors)) + ":" +
-                                  std::to_string(static_cast<int>(stat.cbInQue)));
+        if (holdCount_ > 0) {
+            heldEvent_ = true;
+            heldGeneration_ = static_cast<WPARAM>(generation);
             return;
         }
-        if (stat.cbInQue == 0) return;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(stat.cbInQue, buffer.size()));
-        DWORD got = 0;
-        const TReadResult result = ReadQueued(want, got);
-        if (result == TReadResult::Stuck) {
-            // The port no longer completes reads of bytes it holds: treat it
-            // as a failed device.
-            ClosePort(crDeviceFailure);
-            return;
-        }
-        if (result == TReadResult::Failed || got == 0) return;
-
+        std::optional<TReceivedBlock> received = queue->Pop();
+        if (!received) return;
+        if (reader_) reader_->RoomFreed();
+        struct Handing {
+            TSerialPort& port;
+            const std::shared_ptr<bool>& alive;
+            Handing(TSerialPort& p, const std::shared_ptr<bool>& a, uint32_t tick) : port(p), alive(a)
+            {
+                port.handing_ = true;
+                port.handingTick_ = tick;
+            }
+            ~Handing()
+            {
+                if (*alive) port.handing_ = false;
+            }
+        } handing(*this, alive, received->ArrivalTick);
         try {
             bool handled = false;
-            if (dataProcessor_) dataProcessor_->ProcessData(buffer.data(), static_cast<int>(got), handled);
+            if (dataProcessor_)
+                dataProcessor_->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
+                                            handled);
             if (!*alive) return;
             if (OnAfterReceive) OnAfterReceive(this);
             if (!*alive) return;
         } catch (const std::exception& e) {
             if (!*alive) return;
             ReportReceiveFailure(ExceptionMessage(e));
-            return;
         } catch (...) {
             if (!*alive) return;
             ReportReceiveFailure("Unknown exception");
-            return;
         }
     }
+    // More may wait: it comes back through the message loop.
+    if (active_ && generation == generation_ && queue->Size() > 0)
+        PostMessageA(window_.Handle(), kEventMessage, static_cast<WPARAM>(generation), 0);
 }
 
-TSerialPort::TReadResult TSerialPort::ReadQueued(DWORD count, DWORD& got)
+bool TSerialPort::ReceivedTick(uint32_t& tick) const
 {
-    got = 0;
-    TReadIo& io = *readIo_;
-    io.Overlapped = OVERLAPPED{};
-    io.Overlapped.hEvent = io.Done.Get();
-    ResetEvent(io.Done.Get());
-    if (!driver_.Read(port_.Get(), io.Buffer.data(), count, &io.Overlapped)) {
-        if (GetLastError() != ERROR_IO_PENDING) return TReadResult::Failed;
-        // The bytes are already queued, so the read finishes at once unless
-        // the device is failing.
-        if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
-            driver_.Cancel(port_.Get());
-            if (WaitForSingleObject(io.Done.Get(), kIoWaitMs) != WAIT_OBJECT_0) {
-                readIo_.release(); // still the driver's: abandoned, never freed
-                return TReadResult::Stuck;
-            }
-        }
-    }
-    return driver_.Result(port_.Get(), &io.Overlapped, &got) ? TReadResult::Done : TReadResult::Failed;
+    if (!handing_) return false;
+    tick = handingTick_;
+    return true;
+}
+
+uint32_t TSerialPort::ReceivedAgeMs() const
+{
+    if (!handing_) return 0;
+    const uint32_t now = TickCount ? TickCount() : static_cast<uint32_t>(GetTickCount());
+    return now - handingTick_;
 }
 
 void TSerialPort::ReportReceiveFailure(const std::string& message)
@@ -457,7 +549,7 @@ bool TSerialPort::ConfigDialog()
 TComConfigRecord TSerialPort::ConfigRecord() const
 {
     TComConfigRecord record;
-    record.PortNumber = static_cast<uint8_t>(portNumber_ & 0xFF);
+    SetComConfigPortNumber(record, portNumber_);
     DCB dcb = dcb_;
     dcb.DCBlength = sizeof(DCB);
     std::memcpy(record.Dcb.data(), &dcb, sizeof dcb);
@@ -472,7 +564,8 @@ void TSerialPort::ApplyConfigRecord(const TComConfigRecord& record)
     ApplyLineSettings(dcb);
     std::memcpy(&timeouts_, record.Timeouts.data(), sizeof timeouts_);
     ApplyState();
-    if (record.PortNumber != 0) SetPortNumber(record.PortNumber);
+    const int port = ComConfigPortNumber(record);
+    if (port != 0) SetPortNumber(port);
 }
 
 void TSerialPort::SaveToRegistry(HKEY root, const std::string& key, const std::string& valueName)
@@ -480,8 +573,16 @@ void TSerialPort::SaveToRegistry(HKEY root, const std::string& key, const std::s
     TRegistry reg(root);
     try {
         if (!reg.OpenKey(key, true)) throw Exception(kSaveError);
-        const auto bytes = EncodeComConfig(ConfigRecord());
+        const TComConfigRecord record = ConfigRecord();
+        const auto bytes = EncodeComConfig(record);
         reg.WriteBinaryData(valueName, bytes.data(), static_cast<int>(bytes.size()));
+        // A port above 255 is stored whole beside the record; otherwise an
+        // older whole number must not linger.
+        const std::string large = LargePortValueName(valueName);
+        if (record.LargePortNumber != 0)
+            reg.WriteInteger(large, static_cast<int32_t>(record.LargePortNumber));
+        else if (reg.ValueExists(large))
+            reg.DeleteValue(large);
         reg.CloseKey();
     } catch (...) {
         LogLine(dlSimple, FatalLine(static_cast<DWORD>(reg.LastError()), kFatalSave, kSaveError));
@@ -501,6 +602,10 @@ void TSerialPort::LoadFromRegistry(HKEY root, const std::string& key, const std:
                 uint8_t bytes[kComConfigSize];
                 const int got = reg.ReadBinaryData(valueName, bytes, sizeof bytes);
                 record = DecodeComConfig(bytes, static_cast<size_t>(got));
+                const std::string large = LargePortValueName(valueName);
+                // Anything but a number there is not ours: the record's byte holds.
+                if (record && reg.GetDataType(large) == REG_DWORD)
+                    record->LargePortNumber = static_cast<uint32_t>(reg.ReadInteger(large));
             }
             reg.CloseKey();
         } catch (...) {
@@ -551,7 +656,7 @@ void TSerialPort::LogLine(TDetailLevel level, const std::string& text)
 int TSerialPort::WriteData(const void* data, int count)
 {
     if (!active_ || !data || count <= 0) return 0;
-    auto io = std::make_unique<TReadIo>(); // an OVERLAPPED with its event
+    auto io = std::make_unique<TWriteIo>();
     if (!io->Done) return 0;
     io->Overlapped.hEvent = io->Done.Get();
     if (!driver_.Write(port_.Get(), data, static_cast<DWORD>(count), &io->Overlapped)) {

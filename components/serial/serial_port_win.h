@@ -6,10 +6,12 @@
 // (mekPortChanged).
 //
 // Threading: see serial_reader_win.h. In short, a reader thread per open
-// port waits for character-received events and hands each to this
-// component's hidden message-only window, waiting until the main thread has
-// read the queued bytes and the processor has returned. Everything in this
-// class runs on the main thread; there are no locks.
+// port reads what the driver receives into the program's own receive queue
+// (1 MB) and tells this component's hidden message-only window; the main
+// thread hands the queued blocks, in order, to the data processor whenever
+// no ReceiveHold stands and it is not already inside the hand-over.
+// Everything in this class runs on the main thread; the queue is the only
+// state shared with the reader.
 //
 // Order of effects
 //   SetActive(true):   port opened, settings applied, reader started; log
@@ -42,10 +44,15 @@
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/serial/comm_driver_win.h"
+#include "components/serial/port_opener_win.h"
+#include "components/serial/receive_queue.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_handles_win.h"
 
 class TSerialReader;
+
+// A line for the program's log: a line error, a full receive queue.
+using TSerialNoticeEvent = std::function<void(TObject* sender, const std::string& text)>;
 
 enum TParity : uint8_t {
     paNone = NOPARITY,
@@ -83,6 +90,30 @@ public:
     // + system text on failure, the port staying closed); false closes it;
     // the current value does nothing.
     void SetActive(bool value);
+
+    // Opening off the main thread (port_opener_win.h). Begins opening the
+    // port and waits at most waitMs for it: Opened when the port opened in
+    // that time (as SetActive(true), mekOpened raised), the open error
+    // raised as by SetActive(true) when it failed in that time, Pending
+    // otherwise: the open goes on, and OnOpenDone follows on the main thread
+    // (Active() then tells how it went, OpenError() why not). Already open:
+    // Opened. Already opening: Pending, nothing new begins.
+    enum class TOpenStart : uint8_t { Opened, Pending };
+    TOpenStart BeginOpen(uint32_t waitMs);
+    // An open has begun and not finished.
+    bool Opening() const { return opener_ != nullptr; }
+    // How SetPortNumber opens the new port of an open one: INFINITE (the
+    // default) opens it on the calling thread; any other value through
+    // BeginOpen with that wait, so a slow new port ends Pending and is told
+    // through OnOpenDone.
+    uint32_t ReopenWaitMs = INFINITE;
+    // Gives a pending open up: the port is closed again as soon as its
+    // driver lets go, OnOpenDone is not raised. SetActive(false), a port
+    // number change and the component's destruction do it too.
+    void CancelOpen();
+    // After a pending open failed: the open error's message.
+    const std::string& OpenError() const { return openError_; }
+    TNotifyEvent OnOpenDone;
 
     // Why the port was last closed: asked to (SetActive(false)), for a port
     // number change, or because the device failed. Read it in OnClose.
@@ -137,13 +168,28 @@ public:
     // --- events (main thread) ---------------------------------------------
     TNotifyEvent OnClose;        // after an open port has been closed
     TNotifyEvent OnAfterReceive; // after each block went to ProcessData
+    // Told once each: "Line error on COM3: parity" for the first line error
+    // of a burst, and the line for a receive queue that filled up (reading
+    // stops until the program takes bytes out).
+    TSerialNoticeEvent OnNotice;
+    // The clock of the arrival ticks (GetTickCount when empty); called on
+    // the reader thread. Set before opening.
+    std::function<uint32_t()> TickCount;
+    // The bound of the program's receive queue, from the next open on.
+    size_t ReceiveQueueCapacity = TReceiveQueue::kDefaultCapacity;
+    // Bytes received and not yet handed over.
+    size_t ReceiveQueued() const { return queue_ ? queue_->Size() : 0; }
+
+    // While a block is handed to the processor: when it arrived.
+    bool ReceivedTick(uint32_t& tick) const override;
+    uint32_t ReceivedAgeMs() const override;
     // The box for exceptions that leave ProcessData; by default a
     // task-modal MessageBoxA. Tests install a recorder.
     TSerialErrorBox ErrorBox;
 
     // While a hold exists, received data is not handed over: it waits, in
-    // order, in the driver (and the reader waits for the main thread), and
-    // goes to the processor once the last hold has gone. The program holds
+    // order, in the receive queue (the reader goes on reading), and goes to
+    // the processor once the last hold has gone. The program holds
     // the data while it types a packet, so that nothing received starts a
     // packet inside a message box that the typing shows.
     class ReceiveHold {
@@ -163,11 +209,14 @@ public:
     // The system's port settings dialog on the line settings; true (and the
     // chosen settings kept) on OK, false and nothing changed otherwise.
     bool ConfigDialog();
-    // Writes the 49-byte record; raises Exception "Error on save config
-    // information from registry" on any failure.
+    // Writes the 49-byte record, and a port number above 255 whole as the
+    // REG_DWORD value valueName + "Port" beside it (removed for lower
+    // ports); raises Exception "Error on save config information from
+    // registry" on any failure.
     void SaveToRegistry(HKEY root, const std::string& key, const std::string& valueName);
     // Reads the record when it exists and is 49 bytes long (other sizes are
-    // ignored); raises Exception "Error on load config information from
+    // ignored), the port number from the value beside it when that agrees
+    // with the record's low 8 bits; raises Exception "Error on load config information from
     // registry" on any other failure.
     void LoadFromRegistry(HKEY root, const std::string& key, const std::string& valueName);
     // The record as SaveToRegistry writes it / taking one as LoadFromRegistry
@@ -187,6 +236,10 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     void OpenPort();
+    TPortOpenSettings OpenSettings();
+    void StartReading(TWinHandle port);
+    void FinishOpen(bool raise);
+    void HandleOpenDone(WPARAM id);
     void ClosePort(TCloseReason reason);
     [[noreturn]] void FailOpen(TWinHandle& port, DWORD error);
     void ApplyState();
@@ -194,9 +247,8 @@ private:
     void UpdateFlowControl();
     void HandleReaderEvent(WPARAM generation);
     void HandleDeviceFailure(WPARAM generation);
-    void ReceiveQueued(uint64_t generation);
-    enum class TReadResult { Done, Failed, Stuck };
-    TReadResult ReadQueued(DWORD count, DWORD& got);
+    void DeliverQueued(uint64_t generation);
+    void TellNotices();
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
 
@@ -213,6 +265,9 @@ private:
 
     TWinHandle port_;
     std::unique_ptr<TSerialReader> reader_;
+    std::unique_ptr<TPortOpener> opener_; // a pending open
+    WPARAM openerId_ = 0;
+    std::string openError_;
     uint64_t generation_ = 0; // changes at every open and close
     bool receiving_ = false;  // inside the receive handling
     int holdCount_ = 0;       // ReceiveHold objects alive
@@ -220,9 +275,10 @@ private:
     WPARAM heldGeneration_ = 0;
     bool deferred_ = false; // an event of a newer reader arrived meanwhile
     WPARAM deferredGeneration_ = 0;
-    // The receive buffer with its OVERLAPPED: heap-held, so a read the
-    // driver never finishes can be abandoned to it without dangling.
-    struct TReadIo;
-    std::unique_ptr<TReadIo> readIo_;
+    std::shared_ptr<TReceiveQueue> queue_; // the open port's
+    bool handing_ = false;                 // a queued block is with the processor
+    uint32_t handingTick_ = 0;             // its arrival tick
+    // An OVERLAPPED with its event, for writes.
+    struct TWriteIo;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

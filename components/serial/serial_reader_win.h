@@ -1,38 +1,52 @@
 #pragma once
-// The event thread of an open serial port.
+// The reader thread of an open serial port.
 //
 // Threading design
 // ----------------
 // One reader thread per open port, alive from open to close. It owns the
-// port's only WaitCommEvent: overlapped, issued and completed on this one
-// long-lived thread (overlapped I/O belongs to the thread that issued it).
-// When an event arrives it posts EventMessage to the component's hidden
-// window on the main thread and then waits until the main thread calls
-// Acknowledge() -- one event in flight at a time, so a slow main thread
-// holds the data back in the driver (back-pressure) and received data can
-// never overtake itself or re-enter the receive handling.
+// port's only WaitCommEvent and every read: overlapped, issued and completed
+// on this one long-lived thread (overlapped I/O belongs to the thread that
+// issued it). It reads what the driver holds as soon as it is told of it and
+// pushes it, with its arrival tick, into the program's receive queue
+// (receive_queue.h); the main thread hands the queued bytes to the data
+// processor when it may. So the driver's small queue is emptied also while
+// the main thread types a packet or shows a box, and a device that ignores
+// flow control loses nothing.
 //
-// Before its first wait the thread hands over one event of its own, so that
-// the main thread asks the driver how many bytes it holds already
-// (ClearCommError, cbInQue) and reads them: a driver signals EV_RXCHAR only
-// for bytes that arrive after SetCommMask, so a code the device sent while
-// the port was closed (or while it was being opened) would otherwise wait in
-// the driver until the next byte came, and be typed with the next scan.
+// After pushing, the thread posts EventMessage to the component's hidden
+// window, at most one at a time: the main thread calls MessageTaken() when
+// it handles the message, before it looks at the queue, so bytes pushed
+// after that look bring a message of their own.
 //
-// When the wait fails while nobody asked the thread to stop (the device was
-// removed), it posts FailMessage with the Win32 error code and waits to be
-// stopped. It never touches the component: it knows only the port handle,
-// the target window and its own events.
+// The queue is bounded. When it is full the thread stops reading (the
+// driver's flow control, where there is one, then holds the device back),
+// notes it once in the queue for the log, and waits until the main thread
+// has taken bytes out (RoomFreed) or it is stopped.
 //
-// Stop() (main thread) signals the stop event. The reader wakes from either
-// of its waits (port event or acknowledgement), ends its pending
-// WaitCommEvent with SetCommMask(port, 0) -- the documented way, and the
-// one Wine honours (CancelIo does not end a pending WaitCommEvent there) --
-// and returns. Stop() waits for that with a bound; the reader's waits all
-// include the stop event, so closing never deadlocks with a reader that is
-// waiting for the main thread. Messages posted for a generation that has
-// since been closed are recognised by their generation number and dropped
-// by the component.
+// Line errors (ClearCommError) never stop the reading: what the driver holds
+// after them is read as usual. The first error of a burst -- errors with no
+// clean read in between -- is noted in the queue for the log; the rest of
+// the burst is not.
+//
+// Before its first wait the thread reads what the driver holds already: a
+// driver signals EV_RXCHAR only for bytes that arrive after SetCommMask, so
+// a code the device sent while the port was closed (or while it was being
+// opened) would otherwise wait in the driver until the next byte came.
+//
+// When the wait or a read fails while nobody asked the thread to stop (the
+// device was removed), it posts FailMessage with the Win32 error code and
+// waits to be stopped. A read that does not complete even when cancelled is
+// abandoned to the driver with its buffer (the context is then never
+// freed) and reported as a failure too. The thread never touches the
+// component: it knows only the port handle, the target window, the queue
+// and its own events.
+//
+// Stop() (main thread) signals the stop event. The reader wakes from any of
+// its waits, ends its pending WaitCommEvent with SetCommMask(port, 0) -- the
+// documented way, and the one Wine honours (CancelIo does not end a pending
+// WaitCommEvent there) -- and returns. Stop() waits for that with a bound.
+// Messages posted for a generation that has since been closed are
+// recognised by their generation number and dropped by the component.
 //
 // The state the thread uses lives in a reference-counted context shared by
 // the thread and this object, so it outlives whichever of the two ends
@@ -41,27 +55,34 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "components/serial/comm_driver_win.h"
+#include "components/serial/receive_queue.h"
 #include "components/serial/serial_handles_win.h"
+
+// Milliseconds, wrapping (GetTickCount); called on the reader thread.
+using TTickSource = std::function<uint32_t()>;
 
 class TSerialReader {
 public:
-    // generation travels in WPARAM of both messages; LPARAM carries the event
-    // mask (EventMessage) or the Win32 error code (FailMessage).
-    // The driver's calls go through driver, which must outlive the thread
-    // (the system's driver, or a test's that the test keeps alive).
+    // generation travels in WPARAM of both messages; LPARAM of FailMessage
+    // carries the Win32 error code. The driver's calls go through driver,
+    // which must outlive the thread (the system's driver, or a test's that
+    // the test keeps alive). readSize: the most bytes one read asks for.
     TSerialReader(TCommDriver& driver, HANDLE port, HWND target, UINT eventMessage, UINT failMessage,
-                  WPARAM generation);
+                  WPARAM generation, std::shared_ptr<TReceiveQueue> queue, TTickSource tick, size_t readSize);
     ~TSerialReader();
     TSerialReader(const TSerialReader&) = delete;
     TSerialReader& operator=(const TSerialReader&) = delete;
 
     // Starts the thread; false with the Win32 error code when it cannot.
     bool Start(DWORD& error);
-    // The main thread has dealt with the last event: wait for the next one.
-    void Acknowledge();
+    // The main thread handles the posted message: the next push posts again.
+    void MessageTaken();
+    // The main thread took bytes out of the queue.
+    void RoomFreed();
     // Tells the thread to stop and waits (bounded) until it has ended.
     void Stop();
 

@@ -37,6 +37,7 @@ protected:
     void ConfigureLikeMainWindow(const std::string& marker)
     {
         ConfigureMarkerAndTimeout(dp, marker);
+        medium.Now = [] { return static_cast<uint32_t>(manual_clock::Now()); };
         dp.AttachMedium(&medium);
         medium.Open();
     }
@@ -96,6 +97,50 @@ TEST_F(DetectorTest, EveryBlockRestartsTheTimeout)
     EXPECT_EQ(Take(), Events{});
     manual_clock::Advance(1);
     EXPECT_EQ(Take(), Events{"packet 1 4142"});
+}
+
+// Blocks that waited in the medium's queue (a box was open): the silence is
+// counted from when each arrived, not from when it is handed over.
+TEST_F(DetectorTest, SilenceCountsFromTheArrivalOfBlocksThatWaited)
+{
+    ConfigureLikeMainWindow(kCrLf);
+    manual_clock::Advance(100000);
+    const auto arrivedAgo = [](uint32_t ms) { return static_cast<uint32_t>(manual_clock::Now()) - ms; };
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, uint32_t>> blocks; // bytes, how long ago they arrived
+        uint64_t wait;                                        // after the hand-over
+        Events before;                                        // before the wait ends
+        Events after;
+    } cases[] = {
+        {"one block that waited 3 s is due 2 s after", {{"41", 3000}}, 2000, {}, {"packet 1 41"}},
+        {"a block that waited longer than the timeout is due at once",
+         {{"41", 7000}},
+         1,
+         {},
+         {"packet 1 41"}},
+        {"a silence of the timeout between two blocks cuts before the second",
+         {{"41", 9000}, {"42", 3000}},
+         2000,
+         {"packet 1 41"},
+         {"packet 1 42"}},
+        {"a shorter gap keeps them one packet", {{"41", 6000}, {"42", 3000}}, 2000, {}, {"packet 1 4142"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [bytes, ago] : c.blocks) {
+            medium.Arrival = arrivedAgo(ago);
+            Feed(bytes);
+        }
+        medium.Arrival.reset();
+        EXPECT_EQ(Take(), c.before);
+        manual_clock::Advance(c.wait - 1);
+        EXPECT_EQ(Take(), Events{});
+        manual_clock::Advance(1);
+        EXPECT_EQ(Take(), c.after);
+        manual_clock::Advance(60000);
+        EXPECT_EQ(Take(), Events{});
+    }
 }
 
 TEST_F(DetectorTest, EmptyMarkerLeavesEveryPacketToTheTimeout)

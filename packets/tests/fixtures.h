@@ -2,7 +2,9 @@
 // Test doubles for the packet detection tests: the medium, the recording log
 // and receiver are shared with the other tests, in tools/testsupport.
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "tools/testsupport/fake_medium.h"

@@ -1,8 +1,12 @@
 #pragma once
 // A medium whose open, close and port-change notices the test sends by
-// hand; it records what is written to it, or fails the writes.
+// hand; it records what is written to it, or fails the writes, and tells the
+// arrival tick of the block being handed over when the test sets one.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "components/core/data_medium.h"
@@ -25,6 +29,18 @@ public:
         return count;
     }
 
+    // As a medium with a receive queue tells it; none by default. The age is
+    // counted on Now (the test's clock).
+    bool ReceivedTick(uint32_t& tick) const override
+    {
+        if (!Arrival) return false;
+        tick = *Arrival;
+        return true;
+    }
+    uint32_t ReceivedAgeMs() const override { return Arrival ? Now() - *Arrival : 0; }
+
     std::string Written;
     bool FailWrites = false;
+    std::optional<uint32_t> Arrival;
+    std::function<uint32_t()> Now = [] { return 0u; };
 };

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -33,6 +34,22 @@ public:
         else
             eventLatched_ = true; // the next WaitEvent completes at once
     }
+    // Bytes the device sent with a line error (CE_* bits): the next
+    // ClearError reports errors once, with the bytes queued behind it.
+    void ArriveWithError(const std::string& bytes, DWORD errors)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            errors_ |= errors;
+        }
+        Arrive(bytes);
+    }
+    // From now on every read fails with error (0: reads work again).
+    void FailReads(DWORD error)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readError_ = error;
+    }
     // Bytes queued and not read.
     size_t Queued()
     {
@@ -40,12 +57,48 @@ public:
         return queue_.size();
     }
 
-    HANDLE Open(const std::string&) override
+    // While held, every Open waits (as for a Bluetooth port whose device is
+    // out of range) until released.
+    void HoldOpens(bool hold)
+    {
+        if (hold)
+            ResetEvent(openGate_);
+        else
+            SetEvent(openGate_);
+    }
+    // From now on every Open fails with error (0: opens work again).
+    void FailOpens(DWORD error)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        openError_ = error;
+    }
+    // The handle of the last Open, and how many opens began.
+    HANDLE LastPort()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return port_;
+    }
+    int OpensBegun() const { return opensBegun_; }
+    int OpensDone() const { return opensDone_; }
+
+    TFakeCommDriver() = default;
+    ~TFakeCommDriver() { CloseHandle(openGate_); }
+    TFakeCommDriver(const TFakeCommDriver&) = delete;
+    TFakeCommDriver& operator=(const TFakeCommDriver&) = delete;
+
+    HANDLE Open(const std::string&) override
+    {
+        ++opensBegun_;
+        WaitForSingleObject(openGate_, INFINITE);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (openError_) {
+            SetLastError(openError_);
+            return INVALID_HANDLE_VALUE;
+        }
         // The component closes the handle; a new open gets a new one with a
         // clean event state.
         port_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        ++opensDone_;
         mask_ = 0;
         eventLatched_ = false;
         wait_ = nullptr;
@@ -82,7 +135,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (port != port_) return Fail(ERROR_INVALID_HANDLE);
-        if (errors) *errors = 0;
+        if (errors) *errors = errors_;
+        errors_ = 0;
         if (stat) {
             *stat = COMSTAT{};
             stat->cbInQue = static_cast<DWORD>(queue_.size());
@@ -93,6 +147,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        if (readError_) return Fail(readError_);
         const size_t n = std::min<size_t>(count, queue_.size());
         std::memcpy(buffer, queue_.data(), n);
         queue_.erase(0, n);
@@ -142,4 +197,10 @@ private:
     OVERLAPPED* wait_ = nullptr; // the pending WaitEvent
     DWORD* waitMask_ = nullptr;
     std::string queue_;
+    HANDLE openGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    std::atomic<int> opensBegun_{0};
+    std::atomic<int> opensDone_{0};
+    DWORD openError_ = 0;
+    DWORD errors_ = 0;    // reported by the next ClearError
+    DWORD readError_ = 0; // every read fails with it
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,53 @@ TEST_F(PortBoxSwitchTest, UserChoiceInTheWindowAndAFailedReopen)
     EXPECT_EQ(box.Handle(), nullptr); // went with its parent
     port.SetPortNumber(2);            // the box still follows the port
     EXPECT_EQ(box.ItemIndex(), 1);
+}
+
+// Ports come and go after start: the box follows when told (device
+// notices), when its list drops down, and when its port opens.
+TEST(PortBox, FollowsThePortsThatComeAndGo)
+{
+    FakeSource source{{"COM2"}};
+    TSerialPort port; // COM1, as loaded from the settings: its device is not plugged in
+    TPortBox box(nullptr, source.Source());
+    box.SetSerialPort(&port);
+    HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    box.SetParentWindow(parent, 8, 8, 120, 200, 101);
+    EXPECT_EQ(box.ItemIndex(), -1);
+    const auto dropDown = [&] {
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(101, CBN_DROPDOWN),
+                     reinterpret_cast<LPARAM>(box.Handle()));
+    };
+
+    const struct {
+        const char* what;
+        Names system;
+        std::function<void()> tell;
+        Names items;
+        int index;
+    } cases[] = {
+        {"the saved port arrives", {"COM2", "COM1"}, [&] { box.Refresh(); }, {"COM1", "COM2"}, 0},
+        {"another port arrives, seen as the list drops down",
+         {"COM1", "COM2", "COM12"},
+         dropDown,
+         {"COM1", "COM2", "COM12"},
+         0},
+        {"a port leaves", {"COM1", "COM12"}, [&] { box.Refresh(); }, {"COM1", "COM12"}, 0},
+        {"the saved port leaves", {"COM12"}, dropDown, {"COM12"}, -1},
+        {"all leave", {}, [&] { box.Refresh(); }, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        source.names = c.system;
+        c.tell();
+        EXPECT_EQ(box.Items(), c.items);
+        EXPECT_EQ(box.ItemIndex(), c.index);
+        EXPECT_EQ(ComboItems(box.Handle()), c.items);
+        EXPECT_EQ(SendMessageA(box.Handle(), CB_GETCURSEL, 0, 0), c.index);
+    }
+    DestroyWindow(parent);
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_F(SerialPortTest, MegabyteArrivesCompleteAndInOrder)
     EXPECT_GT(processor.Calls, 1);
 }
 
-TEST_F(SerialPortTest, DataWaitsInTheDriverWhileTheMainThreadIsBusy)
+TEST_F(SerialPortTest, DataWaitsInTheReceiveQueueWhileTheMainThreadIsBusy)
 {
     // The main thread handles no messages for a while as the device sends
     // far more than the driver queue holds: nothing is lost or reordered.
@@ -269,16 +269,17 @@ TEST_F(SerialPortTest, ExceptionInProcessDataIsShownAndReceivingGoesOn)
     EXPECT_EQ(processor.Received, "!firstsecond");
 }
 
-TEST_F(SerialPortTest, CloseWhileTheReaderWaitsForTheMainThread)
+TEST_F(SerialPortTest, CloseWithBytesReadAndNotHandedOver)
 {
     port.SetActive(true);
     ASSERT_TRUE(device.Send("pending"));
     ASSERT_TRUE(device.Drain());
-    // The reader has handed its event over and waits for the main thread.
+    // The reader has read the bytes into its queue and told the main thread.
     ASSERT_TRUE(WaitForQueued(port.MessageWindow(), kSerialEventMessage, kSerialEventMessage, kBound));
     journal.clear();
     port.SetActive(false); // must not wait for the main thread: we are it
-    EXPECT_EQ(journal, (TJournal{kClosed, "OnClose", "mekClosed"}));
+    EXPECT_EQ(journal, (TJournal{kClosed, "log 1: Comm: 7 received bytes dropped with the closed port",
+                                 "OnClose", "mekClosed"}));
     DispatchQueued(); // the event posted before the close is dropped
     EXPECT_EQ(processor.Calls, 0);
 }

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "components/serial/tests/com_config_sizes.h"
+#include "components/serial/receive_queue.h"
 #include "components/serial/serial_config_record.h"
+#include "components/serial/serial_line_errors.h"
 #include "components/serial/serial_port_names.h"
 
 namespace {
@@ -79,6 +83,117 @@ TEST(ComConfigRecord, OtherSizesAreNotARecord)
     std::vector<uint8_t> bytes(60, 1);
     for (size_t size : kComConfigOtherSizes) EXPECT_FALSE(DecodeComConfig(bytes.data(), size)) << size;
     EXPECT_FALSE(DecodeComConfig(nullptr, 49));
+}
+
+TEST(LineErrorLine, NamesEachErrorOfTheDriver)
+{
+    const struct {
+        uint32_t errors;
+        const char* text;
+    } cases[] = {
+        {0x0004, "Line error on COM3: parity"},
+        {0x0008, "Line error on COM3: framing"},
+        {0x0010, "Line error on COM3: break"},
+        {0x0002, "Line error on COM3: overrun"},
+        {0x0001, "Line error on COM3: input queue overflow"},
+        {0x000C, "Line error on COM3: parity, framing"},
+        {0x0104, "Line error on COM3: parity, 0x0100"},
+        {0x8000, "Line error on COM3: 0x8000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LineErrorLine("COM3", c.errors), c.text) << c.errors;
+    EXPECT_EQ(LineErrorText(0), "");
+}
+
+std::vector<uint8_t> Seq(size_t n, uint8_t start)
+{
+    std::vector<uint8_t> v(n);
+    std::iota(v.begin(), v.end(), start);
+    return v;
+}
+
+TEST(ReceiveQueue, BlocksComeOutWholeInOrderWithTheirArrivalTicks)
+{
+    TReceiveQueue queue(10);
+    const auto a = Seq(4, 1), b = Seq(6, 50);
+    EXPECT_TRUE(queue.Push(a.data(), a.size(), 111));
+    EXPECT_TRUE(queue.Push(b.data(), 0, 112)); // nothing: no block
+    EXPECT_TRUE(queue.Push(b.data(), b.size(), 113));
+    EXPECT_EQ(queue.Size(), 10u);
+    EXPECT_EQ(queue.Room(), 0u);
+    // Full: a further block is refused whole, nothing of it is kept.
+    EXPECT_FALSE(queue.Push(a.data(), 1, 114));
+    EXPECT_EQ(queue.Size(), 10u);
+
+    auto first = queue.Pop();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Bytes, a);
+    EXPECT_EQ(first->ArrivalTick, 111u);
+    EXPECT_EQ(queue.Room(), 4u);
+    auto second = queue.Pop();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Bytes, b);
+    EXPECT_EQ(second->ArrivalTick, 113u);
+    EXPECT_FALSE(queue.Pop());
+    EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST(ReceiveQueue, NoticesAreTakenOnce)
+{
+    TReceiveQueue queue(4);
+    queue.NoteLineErrors(0x4);
+    queue.NoteLineErrors(0x8);
+    EXPECT_EQ(queue.TakeLineErrors(), 0xCu);
+    EXPECT_EQ(queue.TakeLineErrors(), 0u);
+
+    EXPECT_FALSE(queue.TakeFullNotice());
+    EXPECT_TRUE(queue.NoteFull());
+    EXPECT_FALSE(queue.NoteFull()); // told once
+    EXPECT_TRUE(queue.TakeFullNotice());
+    EXPECT_FALSE(queue.TakeFullNotice());
+
+    const auto bytes = Seq(3, 0);
+    queue.Push(bytes.data(), bytes.size(), 1);
+    EXPECT_EQ(queue.Clear(), 3u);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_FALSE(queue.Pop());
+}
+
+TEST(ReceiveQueue, AReaderAndATakerOnTwoThreadsLoseAndReorderNothing)
+{
+    TReceiveQueue queue(1000);
+    constexpr size_t kTotal = 200000;
+    std::thread reader([&] {
+        size_t sent = 0;
+        uint32_t tick = 0;
+        while (sent < kTotal) {
+            const size_t n = std::min<size_t>({1 + sent % 97, kTotal - sent, queue.Room()});
+            if (n == 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::vector<uint8_t> block(n);
+            for (size_t i = 0; i < n; ++i) block[i] = static_cast<uint8_t>((sent + i) % 251);
+            ASSERT_TRUE(queue.Push(block.data(), n, ++tick));
+            sent += n;
+        }
+    });
+    size_t got = 0;
+    uint32_t lastTick = 0;
+    bool inOrder = true;
+    while (got < kTotal) {
+        auto block = queue.Pop();
+        if (!block) {
+            std::this_thread::yield();
+            continue;
+        }
+        inOrder = inOrder && block->ArrivalTick == lastTick + 1;
+        lastTick = block->ArrivalTick;
+        for (uint8_t byte : block->Bytes) inOrder = inOrder && byte == (got++ % 251);
+        EXPECT_LE(queue.Size(), queue.Capacity());
+    }
+    reader.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(got, kTotal);
 }
 
 } // namespace

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "components/core/hidden_window_win.h"
+#include "components/core/sysutils.h"
+#include "components/serial/receive_queue.h"
 #include "components/serial/serial_port_win.h"
 #include "fake_comm_driver_win.h"
 #include "tools/testsupport/message_pump_win.h"
@@ -65,6 +71,255 @@ TEST_F(SerialQueuedBytesTest, NothingQueuedAtOpenHandsOverNothing)
     driver.Arrive("7\r\n");
     ASSERT_TRUE(ReceivedAll("7\r\n")) << "received: " << processor.Received;
     EXPECT_EQ(processor.Blocks.size(), 1u);
+}
+
+// --- the program's receive queue and line errors ------------------------------
+
+std::string Pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+class SerialReceiveQueueTest : public SerialQueuedBytesTest {
+protected:
+    void SetUp() override
+    {
+        SerialQueuedBytesTest::SetUp();
+        port.TickCount = [this] { return tick.load(); };
+        port.OnNotice = [this](TObject*, const std::string& text) { notices.push_back(text); };
+    }
+    std::atomic<uint32_t> tick{100000};
+    std::vector<std::string> notices;
+};
+
+TEST_F(SerialReceiveQueueTest, BytesQueuedBehindALineErrorAreReadAndTheErrorToldOncePerBurst)
+{
+    port.SetActive(true);
+    // One transfer of a USB adapter: a short scan with a parity error.
+    driver.ArriveWithError("123\r\n", CE_RXPARITY);
+    ASSERT_TRUE(ReceivedAll("123\r\n")) << "received: " << processor.Received;
+    EXPECT_EQ(driver.Queued(), 0u);
+    // More errors before any clean read: the same burst, not told again.
+    driver.ArriveWithError("4", CE_FRAME);
+    ASSERT_TRUE(ReceivedAll("123\r\n4"));
+    driver.ArriveWithError("5", CE_RXPARITY | CE_BREAK);
+    ASSERT_TRUE(ReceivedAll("123\r\n45"));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Line error on COM1: parity"}));
+    // A clean read ends the burst; the next error is told.
+    driver.Arrive("6");
+    ASSERT_TRUE(ReceivedAll("123\r\n456"));
+    driver.ArriveWithError("7", CE_FRAME | CE_OVERRUN);
+    ASSERT_TRUE(ReceivedAll("123\r\n4567"));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Line error on COM1: parity",
+                                                 "Line error on COM1: framing, overrun"}));
+    EXPECT_TRUE(port.Active());
+}
+
+TEST_F(SerialReceiveQueueTest, AFailingReadClosesThePortAsALostDevice)
+{
+    std::vector<TSerialPort::TCloseReason> closes;
+    port.OnClose = [&](TObject*) { closes.push_back(port.CloseReason()); };
+    port.SetActive(true);
+    driver.FailReads(ERROR_GEN_FAILURE);
+    driver.Arrive("lost");
+    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound));
+    EXPECT_EQ(closes, (std::vector<TSerialPort::TCloseReason>{TSerialPort::crDeviceFailure}));
+    EXPECT_EQ(processor.Calls, 0);
+    port.OnClose = nullptr;
+}
+
+TEST_F(SerialReceiveQueueTest, WhileHeldTheDriverIsEmptiedIntoTheQueueAndNothingIsLostOrReordered)
+{
+    port.SetActive(true);
+    const std::string data = Pattern(20000);
+    {
+        TSerialPort::ReceiveHold hold(port);
+        // As a device without flow control sends, in pieces.
+        for (size_t at = 0; at < data.size(); at += 700) {
+            driver.Arrive(data.substr(at, 700));
+            ASSERT_TRUE(PumpUntil([&] { return driver.Queued() == 0; }, kBound))
+                << "the reader left " << driver.Queued() << " bytes in the driver";
+        }
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == data.size(); }, kBound));
+        PumpFor(100);
+        EXPECT_EQ(processor.Calls, 0) << "data handed over during the hold";
+    }
+    ASSERT_TRUE(ReceivedAll(data)) << "received " << processor.Received.size() << " bytes";
+    EXPECT_EQ(processor.MaxDepth, 1);
+    EXPECT_EQ(processor.ForeignThreadCalls, 0);
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(SerialReceiveQueueTest, AgeOfAHeldBlockCountsFromItsArrival)
+{
+    std::vector<uint32_t> ages, ticks;
+    processor.OnBlock = [&](const uint8_t*, int) {
+        uint32_t t = 0;
+        EXPECT_TRUE(port.ReceivedTick(t));
+        ticks.push_back(t);
+        ages.push_back(port.ReceivedAgeMs());
+    };
+    port.SetActive(true);
+    {
+        TSerialPort::ReceiveHold hold(port);
+        driver.Arrive("first");
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 5; }, kBound));
+        tick += 3000;
+        driver.Arrive("second");
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 11; }, kBound));
+        tick += 1500;
+    }
+    ASSERT_TRUE(ReceivedAll("firstsecond"));
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{100000, 103000}));
+    EXPECT_EQ(ages, (std::vector<uint32_t>{4500, 1500}));
+    // Outside the hand-over nothing is being handed.
+    uint32_t t = 0;
+    EXPECT_FALSE(port.ReceivedTick(t));
+    EXPECT_EQ(port.ReceivedAgeMs(), 0u);
+}
+
+TEST_F(SerialReceiveQueueTest, AFullQueueStopsTheReadingUntilBytesAreTakenAndIsToldOnce)
+{
+    port.ReceiveQueueCapacity = 4096;
+    port.SetActive(true);
+    const std::string data = Pattern(10000);
+    {
+        TSerialPort::ReceiveHold hold(port);
+        driver.Arrive(data);
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 4096; }, kBound));
+        PumpFor(100);
+        // The rest stays in the driver, for its flow control to hold the device.
+        EXPECT_EQ(driver.Queued(), data.size() - 4096);
+        driver.Arrive("more");
+        PumpFor(100);
+        EXPECT_EQ(port.ReceiveQueued(), 4096u);
+    }
+    ASSERT_TRUE(ReceivedAll(data + "more")) << "received " << processor.Received.size() << " bytes";
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Receive queue full (4 KB): reading from COM1 waits until the program catches up");
+}
+
+TEST_F(SerialReceiveQueueTest, QueuedBytesGoWithTheClosedPort)
+{
+    port.SetActive(true);
+    {
+        TSerialPort::ReceiveHold hold(port);
+        driver.Arrive("stale");
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 5; }, kBound));
+        port.SetActive(false);
+    }
+    port.SetActive(true);
+    driver.Arrive("fresh");
+    ASSERT_TRUE(ReceivedAll("fresh")) << "received: " << processor.Received;
+}
+
+// --- opening off the main thread ------------------------------------------------
+
+class SerialSlowOpenTest : public SerialQueuedBytesTest {
+protected:
+    void SetUp() override
+    {
+        SerialQueuedBytesTest::SetUp();
+        port.OnOpenDone = [this](TObject*) { ++openDone; };
+    }
+    void TearDown() override
+    {
+        driver.HoldOpens(false);
+        SerialQueuedBytesTest::TearDown();
+    }
+    int openDone = 0;
+};
+
+TEST_F(SerialSlowOpenTest, ASlowOpenLeavesTheMessageLoopRunningAndFinishesThroughIt)
+{
+    driver.HoldOpens(true);
+    EXPECT_EQ(port.BeginOpen(50), TSerialPort::TOpenStart::Pending);
+    EXPECT_TRUE(port.Opening());
+    EXPECT_FALSE(port.Active());
+    // Another begin while it is pending starts no second open.
+    EXPECT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+    ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == 1; }, kBound));
+
+    // The loop keeps handling what comes, a posted message among it.
+    bool handled = false;
+    THiddenWindow probe(
+        "SerWedgeTestProbe",
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_APP && WindowOwner<bool>(w)) *WindowOwner<bool>(w) = true;
+            return DefWindowProcA(w, m, wp, lp);
+        },
+        &handled);
+    PostMessageA(probe.Handle(), WM_APP, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return handled; }, kBound));
+    EXPECT_EQ(openDone, 0);
+
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kBound));
+    EXPECT_TRUE(port.Active());
+    EXPECT_FALSE(port.Opening());
+    EXPECT_EQ(processor.Opened, 1);
+    EXPECT_EQ(driver.OpensBegun(), 1);
+    driver.Arrive("ok\r\n");
+    EXPECT_TRUE(ReceivedAll("ok\r\n"));
+}
+
+TEST_F(SerialSlowOpenTest, CancelDuringASlowOpenClosesThePortWhenItComes)
+{
+    const struct {
+        const char* what;
+        std::function<void()> cancel;
+    } cases[] = {
+        {"CancelOpen", [&] { port.CancelOpen(); }},
+        {"SetActive(false)", [&] { port.SetActive(false); }},
+        {"a port number change", [&] { port.SetPortNumber(port.PortNumber() == 1 ? 2 : 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.HoldOpens(true);
+        const int begun = driver.OpensBegun();
+        const int done = driver.OpensDone();
+        ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+        ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == begun + 1; }, kBound)); // inside Open
+        c.cancel();
+        EXPECT_FALSE(port.Opening());
+        driver.HoldOpens(false);
+        // The opener finishes and closes what it got.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                DWORD flags = 0;
+                return driver.OpensDone() == done + 1 && !GetHandleInformation(driver.LastPort(), &flags);
+            },
+            kBound))
+            << "the port of the cancelled open stays open";
+        PumpFor(100);
+        EXPECT_FALSE(port.Active());
+        EXPECT_EQ(openDone, 0);
+        EXPECT_EQ(processor.Opened, 0);
+    }
+    // And the next open works.
+    EXPECT_EQ(port.BeginOpen(kBound), TSerialPort::TOpenStart::Opened);
+    EXPECT_TRUE(port.Active());
+}
+
+TEST_F(SerialSlowOpenTest, AnOpenThatFailsLateIsToldThroughOnOpenDone)
+{
+    driver.FailOpens(ERROR_SEM_TIMEOUT);
+    driver.HoldOpens(true);
+    ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+    driver.HoldOpens(false);
+    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kBound));
+    EXPECT_FALSE(port.Active());
+    EXPECT_FALSE(port.Opening());
+    EXPECT_EQ(port.OpenError().rfind("Device \"COM1\" Open Error !!!\r", 0), 0u) << port.OpenError();
+
+    // Failing within the wait: raised as by SetActive(true).
+    EXPECT_THROW(port.BeginOpen(kBound), Exception);
+    EXPECT_EQ(openDone, 1);
+    driver.FailOpens(0);
+    EXPECT_EQ(port.BeginOpen(kBound), TSerialPort::TOpenStart::Opened);
+    EXPECT_EQ(openDone, 1); // only a pending open is told afterwards
 }
 
 } // namespace

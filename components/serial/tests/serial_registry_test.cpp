@@ -207,7 +207,7 @@ TEST_F(RegistryTest, SaveWritesThe49ByteRecord)
     TRecordingLog log;
     TSerialPort port;
     port.SetLog(&log);
-    port.SetPortNumber(300); // stored as its low 8 bits
+    port.SetPortNumber(300); // the record holds its low 8 bits
     port.SetBaudRate(19200);
     port.SetByteSize(7);
     port.SetParity(paEven);
@@ -237,6 +237,74 @@ TEST_F(RegistryTest, SaveWritesThe49ByteRecord)
     }
     EXPECT_TRUE(log.Has("Comm: Configuration was saved"));
     EXPECT_EQ(log.Levels.back(), dlDetail);
+}
+
+// COM256 and above: the record keeps its 49 bytes and its low 8 bits; the
+// whole number is stored beside it and read back.
+TEST_F(RegistryTest, PortsAbove255AreSavedAndReadBackWhole)
+{
+    const struct {
+        int saved;
+        int loaded;
+        bool apart; // the number stored beside the record
+    } cases[] = {{260, 260, true}, {256, 256, true}, {255, 255, false}, {4, 4, false}, {70000, 70000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        TSerialPort saved;
+        saved.SetPortNumber(c.saved);
+        saved.SaveToRegistry(HKEY_CURRENT_USER, kTestKey, "ComConfig");
+        DWORD type = 0;
+        const auto bytes = Get("ComConfig", type);
+        ASSERT_EQ(bytes.size(), 49u);
+        EXPECT_EQ(bytes[0], c.saved & 0xFF);
+        const auto whole = Get("ComConfigPort", type);
+        EXPECT_EQ(!whole.empty(), c.apart);
+        if (c.apart) {
+            EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+        }
+
+        TSerialPort loaded;
+        loaded.LoadFromRegistry(HKEY_CURRENT_USER, kTestKey, "ComConfig");
+        EXPECT_EQ(loaded.PortNumber(), c.loaded);
+        EXPECT_EQ(loaded.PortName(), "COM" + std::to_string(c.loaded));
+    }
+}
+
+// A record written without the value beside it (an older version), or
+// rewritten by one after COM260 was saved: the record's byte holds.
+TEST_F(RegistryTest, TheRecordsByteHoldsUnlessTheWholeNumberAgreesWithIt)
+{
+    TSerialPort port;
+    port.SetPortNumber(260);
+    port.SaveToRegistry(HKEY_CURRENT_USER, kTestKey, "ComConfig");
+    DWORD type = 0;
+    auto bytes = Get("ComConfig", type);
+    const struct {
+        const char* what;
+        uint8_t recordByte;
+        DWORD portType;
+        uint32_t port; // beside the record; none when portType is REG_NONE
+        int loaded;
+    } cases[] = {
+        {"both agree", 4, REG_DWORD, 260, 260},
+        {"an older version saved COM7 since", 7, REG_DWORD, 260, 7},
+        {"no whole number (an older record)", 4, REG_NONE, 0, 4},
+        {"a whole number of another type", 4, REG_SZ, 0, 4},
+        {"a whole number that is no port above 255", 4, REG_DWORD, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes[0] = c.recordByte;
+        Put("ComConfig", REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kTestKey, false));
+        if (reg.ValueExists("ComConfigPort")) reg.DeleteValue("ComConfigPort");
+        if (c.portType == REG_DWORD) Put("ComConfigPort", REG_DWORD, &c.port, sizeof c.port);
+        if (c.portType == REG_SZ) Put("ComConfigPort", REG_SZ, "260", 4);
+        TSerialPort loaded;
+        loaded.LoadFromRegistry(HKEY_CURRENT_USER, kTestKey, "ComConfig");
+        EXPECT_EQ(loaded.PortNumber(), c.loaded);
+    }
 }
 
 TEST_F(RegistryTest, DefaultsAreStoredAsTheDesignSettings)

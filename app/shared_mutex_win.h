@@ -1,0 +1,12 @@
+#pragma once
+// Named mutexes that every instance of the user can open, elevated or not
+// (see instance_guard.h). Windows only.
+
+#include <windows.h>
+
+#include <string>
+
+// CreateMutexA with the shared objects' security descriptor (the system's
+// default when the descriptor cannot be built); GetLastError as CreateMutexA
+// leaves it (ERROR_ALREADY_EXISTS when the mutex existed).
+HANDLE CreateSharedMutex(const std::string& name, bool initialOwner);

@@ -1,0 +1,63 @@
+#pragma once
+// TPortOpener: opens a serial port on a thread of its own, so that a port
+// that takes long to open (a Bluetooth port whose device is out of range
+// blocks CreateFile for many seconds) never holds up the main thread.
+//
+// Threading design
+// ----------------
+// One short-lived thread per open. It runs the driver's calls that make a
+// usable port -- open, queue sizes, line settings, time-outs, event mask --
+// on copies of the settings taken when the open began, then records the
+// port handle (or the Win32 error of the failed call) in a context it shares
+// with this object, signals Done() and posts the given message to the
+// target window. The main thread takes the result with Take() once Done()
+// is signalled (after the message, or while waiting for Done() itself).
+//
+// Cancel() (main thread) gives the open up: if the thread is still working,
+// it closes the handle it gets itself and posts nothing; if it has finished,
+// Cancel closes the handle at once. Either way the port is closed again
+// without the main thread waiting for a driver call. The thread is never
+// waited for: the shared context outlives whichever side ends last, and
+// the driver must outlive the thread (the system's, or a test's that the
+// test keeps alive).
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "components/serial/comm_driver_win.h"
+#include "components/serial/serial_handles_win.h"
+
+struct TPortOpenSettings {
+    std::string Path; // "\\?\COM5"
+    DWORD InQueue = 0;
+    DWORD OutQueue = 0;
+    DCB Dcb{};
+    COMMTIMEOUTS Timeouts{};
+    DWORD Mask = 0;
+};
+
+class TPortOpener {
+public:
+    // Starts the thread at once; a thread that cannot be started is an open
+    // that failed with that error (Done() at once, no message).
+    TPortOpener(TCommDriver& driver, const TPortOpenSettings& settings, HWND target, UINT message, WPARAM id);
+    ~TPortOpener(); // Cancel()
+    TPortOpener(const TPortOpener&) = delete;
+    TPortOpener& operator=(const TPortOpener&) = delete;
+
+    // Signalled when the open has finished, well or not.
+    HANDLE Done() const;
+    bool Finished() const { return WaitForSingleObject(Done(), 0) == WAIT_OBJECT_0; }
+    // After Done(): the open port (the caller owns it), or no handle with
+    // the Win32 error code in error. Once only.
+    TWinHandle Take(DWORD& error);
+    // Gives the open up (see above). Nothing after Take.
+    void Cancel();
+
+    struct Context;
+
+private:
+    std::shared_ptr<Context> context_;
+};
