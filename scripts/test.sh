@@ -12,8 +12,16 @@
 # win64 archive), and a short run of each fuzz target (clang, ASan + UBSan;
 # built and run on one core while the Windows tests run).
 # Installs what it needs first.
+#
+# The run is strict (SERWEDGE_STRICT_TESTS=1): the Wine runner provides the
+# X displays, keyboard layouts and virtual serial devices, so a Windows test
+# that skips for want of one fails. The native tests run as many at once as
+# there are cores; the Windows tests four at once, each in a Wine slot of its
+# own (tools/wine/run-wine-test.sh), as they mostly wait.
 set -eu
 cd "$(dirname "$0")/.."
+export SERWEDGE_STRICT_TESTS=1
+jobs=$(nproc)
 
 ./scripts/install-deps.sh
 ./scripts/check-layers.sh
@@ -23,8 +31,8 @@ for preset in native native32 win64 win64-product win32; do
     cmake --build --preset "$preset"
 done
 
-ctest --preset native
-ctest --preset native32
+ctest --preset native -j "$jobs"
+ctest --preset native32 -j "$jobs"
 ./scripts/check-imports.sh build/win32
 ./scripts/check-imports.sh build/win64-product
 ./scripts/check-casts.py
