@@ -6,7 +6,7 @@
 #       CMAKE_CROSSCOMPILING_EMULATOR in front of the program). The programs
 #       of a tree share a precompiled header.
 #   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [TIMEOUT s]
-#                      [XKB_LAYOUT l ...] [ARGS ...])
+#                      [SHARDS n] [XKB_LAYOUT l ...] [ARGS ...])
 #       a GoogleTest program of Windows code, built in both Windows trees and
 #       run under Wine in the x86_64 one (the i686 programs cannot run here:
 #       building them proves that they compile and link for 32 bits).
@@ -19,7 +19,9 @@
 #       test fails) and a precompiled header.
 #       XKB_LAYOUT gives the test's X display that keyboard layout; with
 #       several, the program runs once per layout, as tests name_l.
-#   serwedge_wine_run(name TARGET program [SERIAL ...] [TIMEOUT s]
+#       SHARDS splits a long program's tests into n runs that go side by
+#       side, as tests name_0 ... (GoogleTest's sharding).
+#   serwedge_wine_run(name TARGET program [SERIAL ...] [TIMEOUT s] [SHARDS n]
 #                     [XKB_LAYOUT l ...] [ARGS ...])
 #       another run of a program made by serwedge_wine_test, for example on
 #       other layouts or with a gtest filter.
@@ -105,19 +107,36 @@ function(serwedge_native_test name)
 endfunction()
 
 function(serwedge_wine_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE serwedge_wine_test_main ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
   target_precompile_headers(${name} REUSE_FROM serwedge_wine_test_main)
-  serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} TIMEOUT ${T_TIMEOUT}
+  serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} TIMEOUT ${T_TIMEOUT} SHARDS ${T_SHARDS}
                     XKB_LAYOUT ${T_XKB_LAYOUT} ARGS ${T_ARGS})
 endfunction()
 
+# One CTest test of a serwedge_wine_run: shard `shard` of `shards` of the
+# program's tests (GoogleTest's own sharding).
+macro(serwedge_add_wine_test test_name shards shard)
+  add_test(NAME ${test_name}
+           COMMAND ${SERWEDGE_WINE_RUNNER} --prefix ${SERWEDGE_WINE_PREFIX} ${runner_args} ${layout_args}
+                   -- $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+  # Each run takes a Wine slot of its own (a prefix, a wine server and an X
+  # display; tools/wine/resources.json): the runs share nothing and go side
+  # by side. The longest (by their time limits) start first.
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} RESOURCE_GROUPS wine:1)
+  if(${shards} GREATER 1)
+    set_tests_properties(${test_name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endif()
+  set_property(TARGET ${T_TARGET} APPEND PROPERTY SERWEDGE_TESTS ${test_name})
+endmacro()
+
 function(serwedge_wine_run name)
-  cmake_parse_arguments(T "" "TARGET;TIMEOUT" "SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TARGET;TIMEOUT;SHARDS" "SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
     return()
   endif()
@@ -141,14 +160,14 @@ function(serwedge_wine_run name)
         set(test_name ${name}_${layout})
       endif()
     endif()
-    add_test(NAME ${test_name}
-             COMMAND ${SERWEDGE_WINE_RUNNER} --prefix ${SERWEDGE_WINE_PREFIX} ${runner_args} ${layout_args}
-                     -- $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
-    # Each run takes a Wine slot of its own (a prefix, a wine server and an
-    # X display; tools/wine/resources.json): the runs of different programs
-    # share nothing and run side by side.
-    set_tests_properties(${test_name} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_GROUPS wine:1)
-    set_property(TARGET ${T_TARGET} APPEND PROPERTY SERWEDGE_TESTS ${test_name})
+    if(T_SHARDS GREATER 1)
+      math(EXPR last "${T_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        serwedge_add_wine_test(${test_name}_${shard} ${T_SHARDS} ${shard})
+      endforeach()
+    else()
+      serwedge_add_wine_test(${test_name} 1 0)
+    endif()
   endforeach()
 endfunction()
 
