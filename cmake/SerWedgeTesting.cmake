@@ -62,10 +62,11 @@ endif()
 # test keeps the tree's options, and the tests' expanded assertions compile in
 # about half the time. Taken from the precompiled header, the standard
 # library's inlined string code no longer counts as a system header's for GCC
-# 12, which then reports its known false -Warray-bounds positives
-# (std::string's operator+) in the tests: that warning is off for them.
+# 12, which then reports its known false -Warray-bounds and
+# -Wstringop-overflow positives (std::string's operator+) in the tests: those
+# two warnings are off for them.
 set(SERWEDGE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds>)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>)
 
 set(SERWEDGE_WINE_RUNNER ${CMAKE_SOURCE_DIR}/tools/wine/run-wine-test.sh)
 set(SERWEDGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
