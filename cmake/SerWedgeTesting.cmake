@@ -57,15 +57,15 @@ else()
   set(SERWEDGE_GTEST_LIBS GTest::gtest GTest::gtest_main GTest::gmock)
 endif()
 
-# The test programs' own sources are compiled with less optimisation and
-# line tables only in the trees built with debug information: the code under
-# test keeps the tree's options, and the tests' expanded assertions compile in
-# about half the time. Taken from the precompiled header, the standard
+# The Windows test programs' own sources are compiled with less optimisation
+# and line tables only in the tree built with debug information: the code
+# under test keeps the tree's options, and the tests' expanded assertions
+# compile in about half the time. Taken from the precompiled header, the standard
 # library's inlined string code no longer counts as a system header's for GCC
 # 12, which then reports its known false -Warray-bounds and
 # -Wstringop-overflow positives (std::string's operator+) in the tests: those
 # two warnings are off for them.
-set(SERWEDGE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>
+set(SERWEDGE_WINE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>
   $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>)
 
 set(SERWEDGE_WINE_RUNNER ${CMAKE_SOURCE_DIR}/tools/wine/run-wine-test.sh)
@@ -78,7 +78,7 @@ if(WIN32 AND NOT SERWEDGE_FUZZ)
   # instead of once per test source.
   add_library(serwedge_wine_test_main OBJECT ${CMAKE_SOURCE_DIR}/tools/testsupport/wine_test_main.cpp)
   target_link_libraries(serwedge_wine_test_main PUBLIC gtest)
-  target_compile_options(serwedge_wine_test_main PUBLIC ${SERWEDGE_TEST_COMPILE_OPTIONS})
+  target_compile_options(serwedge_wine_test_main PUBLIC ${SERWEDGE_WINE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(serwedge_wine_test_main PRIVATE
     <windows.h> <commctrl.h> <gtest/gtest.h>
     <algorithm> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory> <optional>
@@ -92,7 +92,6 @@ if(NOT WIN32 AND NOT SERWEDGE_FUZZ)
        CONTENT "// carries the native tests' precompiled header\n")
   add_library(serwedge_native_test_pch OBJECT ${CMAKE_BINARY_DIR}/native_test_pch.cpp)
   target_link_libraries(serwedge_native_test_pch PRIVATE ${SERWEDGE_GTEST_LIBS})
-  target_compile_options(serwedge_native_test_pch PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(serwedge_native_test_pch PRIVATE
     <gtest/gtest.h>
     <algorithm> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory> <optional>
@@ -106,7 +105,6 @@ function(serwedge_native_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
-  target_compile_options(${name} PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM serwedge_native_test_pch)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
