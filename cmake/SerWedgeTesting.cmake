@@ -57,16 +57,20 @@ else()
   set(SERWEDGE_GTEST_LIBS GTest::gtest GTest::gtest_main GTest::gmock)
 endif()
 
+# Taken from a precompiled header, the standard library's inlined string
+# code no longer counts as a system header's for GCC 12, which then reports
+# its known false -Warray-bounds and -Wstringop-overflow positives
+# (std::string's operator+ and copies) in the tests: those two warnings are
+# off for the test programs, which precompile GoogleTest and with it the
+# standard headers.
+set(SERWEDGE_TEST_COMPILE_OPTIONS
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>)
 # The Windows test programs' own sources are compiled with less optimisation
 # and line tables only in the tree built with debug information: the code
 # under test keeps the tree's options, and the tests' expanded assertions
-# compile in about half the time. Taken from the precompiled header, the standard
-# library's inlined string code no longer counts as a system header's for GCC
-# 12, which then reports its known false -Warray-bounds and
-# -Wstringop-overflow positives (std::string's operator+) in the tests: those
-# two warnings are off for them.
-set(SERWEDGE_WINE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>)
+# compile in about half the time.
+set(SERWEDGE_WINE_TEST_COMPILE_OPTIONS ${SERWEDGE_TEST_COMPILE_OPTIONS}
+  $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
 
 set(SERWEDGE_WINE_RUNNER ${CMAKE_SOURCE_DIR}/tools/wine/run-wine-test.sh)
 set(SERWEDGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
@@ -92,6 +96,7 @@ if(NOT WIN32 AND NOT SERWEDGE_FUZZ)
        CONTENT "// carries the native tests' precompiled header\n")
   add_library(serwedge_native_test_pch OBJECT ${CMAKE_BINARY_DIR}/native_test_pch.cpp)
   target_link_libraries(serwedge_native_test_pch PRIVATE ${SERWEDGE_GTEST_LIBS})
+  target_compile_options(serwedge_native_test_pch PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(serwedge_native_test_pch PRIVATE
     <gtest/gtest.h>
     <algorithm> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory> <optional>
@@ -105,6 +110,7 @@ function(serwedge_native_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
+  target_compile_options(${name} PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM serwedge_native_test_pch)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
