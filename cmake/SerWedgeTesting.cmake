@@ -3,17 +3,25 @@
 #   serwedge_native_test(name SOURCES ... LIBS ...)
 #       a GoogleTest program of portable code, run directly (native tree), or
 #       through the emulator of a 32-bit tree (native32: CTest puts
-#       CMAKE_CROSSCOMPILING_EMULATOR in front of the program).
+#       CMAKE_CROSSCOMPILING_EMULATOR in front of the program). The programs
+#       of a tree share a precompiled header.
 #   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [TIMEOUT s]
-#                      [XKB_LAYOUT l ...] [ARGS ...])
+#                      [SHARDS n] [XKB_LAYOUT l ...] [ARGS ...])
 #       a GoogleTest program of Windows code, built in both Windows trees and
 #       run under Wine in the x86_64 one (the i686 programs cannot run here:
 #       building them proves that they compile and link for 32 bits).
-#       SERIAL maps each named port of the private Wine prefix to a virtual
-#       serial device for the duration of the test (see tools/wine).
+#       Each run takes one of the Wine slots (CTest resource "wine",
+#       tools/wine/resources.json): a prefix, wine server and X display of
+#       its own, so that runs go side by side. SERIAL maps each named port
+#       of the slot's prefix to a virtual serial device for the duration of
+#       the test (see tools/wine). The programs share a main
+#       (tools/testsupport/wine_test_main.cpp: in a strict run a skipped
+#       test fails) and a precompiled header.
 #       XKB_LAYOUT gives the test's X display that keyboard layout; with
 #       several, the program runs once per layout, as tests name_l.
-#   serwedge_wine_run(name TARGET program [SERIAL ...] [TIMEOUT s]
+#       SHARDS splits a long program's tests into n runs that go side by
+#       side, as tests name_0 ... (GoogleTest's sharding).
+#   serwedge_wine_run(name TARGET program [SERIAL ...] [TIMEOUT s] [SHARDS n]
 #                     [XKB_LAYOUT l ...] [ARGS ...])
 #       another run of a program made by serwedge_wine_test, for example on
 #       other layouts or with a gtest filter.
@@ -49,8 +57,51 @@ else()
   set(SERWEDGE_GTEST_LIBS GTest::gtest GTest::gtest_main GTest::gmock)
 endif()
 
+# Taken from a precompiled header, the standard library's inlined string
+# code no longer counts as a system header's for GCC 12, which then reports
+# its known false -Warray-bounds and -Wstringop-overflow positives
+# (std::string's operator+ and copies) in the tests: those two warnings are
+# off for the test programs, which precompile GoogleTest and with it the
+# standard headers.
+set(SERWEDGE_TEST_COMPILE_OPTIONS
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>)
+# The Windows test programs' own sources are compiled with less optimisation
+# and line tables only in the tree built with debug information: the code
+# under test keeps the tree's options, and the tests' expanded assertions
+# compile in about half the time.
+set(SERWEDGE_WINE_TEST_COMPILE_OPTIONS ${SERWEDGE_TEST_COMPILE_OPTIONS}
+  $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 set(SERWEDGE_WINE_RUNNER ${CMAKE_SOURCE_DIR}/tools/wine/run-wine-test.sh)
 set(SERWEDGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+
+if(WIN32 AND NOT SERWEDGE_FUZZ)
+  # The main of every Windows test program (a skip fails a strict run), which
+  # also carries the programs' precompiled header: <windows.h>, GoogleTest
+  # and the standard library headers most tests use are parsed once per tree
+  # instead of once per test source.
+  add_library(serwedge_wine_test_main OBJECT ${CMAKE_SOURCE_DIR}/tools/testsupport/wine_test_main.cpp)
+  target_link_libraries(serwedge_wine_test_main PUBLIC gtest)
+  target_compile_options(serwedge_wine_test_main PUBLIC ${SERWEDGE_WINE_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(serwedge_wine_test_main PRIVATE
+    <windows.h> <commctrl.h> <gtest/gtest.h>
+    <algorithm> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory> <optional>
+    <string> <string_view> <vector>)
+endif()
+
+if(NOT WIN32 AND NOT SERWEDGE_FUZZ)
+  # The native test programs' precompiled header: GoogleTest and the
+  # standard library headers most tests use, parsed once per tree.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/native_test_pch.cpp
+       CONTENT "// carries the native tests' precompiled header\n")
+  add_library(serwedge_native_test_pch OBJECT ${CMAKE_BINARY_DIR}/native_test_pch.cpp)
+  target_link_libraries(serwedge_native_test_pch PRIVATE ${SERWEDGE_GTEST_LIBS})
+  target_compile_options(serwedge_native_test_pch PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(serwedge_native_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory> <optional>
+    <string> <string_view> <vector>)
+endif()
 
 function(serwedge_native_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -59,22 +110,42 @@ function(serwedge_native_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
+  target_compile_options(${name} PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM serwedge_native_test_pch)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
 function(serwedge_wine_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
-  serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} TIMEOUT ${T_TIMEOUT}
+  target_link_libraries(${name} PRIVATE serwedge_wine_test_main ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
+  target_precompile_headers(${name} REUSE_FROM serwedge_wine_test_main)
+  serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} TIMEOUT ${T_TIMEOUT} SHARDS ${T_SHARDS}
                     XKB_LAYOUT ${T_XKB_LAYOUT} ARGS ${T_ARGS})
 endfunction()
 
+# One CTest test of a serwedge_wine_run: shard `shard` of `shards` of the
+# program's tests (GoogleTest's own sharding).
+macro(serwedge_add_wine_test test_name shards shard)
+  add_test(NAME ${test_name}
+           COMMAND ${SERWEDGE_WINE_RUNNER} --prefix ${SERWEDGE_WINE_PREFIX} ${runner_args} ${layout_args}
+                   -- $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+  # Each run takes a Wine slot of its own (a prefix, a wine server and an X
+  # display; tools/wine/resources.json): the runs share nothing and go side
+  # by side. The longest (by their time limits) start first.
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} RESOURCE_GROUPS wine:1)
+  if(${shards} GREATER 1)
+    set_tests_properties(${test_name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endif()
+  set_property(TARGET ${T_TARGET} APPEND PROPERTY SERWEDGE_TESTS ${test_name})
+endmacro()
+
 function(serwedge_wine_run name)
-  cmake_parse_arguments(T "" "TARGET;TIMEOUT" "SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TARGET;TIMEOUT;SHARDS" "SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
     return()
   endif()
@@ -98,11 +169,14 @@ function(serwedge_wine_run name)
         set(test_name ${name}_${layout})
       endif()
     endif()
-    add_test(NAME ${test_name}
-             COMMAND ${SERWEDGE_WINE_RUNNER} --prefix ${SERWEDGE_WINE_PREFIX} ${runner_args} ${layout_args}
-                     -- $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
-    set_tests_properties(${test_name} PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
-    set_property(TARGET ${T_TARGET} APPEND PROPERTY SERWEDGE_TESTS ${test_name})
+    if(T_SHARDS GREATER 1)
+      math(EXPR last "${T_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        serwedge_add_wine_test(${test_name}_${shard} ${T_SHARDS} ${shard})
+      endforeach()
+    else()
+      serwedge_add_wine_test(${test_name} 1 0)
+    endif()
   endforeach()
 endfunction()
 

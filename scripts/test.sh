@@ -10,11 +10,20 @@
 # the release archives (scripts/package.sh) with the check of their content
 # and the proof that the check refuses a wrong time stamp, the Windows tests
 # under Wine (win64; the tests of the program start the SerWedge.exe of the
-# win64 archive), and a short run of each fuzz target (clang, ASan + UBSan;
-# built and run on one core while the Windows tests run).
+# win64 archive), and a short run of each fuzz target (clang, ASan + UBSan).
+# The sanitizer build and the fuzz targets are built and run while the
+# Windows tests run.
 # Installs what it needs first.
+#
+# The run is strict (SERWEDGE_STRICT_TESTS=1): the Wine runner provides the
+# X displays, keyboard layouts and virtual serial devices, so a Windows test
+# that skips for want of one fails. The native tests run as many at once as
+# there are cores; the Windows tests four at once, each in a Wine slot of its
+# own (tools/wine/run-wine-test.sh), as they mostly wait.
 set -eu
 cd "$(dirname "$0")/.."
+export SERWEDGE_STRICT_TESTS=1
+jobs=$(nproc)
 
 ./scripts/install-deps.sh
 ./scripts/check-layers.sh
@@ -24,41 +33,45 @@ for preset in native native32 win64 win64-product win32; do
     cmake --build --preset "$preset"
 done
 
-ctest --preset native
-ctest --preset native32
-
-# --- Sanitizers: the portable unit tests again, built by clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer (a use after free, an
-# overflow or undefined behaviour fails the test that reaches it).
-cmake --preset native-asan >/dev/null
-cmake --build --preset native-asan
-ctest --preset native-asan
-# --- end of the sanitizer run
-
+ctest --preset native -j "$jobs"
+ctest --preset native32 -j "$jobs"
 ./scripts/check-imports.sh build/win32
 ./scripts/check-imports.sh build/win64-product
 ./scripts/check-casts.py
 ./scripts/package.sh
 ./scripts/check-package.sh
 ./scripts/test-check-package.sh
-# The Windows tests mostly wait for timers, devices and windows: the fuzz
-# targets are built and run beside them, on one core, and their output
-# follows the Windows tests' own.
+# The Windows tests mostly wait for timers, devices and windows: the portable
+# unit tests under the sanitizers and the fuzz targets are built and run
+# beside them, each on one core, and their output follows the Windows tests'
+# own.
+asan_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-asan.XXXXXX")
 fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
+(
+    cmake --preset native-asan >/dev/null &&
+        cmake --build --preset native-asan -j1 &&
+        ctest --preset native-asan
+) >"$asan_log" 2>&1 &
+asan_pid=$!
 (
     cmake --preset fuzz >/dev/null &&
         cmake --build --preset fuzz -j1 &&
         ctest --preset fuzz
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-trap 'kill "$fuzz_pid" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT INT TERM
+trap 'kill "$asan_pid" "$fuzz_pid" 2>/dev/null || true; rm -f "$asan_log" "$fuzz_log"' EXIT INT TERM
 
 windows_rc=0
 ctest --preset win64 || windows_rc=$?
+asan_rc=0
+wait "$asan_pid" || asan_rc=$?
 fuzz_rc=0
 wait "$fuzz_pid" || fuzz_rc=$?
+echo "test.sh: the portable unit tests with AddressSanitizer and UndefinedBehaviorSanitizer (built and run beside the Windows tests):"
+cat "$asan_log"
 echo "test.sh: the fuzz targets (built and run beside the Windows tests):"
 cat "$fuzz_log"
 [ "$windows_rc" -eq 0 ] || { echo "test.sh: Windows tests failed" >&2; exit "$windows_rc"; }
+[ "$asan_rc" -eq 0 ] || { echo "test.sh: sanitizer run failed" >&2; exit "$asan_rc"; }
 [ "$fuzz_rc" -eq 0 ] || { echo "test.sh: fuzz targets failed" >&2; exit "$fuzz_rc"; }
 echo "test.sh: all tests passed"

@@ -3,19 +3,28 @@
 #
 #   run-wine-test.sh --prefix DIR [--serial COMn]... [--xkb-layout L] -- program.exe [args]
 #
-# - a private Wine prefix (created on first use), WINEDEBUG=-all, its
-#   windows unmanaged (no window manager runs);
-# - Xvfb on a free display when there is no DISPLAY; with --xkb-layout, that
-#   display gets the X keyboard layout L (setxkbmap, e.g. "de") before Wine
-#   starts, and keeps it (no server reset when the last client leaves); the
-#   program finds L in the environment variable SERWEDGE_XKB_LAYOUT. An
-#   existing display is never changed: its tests see its own layout, and
-#   SERWEDGE_XKB_LAYOUT is not set;
+# - a Wine slot: a private prefix DIR-N (created on first use), its own wine
+#   server and its own Xvfb display, so that several tests run at once and
+#   none sees another's windows, registry, files or devices. N is the CTest
+#   resource slot of the run (resource "wine", tools/wine/resources.json),
+#   or, run by hand, the first free one of SERWEDGE_WINE_SLOTS (4); a slot
+#   holds one run at a time (a lock on DIR-N.lock);
+# - WINEDEBUG=-all, the prefix's windows unmanaged (no window manager runs);
+# - Xvfb on a free display when there is no DISPLAY, or always in a strict
+#   run (SERWEDGE_STRICT_TESTS=1, set by scripts/test.sh); with
+#   --xkb-layout, that display gets the X keyboard layout L (setxkbmap, e.g.
+#   "de") before Wine starts, and keeps it (no server reset when the last
+#   client leaves); the program finds L in the environment variable
+#   SERWEDGE_XKB_LAYOUT. An existing display is never changed: its tests see
+#   its own layout, and SERWEDGE_XKB_LAYOUT is not set;
 # - the pseudo-terminal fix (ptyfix.so) preloaded into every Wine process;
-# - for each --serial COMn, a virtual serial device (vserial.py) whose slave
-#   side the prefix maps to COMn; the program finds the device's control port
+# - for each --serial COMn, a virtual serial device (vserial.py) behind the
+#   link DIR-N/dev/comn, which the prefix maps to COMn (the mapping is written
+#   once per prefix and port); the program finds the device's control port
 #   in the environment variable SERWEDGE_VDEV_COMn.
-# Runs that share a prefix are serialized with a lock on the prefix.
+# In a strict run the test program fails when it skips a test
+# (tools/testsupport/wine_test_main.cpp): the runner provides the display,
+# the layouts and the devices, so a skip means that the harness broke.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -35,16 +44,44 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$PREFIX" ] && [ $# -ge 1 ] || { echo "usage: $0 --prefix DIR [--serial COMn]... -- program [args]" >&2; exit 2; }
 
-mkdir -p "$PREFIX"
-PREFIX="$(cd "$PREFIX" && pwd)"
+BASE="$PREFIX"
+mkdir -p "$(dirname "$BASE")"
+BASE="$(cd "$(dirname "$BASE")" && pwd)/$(basename "$BASE")"
+
+# The slot: the one CTest gave the run, or the first free one.
+SLOTS="${SERWEDGE_WINE_SLOTS:-4}"
+SLOT=""
+if [ -n "${CTEST_RESOURCE_GROUP_COUNT:-}" ]; then
+    for ((g = 0; g < CTEST_RESOURCE_GROUP_COUNT; g++)); do
+        var="CTEST_RESOURCE_GROUP_${g}_WINE"
+        if [ -n "${!var:-}" ]; then
+            SLOT="$(sed -n 's/^id:\([^,]*\),.*/\1/p' <<<"${!var}")"
+            break
+        fi
+    done
+fi
+if [ -n "$SLOT" ]; then
+    exec 9>"$BASE-$SLOT.lock"
+    flock 9
+else
+    for ((n = 0; n < SLOTS; n++)); do
+        exec 9>"$BASE-$n.lock"
+        if flock -n 9; then SLOT=$n; break; fi
+        exec 9>&-
+    done
+    if [ -z "$SLOT" ]; then
+        SLOT=$((RANDOM % SLOTS))
+        exec 9>"$BASE-$SLOT.lock"
+        flock 9
+    fi
+fi
+PREFIX="$BASE-$SLOT"
+DEVDIR="$PREFIX/dev"
+mkdir -p "$PREFIX" "$DEVDIR"
 export WINEPREFIX="$PREFIX"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-
-# One run at a time per prefix.
-exec 9>"$PREFIX.lock"
-flock 9
 
 RUNDIR="$(mktemp -d "${TMPDIR:-/tmp}/serwedge-wine.XXXXXX")"
 PIDS=()
@@ -53,18 +90,25 @@ cleanup() {
     for p in "${PIDS[@]}"; do kill "$p" >/dev/null 2>&1 || true; done
     wait >/dev/null 2>&1 || true
     rm -rf "$RUNDIR"
+    for port in "${PORTS[@]}"; do rm -f "$DEVDIR/${port,,}"; done
 }
 trap cleanup EXIT
 
-# The pseudo-terminal fix, built for the host next to the prefix.
-PTYFIX="$PREFIX/../ptyfix.so"
-if [ ! -f "$PTYFIX" ] || [ "$HERE/ptyfix.c" -nt "$PTYFIX" ]; then
-    cc -shared -fPIC -O2 -Wall -o "$PTYFIX.tmp" "$HERE/ptyfix.c" -ldl
-    mv "$PTYFIX.tmp" "$PTYFIX"
-fi
-PTYFIX="$(cd "$(dirname "$PTYFIX")" && pwd)/ptyfix.so"
+# The pseudo-terminal fix, built for the host next to the prefixes (once,
+# whichever slot comes first).
+PTYFIX="$(dirname "$BASE")/ptyfix.so"
+(
+    flock 8
+    if [ ! -f "$PTYFIX" ] || [ "$HERE/ptyfix.c" -nt "$PTYFIX" ]; then
+        cc -shared -fPIC -O2 -Wall -o "$PTYFIX.tmp" "$HERE/ptyfix.c" -ldl
+        mv "$PTYFIX.tmp" "$PTYFIX"
+    fi
+) 8>"$BASE.ptyfix.lock"
 
 unset SERWEDGE_XKB_LAYOUT
+if [ "${SERWEDGE_STRICT_TESTS:-0}" = 1 ]; then
+    unset DISPLAY
+fi
 if [ -z "${DISPLAY:-}" ]; then
     XVFB_OPTS=()
     [ -n "$XKB_LAYOUT" ] && XVFB_OPTS+=(-noreset)
@@ -74,6 +118,7 @@ if [ -z "${DISPLAY:-}" ]; then
         [ -s "$RUNDIR/displayfd" ] && break
         sleep 0.1
     done
+    [ -s "$RUNDIR/displayfd" ] || { echo "run-wine-test: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(head -n1 "$RUNDIR/displayfd" | tr -d '[:space:]')"
     if [ -n "$XKB_LAYOUT" ]; then
         setxkbmap -display "$DISPLAY" "$XKB_LAYOUT" ||
@@ -82,6 +127,7 @@ if [ -z "${DISPLAY:-}" ]; then
     fi
 fi
 
+# A server left by a run that was killed goes first.
 "$WINESERVER" -k >/dev/null 2>&1 || true
 "$WINESERVER" -w >/dev/null 2>&1 || true
 # The server's own diagnostics (it dumps its object table when a device
@@ -99,30 +145,40 @@ if ! grep -qs '^"Managed"="N"' "$PREFIX/user.reg"; then
     "$WINESERVER" -w
 fi
 
-# Map the virtual devices. The mount manager reads the mapping when Wine
-# starts, so the server is restarted after the registry change.
-if [ ${#PORTS[@]} -gt 0 ]; then
-    for port in "${PORTS[@]}"; do
-        n="${port,,}"
-        python3 "$HERE/vserial.py" --link "$RUNDIR/$n" --port-file "$RUNDIR/$n.port" &
-        PIDS+=($!)
-        for _ in $(seq 100); do [ -s "$RUNDIR/$n.port" ] && break; sleep 0.05; done
-        [ -s "$RUNDIR/$n.port" ] || { echo "run-wine-test: virtual device for $port did not start" >&2; exit 1; }
-        export "SERWEDGE_VDEV_${port^^}=$(cat "$RUNDIR/$n.port")"
-        "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "${port^^}" /d "$RUNDIR/$n" /f >/dev/null 2>&1
+# COMn of the prefix stands for the link DIR-N/dev/comn, which exists only
+# while a run has a virtual device there. The mount manager reads the
+# mapping when Wine starts: a port mapped for the first time is written
+# into the registry, and the server restarted, once per prefix.
+unmapped=()
+for port in "${PORTS[@]}"; do
+    if ! grep -qsF "\"${port^^}\"=\"$DEVDIR/${port,,}\"" "$PREFIX/system.reg"; then
+        unmapped+=("$port")
+    fi
+done
+if [ ${#unmapped[@]} -gt 0 ]; then
+    for port in "${unmapped[@]}"; do
+        "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "${port^^}" /d "$DEVDIR/${port,,}" /f >/dev/null 2>&1
     done
     "$WINESERVER" -w
 fi
+
+# The virtual devices, behind the mapped links.
+for port in "${PORTS[@]}"; do
+    n="${port,,}"
+    rm -f "$DEVDIR/$n"
+    python3 "$HERE/vserial.py" --link "$DEVDIR/$n" --port-file "$RUNDIR/$n.port" &
+    PIDS+=($!)
+done
+for port in "${PORTS[@]}"; do
+    n="${port,,}"
+    for _ in $(seq 100); do [ -s "$RUNDIR/$n.port" ] && break; sleep 0.05; done
+    [ -s "$RUNDIR/$n.port" ] || { echo "run-wine-test: virtual device for $port did not start" >&2; exit 1; }
+    export "SERWEDGE_VDEV_${port^^}=$(cat "$RUNDIR/$n.port")"
+done
 
 start_server
 set +e
 LD_PRELOAD="$PTYFIX${LD_PRELOAD:+:$LD_PRELOAD}" "$WINE" "$@"
 rc=$?
 set -e
-
-if [ ${#PORTS[@]} -gt 0 ]; then
-    for port in "${PORTS[@]}"; do
-        "$WINE" reg delete 'HKLM\Software\Wine\Ports' /v "${port^^}" /f >/dev/null 2>&1 || true
-    done
-fi
 exit $rc
