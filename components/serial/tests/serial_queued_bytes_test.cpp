@@ -232,6 +232,13 @@ protected:
     int openDone = 0;
 };
 
+// A window that notes that a WM_APP reached it.
+LRESULT CALLBACK ProbeProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_APP && WindowOwner<bool>(w)) *WindowOwner<bool>(w) = true;
+    return DefWindowProcA(w, m, wp, lp);
+}
+
 TEST_F(SerialSlowOpenTest, ASlowOpenLeavesTheMessageLoopRunningAndFinishesThroughIt)
 {
     driver.HoldOpens(true);
@@ -244,13 +251,7 @@ TEST_F(SerialSlowOpenTest, ASlowOpenLeavesTheMessageLoopRunningAndFinishesThroug
 
     // The loop keeps handling what comes, a posted message among it.
     bool handled = false;
-    THiddenWindow probe(
-        "SerWedgeTestProbe",
-        [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == WM_APP && WindowOwner<bool>(w)) *WindowOwner<bool>(w) = true;
-            return DefWindowProcA(w, m, wp, lp);
-        },
-        &handled);
+    THiddenWindow probe("SerWedgeTestProbe", ProbeProc, &handled);
     PostMessageA(probe.Handle(), WM_APP, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return handled; }, kBound));
     EXPECT_EQ(openDone, 0);
