@@ -45,7 +45,7 @@ COLUMNS = ("code", "data", "unwind")
 def column(section):
     if section.startswith(".text"):
         return "code"
-    if section.startswith((".eh_frame", ".pdata", ".xdata")):
+    if section.startswith((".eh_frame", ".pdata", ".xdata", ".gcc_except_table")):
         return "unwind"
     return "data"
 
@@ -110,34 +110,65 @@ def input_sections(map_path):
 
 
 def symbol_folders(build_dir, map_path):
-    """Symbol name -> our folder, from the libraries the link loaded."""
+    """Symbol name -> our folder, from our libraries that the link loaded,
+    and the names of our classes -> folder, to place the library's templates
+    made for them (the std::function handlers of our lambdas and the like)."""
     prefix = "i686-w64-mingw32-"
     with open(map_path, encoding="utf-8", errors="replace") as f:
         text = f.read()
-    if "x86-64" in text or "x86_64-w64-mingw32" in text:
+    if "x86_64-w64-mingw32" in text:
         prefix = "x86_64-w64-mingw32-"
-    folders = {}
+    folders, owners = {}, {}
     for lib in re.findall(r"^LOAD (\S+)$", text, re.M):
         top = lib.split("/")[0]
         if top not in OURS:
             continue
         path = os.path.join(build_dir, lib)
-        try:
-            out = subprocess.run([prefix + "gcc-nm", "--defined-only", path], capture_output=True,
-                                 text=True, check=False).stdout
-        except OSError:
-            return folders
-        for row in out.splitlines():
-            fields = row.split()
-            if len(fields) == 3:
-                folders.setdefault(fields[2].lstrip("_"), top)
-    return folders
+        # objdump lists the local symbols too; gcc-nm the optimiser's form
+        # when there is no ordinary code beside it.
+        for tool in (["objdump", "-t"], ["gcc-nm", "--defined-only"]):
+            try:
+                out = subprocess.run([prefix + tool[0]] + tool[1:] + [path], capture_output=True,
+                                     text=True, check=False).stdout
+            except OSError:
+                continue
+            for row in out.splitlines():
+                fields = row.split()
+                if tool[0] == "objdump" and "(scl" not in row:
+                    continue
+                if tool[0] == "gcc-nm" and len(fields) != 3:
+                    continue
+                name = plain(fields[-1])
+                folders.setdefault(name, top)
+                owner = re.match(r"ZNK?(\d+)", name)
+                if owner:
+                    token = name[owner.end():owner.end() + int(owner.group(1))]
+                    if token == "_GLOBAL__N_1":  # a class of a file's own
+                        inner = re.match(r"(\d+)", name[owner.end() + 12:])
+                        token = inner and name[owner.end() + 12 + inner.end():][:int(inner.group(1))]
+                    if token and not token.startswith("__"):  # not the library's own
+                        owners.setdefault(token, top)
+    return folders, owners
 
 
-def ltrans_part(section, folders):
-    name = re.sub(r"^\.[a-z_]+\$?\.?", "", section)
-    name = re.sub(r"\.(lto_priv|constprop|isra|part|cold)(\.\d+)?", "", name).lstrip("_")
-    return folders.get(name, NOT_PLACED)
+def plain(name):
+    """A symbol's or section's function name without the decorations that
+    i686 names and link-time optimisation add."""
+    name = re.sub(r"@\d+$", "", name)
+    name = re.sub(r"\.(lto_priv|constprop|isra|part|cold)(\.\d+)?", "", name)
+    return name.lstrip("_")
+
+
+def ltrans_part(section, known):
+    folders, owners = known
+    name = plain(re.sub(r"^\.[a-z_]+[$.]", "", section))
+    if name in folders:
+        return folders[name]
+    for count, rest in re.findall(r"(\d+)([A-Za-z_]\w*)", name):
+        token = rest[:int(count)]
+        if len(token) == int(count) and token in owners:
+            return owners[token]
+    return NOT_PLACED
 
 
 def main():
