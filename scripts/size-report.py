@@ -161,7 +161,7 @@ def plain(name):
 
 def ltrans_part(section, known):
     folders, owners = known
-    name = plain(re.sub(r"^\.[a-z_]+[$.]", "", section))
+    name = plain(re.sub(r"^\.[a-z_]+(\.(unlikely|hot|startup))?[$.]", "", section))
     if name in folders:
         return folders[name]
     for count, rest in re.findall(r"(\d+)([A-Za-z_]\w*)", name):
