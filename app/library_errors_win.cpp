@@ -6,13 +6,14 @@
 // program. These definitions take the library's place: they throw the
 // program's own Exception with the same message, which every handler of
 // the program catches as a std::exception, as it would the standard ones.
-// No code of the program catches those classes by name.
+// No code of the program catches those classes by name. Their messages
+// are formatted without the C library's printf (app/library_message.h).
 
 #include <cstdarg>
-#include <cstdio>
 #include <new>
 #include <string>
 
+#include "app/library_message.h"
 #include "components/core/sysutils.h"
 
 namespace std {
@@ -43,7 +44,7 @@ void __throw_out_of_range_fmt(const char* format, ...)
     char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    FormatLibraryMessage(text, sizeof text, format, args);
     va_end(args);
     throw Exception(text);
 }

@@ -4,9 +4,9 @@
 Every picture is a list of shapes in a 32 x 32 design space, each given as a
 signed distance function (negative inside), painted in order with
 anti-aliased edges. Each .ico holds 32-bit images (with alpha) at 16, 24,
-32 and 48 pixels: the small ones as BGRA bitmaps, those of PNG_FROM pixels
-and more PNG-compressed (Windows Vista and later read both), which keeps the
-program file small.
+32 and 48 pixels, all PNG-compressed (Windows Vista and later, and Wine, read
+PNG images in icons), with the row filter that packs each row best: less
+than half the size of bitmaps, which keeps the program file small.
 
     python3 make_icons.py                  # writes the .ico files here
     python3 make_icons.py --out DIR        # ... into DIR
@@ -22,7 +22,6 @@ import struct
 import zlib
 
 SIZES = (16, 24, 32, 48)
-PNG_FROM = 32
 DESIGN = 32.0
 
 
@@ -168,35 +167,8 @@ def render(layers, size):
     return pixels
 
 
-def to_bytes_bgra(pixels):
-    """Bottom-up rows of straight (not premultiplied) BGRA bytes."""
-    out = bytearray()
-    for row in reversed(pixels):
-        for r, g, b, a in row:
-            if a > 0:
-                r, g, b = r / a, g / a, b / a
-            out += bytes((clamp8(b), clamp8(g), clamp8(r), clamp8(a)))
-    return bytes(out)
-
-
 def clamp8(v):
     return max(0, min(255, int(round(v * 255))))
-
-
-def ico_image(pixels):
-    size = len(pixels)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    colour = to_bytes_bgra(pixels)
-    # The AND mask: 1 where fully transparent; rows padded to 32 bits.
-    row_bytes = ((size + 31) // 32) * 4
-    mask = bytearray()
-    for row in reversed(pixels):
-        bits = bytearray(row_bytes)
-        for x, (_, _, _, a) in enumerate(row):
-            if clamp8(a) == 0:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        mask += bits
-    return header + colour + bytes(mask)
 
 
 def png_image(pixels):
@@ -219,7 +191,7 @@ def write_ico(path, images):
     data = b""
     for pixels in images:
         size = len(pixels)
-        blob = png_image(pixels) if size >= PNG_FROM else ico_image(pixels)
+        blob = png_image(pixels)
         directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset)
         offset += len(blob)
         data += blob
@@ -227,8 +199,42 @@ def write_ico(path, images):
         f.write(directory + data)
 
 
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def filtered_row(row, prior, bpp=4):
+    """The row under the PNG filter (none, sub, up, average, Paeth) whose
+    bytes, read as signed, sum smallest: the usual guess at what deflate
+    packs best."""
+    def left(i):
+        return row[i - bpp] if i >= bpp else 0
+
+    def upper_left(i):
+        return prior[i - bpp] if i >= bpp else 0
+
+    candidates = [
+        bytes(row),
+        bytes((row[i] - left(i)) & 0xFF for i in range(len(row))),
+        bytes((row[i] - prior[i]) & 0xFF for i in range(len(row))),
+        bytes((row[i] - (left(i) + prior[i]) // 2) & 0xFF for i in range(len(row))),
+        bytes((row[i] - paeth(left(i), prior[i], upper_left(i))) & 0xFF for i in range(len(row))),
+    ]
+    cost = [sum(v if v < 128 else 256 - v for v in c) for c in candidates]
+    kind = cost.index(min(cost))
+    return bytes((kind,)) + candidates[kind]
+
+
 def png_bytes(width, height, rgba_rows):
-    raw = b"".join(b"\x00" + bytes(row) for row in rgba_rows)
+    raw = b""
+    prior = bytes(width * 4)
+    for row in rgba_rows:
+        raw += filtered_row(bytes(row), prior)
+        prior = bytes(row)
 
     def chunk(kind, payload):
         c = struct.pack(">I", len(payload)) + kind + payload

@@ -26,7 +26,10 @@ void HandleException(const std::exception& e)
             Installed()(e);
             return;
         }
-        std::fprintf(stderr, "unhandled exception: %s\n", e.what());
+        // Written piece by piece: printf would link a formatter of its own.
+        std::fputs("unhandled exception: ", stderr);
+        std::fputs(e.what(), stderr);
+        std::fputs("\n", stderr);
     } catch (...) {
         // The handler itself failed; nothing sensible is left to do.
     }
