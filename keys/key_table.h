@@ -19,8 +19,10 @@ struct TNamedKey {
 };
 
 // In ascending byte order of the names (a name that begins another sorts
-// first), as the binary search of FindNamedKey needs.
-inline constexpr std::array<TNamedKey, 41> NamedKeyTable{{
+// first), as the binary search of FindNamedKey needs. Each source keeps its
+// own copy: the products' link-time optimiser warns of the shared section of
+// an inline one.
+constexpr std::array<TNamedKey, 41> NamedKeyTable{{
     {"BACKSPACE", 0x08}, {"BKSP", 0x08},       {"BREAK", 0x03}, // VK_CANCEL
     {"BS", 0x08},        {"CAPSLOCK", 0x14},   {"CLEAR", 0x0C}, {"DEL", 0x2E}, {"DELETE", 0x2E},
     {"DOWN", 0x28},      {"END", 0x23},        {"ENTER", 0x0D}, {"ESC", 0x1B}, {"ESCAPE", 0x1B},
