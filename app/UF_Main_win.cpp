@@ -42,7 +42,6 @@ TF_Main* F_Main = nullptr;
 
 namespace {
 
-constexpr uint32_t kReconnectInterval = kReconnectIntervalMs;
 // How long Connect waits for the port before it tells "Connecting to ...":
 // a port that opens at all opens well within it.
 constexpr uint32_t kConnectWaitMs = 250;
@@ -176,7 +175,7 @@ void TF_Main::CreateComponents()
 
     dpPacket = new TDataProcessor(this);
     // The design marker "eoln" is replaced when the settings are loaded.
-    ConfigureMarkerAndTimeout(*dpPacket, "eoln", 5000);
+    ConfigureMarkerAndTimeout(*dpPacket, "eoln", env_.PacketTimeoutMs);
     comIn->SetDataProcessor(dpPacket);
 
     pbIn = new TPortBox(this, env_.PortNames);
@@ -314,7 +313,9 @@ void TF_Main::WireEvents()
     };
     logMain->OnWriteError = [this](TObject* s, const std::string& m) { logMainWriteError(s, m); };
     appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
-    tmReconnect->Wait = [this] { return ReconnectWait(LastTryTick, env_.TickCount()); };
+    tmReconnect->Wait = [this] {
+        return ReconnectWait(LastTryTick, env_.TickCount(), env_.ReconnectIntervalMs);
+    };
     tmReconnect->OnTimer = [this](TObject* s) { tmReconnectTimer(s); };
     tmReconnect->OnDeviceArrival = [this](TObject* s) { tmReconnectDeviceArrival(s); };
     // Device notices wait while a packet is typed; the port box follows them.
@@ -445,7 +446,7 @@ void TF_Main::FormClose(TObject*, TCloseAction& Action)
 void TF_Main::appD2EIdle(TObject*, bool&)
 {
     if (comIn->Active() || comIn->Opening()) return;
-    if (static_cast<uint32_t>(env_.TickCount() - LastTryTick) <= kReconnectInterval) return;
+    if (static_cast<uint32_t>(env_.TickCount() - LastTryTick) <= env_.ReconnectIntervalMs) return;
     LastTryTick = env_.TickCount();
     if (!Visible()) Connect();
 }

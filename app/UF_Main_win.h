@@ -46,6 +46,7 @@
 #include "app/packet_shaping.h"
 #include "app/port_loss_notice.h"
 #include "app/profile.h"
+#include "app/reconnect_rule.h"
 #include "app/reconnect_timer_win.h"
 #include "app/settings.h"
 #include "components/ui/action.h"
@@ -66,6 +67,7 @@
 #include "keys/code_pages.h"
 #include "keys/text_encoding.h"
 #include "packets/data_processor.h"
+#include "packets/marker_and_timeout.h"
 
 class TF_Options;
 class TPendingBoxes;
@@ -88,6 +90,10 @@ struct TF_MainEnvironment {
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
     TCodePages* CodePages = nullptr;             // the system's code pages when null
     TCommDriver* CommDriver = nullptr;           // the system's serial driver when null
+    // The silence after which a packet without its end marker ends.
+    int32_t PacketTimeoutMs = kMarkerAndTimeoutTimeout;
+    // How long after a reconnection check the next one may pass.
+    uint32_t ReconnectIntervalMs = kReconnectIntervalMs;
 };
 
 class TF_Main : public TForm {

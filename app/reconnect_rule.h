@@ -9,5 +9,6 @@
 inline constexpr uint32_t kReconnectIntervalMs = 5000;
 
 // Milliseconds from now until a check passes: 0 when one passes now, at
-// most kReconnectIntervalMs + 1.
-uint32_t ReconnectWait(uint32_t lastTry, uint32_t now);
+// most interval + 1. The interval is kReconnectIntervalMs unless a test
+// shortens it.
+uint32_t ReconnectWait(uint32_t lastTry, uint32_t now, uint32_t interval = kReconnectIntervalMs);

@@ -221,7 +221,8 @@ TEST_F(MainWindowTest, ElevatedTargetIsReportedAlsoWhenTheTypingFails)
     EXPECT_EQ(Typed(keyboard), "12");
     // The end key itself was told at start.
     ASSERT_EQ(shell.balloons.size(), 2u);
-    EXPECT_EQ(shell.BalloonTexts()[0], "SerWedge|End key is not valid: \"{ENTER x}\": 'X' is not a valid integer value");
+    EXPECT_EQ(shell.BalloonTexts()[0],
+              "SerWedge|End key is not valid: \"{ENTER x}\": 'X' is not a valid integer value");
     EXPECT_EQ(shell.BalloonTexts()[1],
               "SerWedge|The focused window runs as administrator; its program may refuse the keys");
 }
@@ -250,9 +251,10 @@ TEST_F(MainWindowTest, FailingEndKeyIsLoggedAsFatalAndNothingIsLost)
 TEST_F(MainWindowTest, TimeoutLineAfterABurstThatWasDelivered)
 {
     StoreString("EOP_In", "0D0A");
+    packetTimeoutMs = 300;
     TF_Main& f = Create();
     Feed(f, "4142\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return LogText().find("] Timeout") != std::string::npos; }, 9000))
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find("] Timeout") != std::string::npos; }, 2000))
         << LogText();
     EXPECT_EQ(Typed(keyboard), "4142");
 }
@@ -302,6 +304,7 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileAKeyStringMessageBoxIsOpen)
         if (slow.shown == 1) device->Send("22\r33\r");
     };
     InstallTypingPlatform(TTypingPlatform(keyboard, keyboard, slow));
+    packetTimeoutMs = 300;
     TF_Main& f = Create();
     ASSERT_TRUE(f.comIn->Active());
 
@@ -359,6 +362,7 @@ TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
     StoreString("EOP_Out", "{FOO}"); // every packet ends with "Invalid Key Name"
     SlowBoxes slow(keyboard);
     InstallTypingPlatform(TTypingPlatform(keyboard, keyboard, slow));
+    packetTimeoutMs = 300; // well within the time the box stays open
     TF_Main& f = Create();
     ASSERT_TRUE(f.comIn->Active());
     std::string typedAtOpen;
@@ -368,8 +372,8 @@ TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
         timerRanAtOpen = f.dpPacket->Timer().Enabled();
     };
 
-    // "22" has no marker: the detector's timer would deliver it 5 s after
-    // the block, into the box if the box were still open.
+    // "22" has no marker: the detector's timer would deliver it soon after
+    // the block, into the box while it is open, if the timer ran meanwhile.
     ASSERT_TRUE(device->Send("11\r22"));
     ASSERT_TRUE(PumpUntil([&] { return LogText().find("Sent: 11{FOO}") != std::string::npos; })) << LogText();
     EXPECT_EQ(slow.shown, 0) << "the box opened inside the typing";
@@ -391,9 +395,10 @@ TEST_F(MainWindowTest, KeyStringsThatCannotBeTypedAreToldOnceAtStartAndABadPrefi
     TF_Main& f = Create();
     const std::string endKeyProblem =
         "End key is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535";
-    EXPECT_EQ(shell.BalloonTexts(), (std::vector<std::string>{
-                            "SerWedge|Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value",
-                            "SerWedge|" + endKeyProblem}));
+    EXPECT_EQ(shell.BalloonTexts(),
+              (std::vector<std::string>{
+                  "SerWedge|Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value",
+                  "SerWedge|" + endKeyProblem}));
     EXPECT_TRUE(boxes.empty()) << "no box at start";
     // The end key field says so beside it.
     EXPECT_EQ(f.lblEOP_outError->Caption(), endKeyProblem);

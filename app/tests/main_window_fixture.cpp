@@ -55,6 +55,8 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
     env.AutoStartKey = autoStartKey;
     env.Profile = profile;
     env.CommDriver = commDriver;
+    if (packetTimeoutMs) env.PacketTimeoutMs = *packetTimeoutMs;
+    if (reconnectIntervalMs) env.ReconnectIntervalMs = *reconnectIntervalMs;
     form = new TF_Main(nullptr, env);
     return *form;
 }

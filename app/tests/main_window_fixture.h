@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ protected:
     std::string autoStartKey;
     // The profile the window runs as; the default instance when not set.
     TProfile profile;
+    // The packet timeout and the reconnection interval; the program's when
+    // not set. Tests that wait for them in real time but are about
+    // something else set them short.
+    std::optional<int32_t> packetTimeoutMs;
+    std::optional<uint32_t> reconnectIntervalMs;
     bool realTicks = false;               // the window reads GetTickCount, not tick
     std::vector<std::string> boxes;       // "caption|text" of the error boxes
     std::vector<std::string> serialBoxes; // of the serial component's box

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "app/tests/reconnect_wait_cases.h"
 #include "main_window_fixture.h"
 
@@ -104,6 +107,42 @@ TEST_F(MainWindowTest, IdleChecksPassOnlyMoreThan5000MsApartAndSurviveTheTickWra
         EXPECT_EQ(f.LastTryTick, c.Wait == 0 ? c.Now : c.Last);
     }
     EXPECT_EQ(run, 3);
+}
+
+// The program waits 5000 ms of silence for a packet without its end marker
+// and 5000 ms between reconnection checks; tests may set either shorter,
+// and then the window counts by theirs.
+TEST_F(MainWindowTest, PacketTimeoutAndReconnectionIntervalAreTheEnvironmentsAndTheProgramsAre5000Ms)
+{
+    const struct {
+        const char* Label;
+        std::optional<int32_t> PacketTimeout;
+        std::optional<uint32_t> Interval;
+        int32_t UsedTimeout;
+        uint32_t UsedInterval;
+    } cases[] = {
+        {"the program's", std::nullopt, std::nullopt, 5000, 5000},
+        {"a test's", 300, 400, 300, 400},
+    };
+    StorePortNumber(9); // nothing behind COM9: the checks open nothing
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        packetTimeoutMs = c.PacketTimeout;
+        reconnectIntervalMs = c.Interval;
+        TF_Main& f = Create({"COM9"});
+        f.Hide();
+        EXPECT_EQ(f.dpPacket->Timeout, c.UsedTimeout);
+        f.LastTryTick = tick;
+        EXPECT_EQ(f.tmReconnect->Wait(), c.UsedInterval + 1);
+        tick += c.UsedInterval;
+        Idle();
+        EXPECT_NE(f.LastTryTick, tick) << "passed after exactly the interval";
+        EXPECT_EQ(f.tmReconnect->Wait(), 1u);
+        tick += 1;
+        Idle();
+        EXPECT_EQ(f.LastTryTick, tick) << "not passed after more than the interval";
+        Destroy();
+    }
 }
 
 TEST_F(MainWindowTest, NothingReconnectsWhileTheWindowIsVisible)

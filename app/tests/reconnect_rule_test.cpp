@@ -23,6 +23,23 @@ TEST(ReconnectWait, UntilMoreThan5000MsHaveGoneBy)
     }
 }
 
+// Tests of the window shorten the interval: the rule counts by the one given.
+TEST(ReconnectWait, ByTheIntervalGiven)
+{
+    const struct {
+        uint32_t Last, Now, Interval, Wait;
+    } cases[] = {
+        {1000, 1000, 300, 301},   {1000, 1300, 300, 1},               // exactly the interval: not yet
+        {1000, 1301, 300, 0},                                         // more than it: now
+        {1000, 6000, 300, 0},                                         // long past a short interval
+        {1000, 1300, 5000, 4701}, {0xFFFFFF00u, 0x0000002Cu, 300, 1}, // across the tick's wrap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Last << " -> " << c.Now << " by " << c.Interval);
+        EXPECT_EQ(ReconnectWait(c.Last, c.Now, c.Interval), c.Wait);
+    }
+}
+
 TEST(PortLossNotice, EachLossAndItsReturnAreToldOnce)
 {
     TPortLossNotice notice;

@@ -98,6 +98,10 @@ private:
 TEST_F(MainWindowTest, ReconnectTimerRunsOnlyWhileHiddenAndClosed)
 {
     ASSERT_TRUE(device->Available()) << device->Error();
+    reconnectIntervalMs = 300;
+    // Longer than any wait the timer is armed with (the interval and its
+    // margin for the coarse tick).
+    const unsigned longerThanAnyWait = 2 * *reconnectIntervalMs + TReconnectTimer::kTickMarginMs;
     TF_Main& f = Create();
     TimerWakeUps wakeUps(f.Handle());
     ASSERT_TRUE(wakeUps.Installed());
@@ -108,14 +112,14 @@ TEST_F(MainWindowTest, ReconnectTimerRunsOnlyWhileHiddenAndClosed)
     EXPECT_TRUE(f.tmReconnect->Running()); // hidden and closed
     f.trayCommClick(f.trayComm);
     EXPECT_FALSE(f.tmReconnect->Running()); // visible
-    Pump(5500);                             // longer than any wait the timer was armed with
+    Pump(longerThanAnyWait);
     EXPECT_EQ(wakeUps.Count(), 0) << "a timer ran while the window was visible";
 
     f.Close(); // hides it
     EXPECT_TRUE(f.tmReconnect->Running());
     ASSERT_TRUE(f.Connect());
     EXPECT_FALSE(f.tmReconnect->Running()); // open again
-    Pump(5500);
+    Pump(longerThanAnyWait);
     EXPECT_EQ(wakeUps.Count(), 0) << "a timer ran while the port was open";
     EXPECT_TRUE(f.comIn->Active());
 }
@@ -124,6 +128,8 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
 {
     ASSERT_TRUE(device->Available()) << device->Error();
     realTicks = true;
+    reconnectIntervalMs = 500;
+    const uint32_t interval = *reconnectIntervalMs;
     TF_Main& f = Create();
     TimerWakeUps wakeUps(f.Handle());
     ASSERT_TRUE(wakeUps.Installed());
@@ -138,19 +144,20 @@ TEST_F(MainWindowTest, UnpluggedWhileHiddenTheTimerReopensThePortWithoutAnyOther
     EXPECT_EQ(CountOf(LogText(), "] Port COM1 lost"), 1) << LogText();
     EXPECT_TRUE(f.tmReconnect->Running());
 
-    // The device stays away: one open attempt about every 5 s, no more.
+    // The device stays away: one open attempt about every interval, no more.
     uint32_t lastTry = f.LastTryTick;
     int attempts = 0;
+    const DWORD watch = interval * 11 / 5;
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 11000) {
-        PumpUntil([&] { return f.LastTryTick != lastTry; }, 11000 - (GetTickCount() - start));
+    while (GetTickCount() - start < watch) {
+        PumpUntil([&] { return f.LastTryTick != lastTry; }, watch - (GetTickCount() - start));
         if (f.LastTryTick != lastTry) {
             ++attempts;
             lastTry = f.LastTryTick;
         }
     }
-    std::printf("11 s with the device away: %d open attempts, %d timer wake-ups\n", attempts,
-                wakeUps.Count());
+    std::printf("%lu ms with the device away: %d open attempts, %d timer wake-ups\n",
+                static_cast<unsigned long>(watch), attempts, wakeUps.Count());
     EXPECT_GE(attempts, 1);
     EXPECT_LE(attempts, 3);
     EXPECT_LE(wakeUps.Count(), attempts + 2);
