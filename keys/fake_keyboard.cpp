@@ -512,31 +512,15 @@ TFakeLayoutTable MakeBrazilianTable()
 
 const TFakeLayoutTable* FindLayoutTable(TKeyboardLayout layout)
 {
-    static const TFakeLayoutTable us = [] {
-        TFakeLayoutTable t = MakeUsTable();
+    const auto indexed = [](TFakeLayoutTable t) {
         IndexCharsByKey(t);
         return t;
-    }();
-    static const TFakeLayoutTable german = [] {
-        TFakeLayoutTable t = MakeGermanTable();
-        IndexCharsByKey(t);
-        return t;
-    }();
-    static const TFakeLayoutTable usInternational = [] {
-        TFakeLayoutTable t = MakeUsInternationalTable();
-        IndexCharsByKey(t);
-        return t;
-    }();
-    static const TFakeLayoutTable french = [] {
-        TFakeLayoutTable t = MakeFrenchTable();
-        IndexCharsByKey(t);
-        return t;
-    }();
-    static const TFakeLayoutTable brazilian = [] {
-        TFakeLayoutTable t = MakeBrazilianTable();
-        IndexCharsByKey(t);
-        return t;
-    }();
+    };
+    static const TFakeLayoutTable us = indexed(MakeUsTable());
+    static const TFakeLayoutTable german = indexed(MakeGermanTable());
+    static const TFakeLayoutTable usInternational = indexed(MakeUsInternationalTable());
+    static const TFakeLayoutTable french = indexed(MakeFrenchTable());
+    static const TFakeLayoutTable brazilian = indexed(MakeBrazilianTable());
     if (layout == kFakeUsLayout) return &us;
     if (layout == kFakeGermanLayout) return &german;
     if (layout == kFakeUsInternationalLayout) return &usInternational;

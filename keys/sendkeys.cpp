@@ -28,9 +28,9 @@ std::string Narrow(std::u16string_view text)
     return narrow;
 }
 
-// The count of a brace item as the run time's integer conversion reads
-// it (decimal, or hexadecimal after '$'); nothing, and the reason in
-// problem, when it is not a number or not from 0 to 65535.
+// The count of a brace item as TryStrToInt reads it (decimal, or
+// hexadecimal after '$'); nothing, and the reason in problem, when it is
+// not a number or not from 0 to 65535.
 std::optional<uint16_t> ReadCount(const std::string& text, std::string& problem)
 {
     int32_t value = 0;

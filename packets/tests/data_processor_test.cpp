@@ -10,6 +10,7 @@
 #include "packets/marker_and_timeout.h"
 #include "packets/manual_clock.h"
 #include "packets/tests/fixtures.h"
+#include "packets/tests/shift_jis.h"
 
 namespace {
 
@@ -435,15 +436,6 @@ TEST_F(DetectorTest, FailingBufferFullHandlerIsReportedAfterTheBlock)
 }
 
 // --- double-byte code pages -------------------------------------------------
-
-// The lead bytes of Shift-JIS (code page 932).
-TByteSet ShiftJisLeadBytes()
-{
-    TByteSet lead;
-    lead.AddRange(0x81, 0x9F);
-    lead.AddRange(0xE0, 0xFC);
-    return lead;
-}
 
 struct CharacterCase {
     std::string name;

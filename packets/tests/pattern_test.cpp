@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "packets/pattern.h"
+#include "packets/tests/shift_jis.h"
 
 namespace {
 
@@ -311,13 +312,6 @@ INSTANTIATE_TEST_SUITE_P(Patterns, MultiplyingPatterns, ::testing::ValuesIn(kMul
 // Given the lead bytes, the search reads characters: a pattern byte is
 // tested only where a character begins, and a two-byte character is
 // consumed whole.
-TByteSet ShiftJisLeadBytes()
-{
-    TByteSet lead;
-    lead.AddRange(0x81, 0x9F);
-    lead.AddRange(0xE0, 0xFC);
-    return lead;
-}
 
 struct CharacterCase {
     std::string pattern;
