@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/serial/tests/fake_comm_driver_win.h"
@@ -511,6 +512,57 @@ TEST_F(MainWindowTest, ASlowPortThatFailsAtStartShowsTheWindowThen)
     EXPECT_TRUE(boxes.empty());
     Destroy();
     driver.FailOpens(0);
+}
+
+// Closing the port never waits for its reader or its driver: Disconnect
+// while the reader is slow to stop leaves the window answering, a Connect
+// right after waits for the close off the main thread (told as connecting),
+// and what the stopping reader still read is typed once, after the reopen.
+// Close SerWedge during such a close ends the program, whose end waits for it.
+TEST_F(MainWindowTest, ASlowCloseNeverHoldsTheWindowAndAReopenWaitsForIt)
+{
+    static TFakeCommDriver driver; // outlives every window and thread
+    commDriver = &driver;
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{enter}");
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+
+    driver.HoldReads(true);
+    driver.Arrive("4006381333931\r");
+    ASSERT_TRUE(PumpUntil([&] { return driver.ReadsHeld() == 1; }));
+    f.acDisconnect->Execute();
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+    EXPECT_EQ(f.comIn->ClosesPending(), 1u);
+
+    const int opensBefore = driver.OpensBegun();
+    f.acConnect->Execute();
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_EQ(f.trayComm->Hint().rfind("Connecting to COM1", 0), 0u) << f.trayComm->Hint();
+    Pump(100);
+    EXPECT_EQ(driver.OpensBegun(), opensBefore) << "opened before the close had ended";
+    driver.HoldReads(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); })) << LogText();
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
+    ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == "4006381333931\r"; })) << Typed(keyboard);
+    Feed(f, "42\r");
+    EXPECT_EQ(Typed(keyboard), "4006381333931\r42\r");
+
+    // The program's end while the port's driver is slow to let go.
+    driver.HoldCloses(true);
+    const int closesBefore = driver.Closes();
+    f.acClose->Execute(); // hidden: "Close SerWedge"
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(driver.Closes(), closesBefore);
+    std::thread release([] {
+        Sleep(200);
+        driver.HoldCloses(false);
+    });
+    Destroy();
+    EXPECT_EQ(driver.Closes(), closesBefore + 1) << "the program ended before its port was closed";
+    release.join();
 }
 
 } // namespace
