@@ -17,6 +17,8 @@
 
 #include "components/serial/tests/fake_comm_driver_win.h"
 #include "main_window_fixture.h"
+#include "tools/testsupport/message_pump_win.h"
+#include "tools/testsupport/recording_link.h"
 
 namespace {
 
@@ -563,6 +565,46 @@ TEST_F(MainWindowTest, ASlowCloseNeverHoldsTheWindowAndAReopenWaitsForIt)
     Destroy();
     EXPECT_EQ(driver.Closes(), closesBefore + 1) << "the program ended before its port was closed";
     release.join();
+}
+
+// The reconnection knows the link only through its interface: on a link of
+// another kind, a removal notice closes it only when it names the link's
+// device, and notices that come while a packet is typed wait and are
+// handled afterwards in the order they came.
+TEST(ReconnectTimerOnALink, RemovalNoticesCloseOnlyTheLinksDeviceAndWaitInOrderWhileBusy)
+{
+    const HWND window = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                        GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    TRecordingLink link(nullptr, "COM7");
+    std::vector<bool> openAtChange;
+    bool busy = false;
+    {
+        TReconnectTimer timer(nullptr, window, &link);
+        timer.OnDevicesChanged = [&](TObject*) { openAtChange.push_back(link.Active()); };
+        timer.Busy = [&] { return busy; };
+        timer.Wait = [] { return 0u; };
+        link.SetActive(true);
+        EXPECT_FALSE(timer.Running()); // open: no timer
+
+        PortNotice other("COM3", false), mine("COM7", true);
+        SendMessageA(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, other.Get());
+        EXPECT_TRUE(link.Active());
+        busy = true;
+        SendMessageA(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, other.Get());
+        SendMessageA(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, mine.Get());
+        // (The typing's pump handles no posted message: nothing is pumped here.)
+        EXPECT_TRUE(link.Active()) << "closed while busy";
+        EXPECT_EQ(openAtChange, (std::vector<bool>{true}));
+        busy = false;
+        ASSERT_TRUE(PumpUntil([&] { return openAtChange.size() == 3; }, 5000));
+        EXPECT_EQ(openAtChange, (std::vector<bool>{true, true, false}));
+        EXPECT_EQ(link.CloseReason(), TDeviceLink::crDeviceFailure);
+        EXPECT_EQ(link.Journal, (std::vector<std::string>{"open", "lost"}));
+        // Hidden and closed: the reconnection's chances come.
+        EXPECT_TRUE(timer.Running());
+    }
+    DestroyWindow(window);
 }
 
 } // namespace
