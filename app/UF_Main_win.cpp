@@ -11,18 +11,12 @@
 #include <utility>
 
 #include "app/auto_start_win.h"
-#include "app/box_redirect.h"
-#include "app/elevated_target.h"
-#include "app/encoding_setting.h"
+#include "app/delivery_seat_win.h"
 #include "app/end_marker.h"
 #include "app/field_message_win.h"
-#include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
 #include "app/UF_Options_win.h"
 #include "app/settings_store_win.h"
-#include "app/typing_lock_win.h"
-#include "app/typing_outcome.h"
-#include "app/typing_settings.h"
 #include "app/window_integrity_win.h"
 #include "app/res/resource_ids.h"
 #include "base/file_version.h"
@@ -32,10 +26,6 @@
 #include "components/log/log_file_win.h"
 #include "components/serial/registry_win.h"
 #include "components/core/sysutils.h"
-#include "keys/key_injector.h"
-#include "keys/packet_typing.h"
-#include "keys/sendkeys.h"
-#include "keys/text_decoder.h"
 #include "packets/marker_and_timeout.h"
 
 TF_Main* F_Main = nullptr;
@@ -89,13 +79,10 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     if (!env_.CodePages) env_.CodePages = DefaultCodePages();
-    elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
     F_Main = this;
     CreateComponents();
-    UseDeviceEncoding(*FindCodePageEncoding(*env_.CodePages, TTextEncoding{TEncodingChoice::Ansi}));
+    CreateDelivery();
     WireEvents();
-    CreatePendingBoxes();
-    CreateTypingLock();
     DoCreate();
     // Hidden and closed after a start that failed: the timer takes over.
     tmReconnect->Update();
@@ -109,9 +96,8 @@ TF_Main::~TF_Main()
         comIn->OnClose = nullptr;
         comIn->OnOpenDone = nullptr;
     }
-    pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
-    boxHold_.reset();
     menuHold_.reset();
+    delivery_.reset(); // boxes not shown yet are dropped with the window
     // Lines written while the components go (the port's last ones) may
     // still find the file unwritable; the tray is no longer there to tell.
     if (logMain) logMain->OnWriteError = [](TObject*, const std::string&) {};
@@ -293,24 +279,15 @@ void TF_Main::WireEvents()
     comIn->OnOpenDone = [this](TObject* s) { comInOpenDone(s); };
     dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
     dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
-    dpPacket->OnBufferFull = [this](TObject*, TDataPacket*, int32_t count) {
-        logMain->LogMessage(dlDebug, "Dropped: " + std::to_string(count) + " bytes without an end of packet");
-    };
+    dpPacket->OnBufferFull = [this](TObject*, TDataPacket*, int32_t count) { delivery_->Dropped(count); };
     dpPacket->OnFatalError = [this](TObject* s, uint32_t code, uint32_t detail, const std::string& msg,
                                     bool& raise) { dpPacketFatalError(s, code, detail, msg, raise); };
     trayComm->OnClick = [this](TObject* s) { trayCommClick(s); };
     // With the menu open, its modal loop handles posted messages: a packet
     // started there would type into the menu (on Windows it has the
     // keyboard, and letters pick its items).
-    popTray->OnPopup = [this](TObject*) {
-        menuHold_.emplace(*comIn);
-        HoldDetectorTimer(true);
-    };
-    popTray->OnClosed = [this](TObject*) {
-        if (!menuHold_) return;
-        menuHold_.reset();
-        HoldDetectorTimer(false);
-    };
+    popTray->OnPopup = [this](TObject*) { menuHold_ = delivery_->Hold(); };
+    popTray->OnClosed = [this](TObject*) { menuHold_.reset(); };
     logMain->OnWriteError = [this](TObject* s, const std::string& m) { logMainWriteError(s, m); };
     appD2E->OnIdle = [this](TObject* s, bool& done) { appD2EIdle(s, done); };
     tmReconnect->Wait = [this] {
@@ -319,7 +296,7 @@ void TF_Main::WireEvents()
     tmReconnect->OnTimer = [this](TObject* s) { tmReconnectTimer(s); };
     tmReconnect->OnDeviceArrival = [this](TObject* s) { tmReconnectDeviceArrival(s); };
     // Device notices wait while a packet is typed; the port box follows them.
-    tmReconnect->Busy = [this] { return typing_; };
+    tmReconnect->Busy = [this] { return delivery_->Typing(); };
     tmReconnect->OnDevicesChanged = [this](TObject*) { pbIn->Refresh(); };
     // Line errors and a full receive queue are told in the log, view or not.
     comIn->OnNotice = [this](TObject*, const std::string& text) { logMain->LogMessage(dlSimple, text); };
@@ -429,7 +406,7 @@ void TF_Main::comInOpenDone(TObject*)
 
 void TF_Main::FormClose(TObject*, TCloseAction& Action)
 {
-    if (typing_) {
+    if (delivery_->Typing()) {
         // Sent while a packet is typed: handled after it, in its turn.
         PostMessageA(Handle(), WM_CLOSE, 0, 0);
         Action = caNone;
@@ -622,17 +599,12 @@ void TF_Main::acOptionsExecute(TObject*)
     if (options_) return;
     // Received data waits while the window is open, as for the tray menu:
     // a packet typed now would go into the window's fields.
-    TSerialPort::ReceiveHold hold(*comIn);
-    HoldDetectorTimer(true);
+    const TDeliveryHoldPtr hold = delivery_->Hold();
     TF_Options options(CurrentSettings());
     struct Open {
         TF_Main& main;
         Open(TF_Main& m, TF_Options& window) : main(m) { main.options_ = &window; }
-        ~Open()
-        {
-            main.options_ = nullptr;
-            main.HoldDetectorTimer(false);
-        }
+        ~Open() { main.options_ = nullptr; }
     } open(*this, options);
     options.OnAccept = [this](const TSettings& edited) { ApplyOptions(edited); };
     options.ShowModal({Handle()});
@@ -658,56 +630,34 @@ void TF_Main::LoadConfig()
     // Values set by hand that cannot be used are told without a box.
     for (const std::string& notice : loaded->Notices) Announce(notice);
     try {
-        SetSettings(loaded->Settings);
+        SetSettings(loaded->Settings, loaded->ShapingProblems);
     } catch (const std::exception&) {
         // Reported above; the stored text stays in the field, and no
         // packet waits for the design marker.
         dpPacket->DataPackets().Items(0)->PacketEnd.clear();
     }
-    // A shaping that cannot be used is told once, without a box: packets
-    // are logged as ignored until the value is mended.
-    shaping_ = TPacketShaping(settings_, loaded->ShapingProblems);
-    for (const TShapingProblem& problem : shaping_.Problems()) Announce(problem.Message);
-    // An end key that cannot be typed is told too; each packet goes
-    // without it, and its box follows the packet.
-    if (const auto problem = KeyStringSettingProblem("End key", settings_.EndKeys)) Announce(*problem);
+    // A shaping or an end key that cannot be used is told once, without a
+    // box.
+    delivery_->TellProblems();
 }
 
 void TF_Main::ApplyOptions(const TSettings& options)
 {
     TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
-    settings_ = WithOptionsOf(settings_, options);
-    shaping_ = TPacketShaping(settings_);
-    ApplyEncoding();
-}
-
-void TF_Main::ApplyEncoding()
-{
-    const TEncodingSetting encoding = EncodingFromSetting(*env_.CodePages, settings_.Encoding);
-    UseDeviceEncoding(encoding.Encoding);
-    Announce(encoding.Report);
-}
-
-void TF_Main::UseDeviceEncoding(const TCodePageEncoding& encoding)
-{
-    encoding_ = encoding;
-    leadBytes_ = DeviceLeadBytes(*env_.CodePages, encoding_);
-    dpPacket->SetLeadBytes(leadBytes_);
+    delivery_->Configure(WithOptionsOf(delivery_->Settings(), options));
 }
 
 TSettings TF_Main::CurrentSettings() const
 {
-    TSettings settings = settings_;
+    TSettings settings = delivery_->Settings();
     settings.EndMarker = edEOP_in->Text();
     settings.EndKeys = cbxEOP_out->Text();
     return settings;
 }
 
-void TF_Main::SetSettings(const TSettings& settings)
+void TF_Main::SetSettings(const TSettings& settings, const std::vector<std::string>& unreadable)
 {
-    settings_ = settings;
-    shaping_ = TPacketShaping(settings_);
-    ApplyEncoding();
+    delivery_->Configure(settings, unreadable);
     cbxEOP_out->SetText(settings.EndKeys);
     cbxEOP_outChange(cbxEOP_out);
     try {
@@ -735,9 +685,11 @@ void TF_Main::edEOP_inChange(TObject*)
     ApplyEndMarker();
 }
 
-// Told as it is typed, before it is saved or a packet needs it.
+// In force for the next packet; told as it is typed, before it is saved or
+// a packet needs it.
 void TF_Main::cbxEOP_outChange(TObject*)
 {
+    delivery_->SetEndKeys(cbxEOP_out->Text());
     ShowFieldMessage(*this, *Panel1, *lblEOP_outError, kPanelHeight,
                      KeyStringSettingProblem("End key", cbxEOP_out->Text()));
 }
@@ -746,107 +698,7 @@ void TF_Main::cbxEOP_outChange(TObject*)
 
 void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 {
-    const TShapedPacket shaped = shaping_.Shape(Packet->PacketData(), CurrentSettings().EndKeys, leadBytes_);
-    switch (shaped.Outcome) {
-    case TPacketOutcome::Empty: logMain->LogMessage(dlDebug, "(empty string not sent)"); return;
-    case TPacketOutcome::Ignored: logMain->LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
-    case TPacketOutcome::Typed: break;
-    }
-    // The close command came while an earlier packet of this block was
-    // typed: nothing more is typed before the port closes.
-    if (CloseRequested()) return;
-    // The packet was cut and shaped on bytes; what its bytes say depends on
-    // the device's encoding. The log shows the bytes as they came.
-    const TReadPacket read = ReadShapedPacket(shaped, *env_.CodePages, encoding_);
-    if (read.NothingValid()) {
-        // Nothing of the device's text could be read: nothing is typed, not
-        // even the end key, as for a packet of blanks.
-        logMain->LogMessage(dlDebug,
-                            SentLogLine(shaped.Packet, 0, read.InvalidBytes, encoding_.NotValidText()));
-        return;
-    }
-    // Asked before typing, about the window that gets the keys; told after,
-    // so that a log that cannot be written costs no keys. Told also when the
-    // typing failed: the keys may not have arrived, the more reason to know.
-    void* const elevated = elevatedCheck_->WindowToReport();
-    const auto tellElevated = [this, elevated] {
-        if (!elevated) return;
-        Announce(kElevatedTargetMessage, dlDebug);
-        elevatedCheck_->Reported(elevated);
-    };
-    size_t controlsNotTyped = 0;
-    try {
-        controlsNotTyped = TypePacket(shaped, read);
-    } catch (...) {
-        try {
-            tellElevated();
-        } catch (...) {
-            // The typing's own failure is the one to report.
-        }
-        throw;
-    }
-    tellElevated();
-    logMain->LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, controlsNotTyped,
-                                             read.InvalidBytes, encoding_.NotValidText()));
-}
-
-bool TF_Main::CloseRequested() const
-{
-    if (Application->Terminated()) return true;
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return true;
-    // Closing the visible window only hides it.
-    return !Visible() && PeekMessageA(&msg, Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
-}
-
-size_t TF_Main::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
-{
-    // One packet at a time (see the header): received data waits, the tray
-    // icon's mouse messages wait, and what handlers of sent messages would
-    // start waits for the end of the packet.
-    TSerialPort::ReceiveHold hold(*comIn);
-    TTrayIcon::MouseHold trayHold(*trayComm);
-    struct Typing {
-        bool& flag;
-        const bool before;
-        explicit Typing(bool& f) : flag(f), before(f) { flag = true; }
-        ~Typing() { flag = before; }
-    } typing(typing_);
-    // No other instance types until this packet, its end key and its pauses
-    // are done; while we wait for our turn, the same holds as while typing.
-    const TTypingLock::Held turn = typingLock_->Hold();
-    // A box opened now would take the foreground while the keys already
-    // sent are still on their way, and catch them: the interpreter's boxes
-    // wait until the keys have arrived.
-    const TTypingPlatform system = InstalledTypingPlatform();
-    TBoxRedirect boxes([this](const std::string& boxText, const std::string& caption) {
-        PostBox([boxText, caption] { InstalledTypingPlatform().Boxes.MessageBoxA(boxText, caption); });
-    });
-    const TTypingPlatform platform(system.Keyboard, system.Pump, boxes);
-    // Also when the typing fails: the keys sent so far count.
-    struct KeysSent {
-        TPendingBoxes& boxes;
-        ~KeysSent() { boxes.KeysInjected(); }
-    } keysSent{*pendingBoxes_};
-    // The parts in order (the Prefix, the packet's text and the key strings
-    // of its translated bytes, the end key), as one unit (packet_typing.h).
-    std::vector<TPacketPart> parts;
-    for (const TReadPart& part : read.Parts) parts.push_back({part.IsKeyString, part.Text});
-    size_t controlsNotTyped = shaped.ControlsNotTyped + read.ControlsNotTyped;
-    try {
-        controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay);
-    } catch (const ETypingStopped& stopped) {
-        // Told as a failed packet is; the log keeps what was not typed.
-        logMain->LogMessage(dlDebug, TypingStoppedLogLine(stopped));
-        throw;
-    }
-    // An end key that cannot be typed (told at start) is read on its own
-    // after the packet: the interpreter's box, or its error, tells why.
-    if (!shaped.BadEndKeys.empty()) {
-        if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
-        SendKeys(platform, AnsiText(*env_.CodePages, shaped.BadEndKeys), true, settings_.KeyDelay);
-    }
-    return controlsNotTyped;
+    delivery_->Deliver(Packet->PacketData());
 }
 
 void TF_Main::dpPacketTimeout(TObject*)
@@ -866,60 +718,19 @@ void TF_Main::logMainWriteError(TObject*, const std::string& Message)
     Announce(Message);
 }
 
-// --- boxes of the typing path ------------------------------------------------------
+// --- the delivery ------------------------------------------------------------------
 
-void TF_Main::CreatePendingBoxes()
+void TF_Main::CreateDelivery()
 {
-    pendingBoxes_ = std::make_unique<TPendingBoxes>();
-    pendingBoxes_->OnBusyChanged = [this](bool busy) {
-        if (busy)
-            boxHold_.emplace(*comIn);
-        else
-            boxHold_.reset();
-    };
-    pendingBoxes_->OnShowingChanged = [this](bool showing) {
-        // A timeout packet typed now would go into the open box.
-        HoldDetectorTimer(showing);
-    };
-
-    // The "Application Error" box of a packet whose handling failed.
+    deliverySeat_ = std::make_unique<TWindowDeliverySeat>(
+        *this, *comIn, *trayComm,
+        [this](const std::string& text, TDetailLevel level) { Announce(text, level); });
+    delivery_ = std::make_unique<TPacketDelivery>(*deliverySeat_, *logMain, *env_.CodePages, *env_.Integrity,
+                                                  *dpPacket);
+    // The "Application Error" box of a packet whose handling failed waits
+    // for the keys before it, as the typing path's own boxes do.
     const TSerialErrorBox show = env_.SerialErrorBox ? env_.SerialErrorBox : comIn->ErrorBox;
     comIn->ErrorBox = [this, show](const std::string& text, const std::string& caption) {
-        if (show) PostBox([show, text, caption] { show(text, caption); });
+        if (show) delivery_->PostBox([show, text, caption] { show(text, caption); });
     };
-}
-
-void TF_Main::CreateTypingLock()
-{
-    typingLock_ = std::make_unique<TTypingLock>();
-    typingLock_->OnAbandoned = [this] {
-        // The instance that died may have left a modifier down in the
-        // middle of a packet: let it go before our keys.
-        const TTypingPlatform platform = InstalledTypingPlatform();
-        TKeyInjector keys(platform, true);
-        for (const uint8_t vk : {kVkShift, kVkControl, kVkMenu}) keys.ReleaseKey(vk);
-        logMain->LogMessage(dlDebug, "Typing lock taken over from an instance that ended while typing");
-    };
-}
-
-void TF_Main::HoldDetectorTimer(bool hold)
-{
-    TProcessorTimer& timer = dpPacket->Timer();
-    if (hold) {
-        if (timerHolds_++ > 0) return;
-        timerStoppedByHold_ = timer.Enabled();
-        if (timerStoppedByHold_) timer.SetEnabled(false);
-    } else if (timerHolds_ > 0 && --timerHolds_ == 0 && timerStoppedByHold_) {
-        timerStoppedByHold_ = false;
-        // It counts its time again from now.
-        if (!timer.Enabled()) timer.SetEnabled(true);
-    }
-}
-
-void TF_Main::PostBox(std::function<void()> show)
-{
-    pendingBoxes_->Post([show = std::move(show)] {
-        // After the close command the loop is ending: a box would only flash.
-        if (!Application->Terminated()) show();
-    });
 }

@@ -4,33 +4,11 @@
 // tooltip in step with the port, reconnects while hidden (when idle, on its
 // reconnection timer, and when a device arrives), tells the user when the
 // port is lost and when it is back, holds the settings fields and hands each
-// detected packet to the keyboard; the tray menu opens the Options window.
-//
-// One packet at a time: a packet is typed as one unit, from its first key
-// to the last key of its end key string with every pause of the key delay.
-// Meanwhile the main thread handles only messages that other threads and
-// processes send to its windows, and painting (keys/message_pump.h); what
-// is posted to it (timers, tray mouse messages, menu and toolbar commands,
-// device notices, the close request, the serial port's notifications)
-// waits and is handled in order after the packet. Handlers reached by a sent
-// message that would run a command put it back into the queue while a
-// packet is typed: the tray icon's mouse messages, the close request,
-// device notices. A close request waiting after a packet ends the typing:
-// nothing more of the received data is typed, then the port closes. While
-// the tray menu, the Options window or a box of the typing path is open,
-// received data waits and the detector's timer stands still, so that
-// nothing is typed into them. Received data waits in the serial port's own
-// receive queue, which its reader keeps filling meanwhile, so a device that
-// ignores flow control loses nothing; the silence rule counts from the
-// bytes' arrival.
-//
-// Each packet is shaped before it is typed (packet_shaping.h): a packet
-// that the shaping ignores is logged "Ignored: " with its text. A shaping
-// setting that cannot be used is told once at start (balloon and log);
-// while it stands, every packet is ignored. A packet that fills the
-// detector's buffer without its end marker is dropped and logged
-// "Dropped: " with the count; with a double-byte code page as the device's
-// encoding, the detector and the shaping cut the bytes into characters.
+// detected packet to the delivery (packet_delivery.h), which types it and
+// keeps the one-packet-at-a-time rules; the tray menu opens the Options
+// window. While the tray menu or the Options window is open, received data
+// waits and the detector's timer stands still (the delivery's hold), so
+// that nothing is typed into them.
 //
 // Windows only. Everything here runs on the main thread; the serial port
 // opens on a thread of its own (Connect), and its reader thread reads
@@ -42,8 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "app/packet_reading.h"
-#include "app/packet_shaping.h"
+#include "app/packet_delivery.h"
 #include "app/port_loss_notice.h"
 #include "app/profile.h"
 #include "app/reconnect_rule.h"
@@ -70,10 +47,7 @@
 #include "packets/marker_and_timeout.h"
 
 class TF_Options;
-class TPendingBoxes;
-class TTypingLock;
-class TWindowIntegrity;
-class TElevatedTargetCheck;
+class TWindowDeliverySeat;
 
 // What tests may replace; the program uses the defaults.
 struct TF_MainEnvironment {
@@ -158,12 +132,15 @@ public:
     // text that does not convert is shown all the same; its conversion
     // error is raised at the end, and the marker keeps its previous bytes.
     // An encoding that cannot be used is told (balloon and log), and the
-    // ANSI code page is used.
-    void SetSettings(const TSettings& settings);
+    // ANSI code page is used. unreadable: shaping values that could not be
+    // read, each a problem of the shaping.
+    void SetSettings(const TSettings& settings, const std::vector<std::string>& unreadable = {});
     // What shapes each packet (built from the settings in force).
-    const TPacketShaping& Shaping() const { return shaping_; }
+    const TPacketShaping& Shaping() const { return delivery_->Shaping(); }
     // The encoding in which the device's bytes are read ("Encoding").
-    const TCodePageEncoding& DeviceEncoding() const { return encoding_; }
+    const TCodePageEncoding& DeviceEncoding() const { return delivery_->DeviceEncoding(); }
+    // What takes each packet to the focused window.
+    TPacketDelivery& Delivery() const { return *delivery_; }
     // The Options window while it is open (acOptions), else nullptr.
     TF_Options* OptionsWindow() const { return options_; }
     // Stores the values that the Options window edits and puts them in
@@ -211,54 +188,24 @@ public:
 private:
     void CreateComponents();
     void WireEvents();
-    size_t TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
-    // The device's encoding from the settings in force; one that cannot be
-    // used is told, and the ANSI code page is used.
-    void ApplyEncoding();
-    // The encoding in which the device's bytes are read, and the lead
-    // bytes (of a double-byte code page) by which the detector and the
-    // shaping cut them into characters.
-    void UseDeviceEncoding(const TCodePageEncoding& encoding);
-    // Boxes of the typing path: shown once the keys before them have
-    // reached the focused window (see pending_boxes.h).
-    void CreatePendingBoxes();
-    void CreateTypingLock();
-    void PostBox(std::function<void()> show);
+    void CreateDelivery();
     std::string ConnectedHint() const;
     // The tray (and the notice) for the port opened / not open.
     void ShowConnecting();
     void ShowConnected();
     void ShowDisconnected();
     std::string DisconnectedHint() const;
-    // The detector's timer stands still while one or more holds exist.
-    void HoldDetectorTimer(bool hold);
-    // A close request (of the hidden window, or of the application) waits
-    // in the queue.
-    bool CloseRequested() const;
     // Tells the user in a tray balloon and in the log; nothing for "".
     void Announce(const std::string& text, TDetailLevel level = dlSimple);
 
     TF_MainEnvironment env_;
-    TSettings settings_;
-    TPacketShaping shaping_;
-    TCodePageEncoding encoding_;
-    TByteSet leadBytes_;
     // The Options window, while it is open.
     TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;
-    std::unique_ptr<TElevatedTargetCheck> elevatedCheck_;
-    std::unique_ptr<TPendingBoxes> pendingBoxes_;
-    // Held while a packet is typed: no other instance types meanwhile.
-    std::unique_ptr<TTypingLock> typingLock_;
-    // Received data waits while boxes wait or are open, and while the tray
-    // menu is open.
-    std::optional<TSerialPort::ReceiveHold> boxHold_;
-    std::optional<TSerialPort::ReceiveHold> menuHold_;
-    // The detector's timer, stopped while boxes or the tray menu are open.
-    int timerHolds_ = 0;
-    bool timerStoppedByHold_ = false;
-    // A packet is being typed.
-    bool typing_ = false;
+    std::unique_ptr<TWindowDeliverySeat> deliverySeat_;
+    std::unique_ptr<TPacketDelivery> delivery_;
+    // While the tray menu is open.
+    TDeliveryHoldPtr menuHold_;
     // The start's open is still going on: the window shows if it fails.
     bool showIfOpenFails_ = false;
     // The open going on is of a port chosen in the port box: a failure is
