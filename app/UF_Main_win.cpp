@@ -1,6 +1,8 @@
-// The main window (Windows only): its components as designed, start-up,
-// connection control, reconnection while hidden, settings, and packet
-// delivery to the keyboard.
+// The main window (Windows only): its wiring, start-up, connection control,
+// reconnection while hidden, the tray, and the hand-over of packets to the
+// delivery. Its design, its actions and its settings have sources of their
+// own (UF_Main_design_win.cpp, UF_Main_actions_win.cpp,
+// UF_Main_settings_win.cpp).
 
 #include "UF_Main_win.h"
 
@@ -10,31 +12,22 @@
 
 #include <utility>
 
+#include "app/UF_Main_layout_win.h"
 #include "app/auto_start_win.h"
 #include "app/delivery_seat_win.h"
-#include "app/end_marker.h"
-#include "app/field_message_win.h"
 #include "app/reconnect_rule.h"
-#include "app/UF_Options_win.h"
-#include "app/settings_store_win.h"
 #include "app/window_integrity_win.h"
-#include "app/res/resource_ids.h"
 #include "base/file_version.h"
 #include "base/program_file.h"
 #include "base/temp_path.h"
 #include "components/core/exception_handler.h"
-#include "components/log/log_file_win.h"
-#include "components/serial/registry_win.h"
 #include "components/core/sysutils.h"
-#include "packets/marker_and_timeout.h"
 
 TF_Main* F_Main = nullptr;
 
-namespace {
+using namespace main_window_layout;
 
-// How long Connect waits for the port before it tells "Connecting to ...":
-// a port that opens at all opens well within it.
-constexpr uint32_t kConnectWaitMs = 250;
+namespace {
 
 // "…" in the ANSI code page, where it has one.
 std::string AnsiEllipsis()
@@ -51,22 +44,6 @@ std::string ExtractFileName(const std::string& path)
     const size_t sep = path.find_last_of("\\/:");
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
-
-// Placement of the three labelled fields in Panel1.
-constexpr int kRowTop[3] = {5, 31, 57};
-constexpr int kLabelLeft = 6;
-constexpr int kFieldLeft = 181;
-constexpr int kFieldWidth = 78;
-constexpr int kFieldHeight = 21;
-constexpr int kPanelHeight = 83;
-
-// Toolbar buttons: a 32 x 32 picture with the caption below it, in up to two
-// lines, three buttons side by side in the window's width.
-constexpr int kToolButtonWidth = 87;
-constexpr int kToolButtonHeight = 68;
-
-// The most characters of a line that the log view shows.
-constexpr int kLogViewLineLength = 1024;
 
 } // namespace
 
@@ -103,169 +80,6 @@ TF_Main::~TF_Main()
     if (logMain) logMain->OnWriteError = [](TObject*, const std::string&) {};
     DestroyComponents();
     if (F_Main == this) F_Main = nullptr;
-}
-
-void TF_Main::CreateComponents()
-{
-    SetCaption("Rivodu do zidodare");
-    SetLeft(656);
-    SetTop(209);
-    SetClientWidth(263);
-    SetClientHeight(343);
-    SetMainForm(true);
-
-    const HINSTANCE module = GetModuleHandleA(nullptr);
-
-    // Settings fields.
-    Panel1 = new TPanel(this, this);
-    Panel1->SetHeight(kPanelHeight);
-    Panel1->SetAlign(alTop);
-
-    lblPort = new TLabel(this, Panel1);
-    lblPort->SetCaption("COM port");
-    lblPort->SetLeft(kLabelLeft);
-    lblPort->SetTop(kRowTop[0] + 3);
-    lblEOP_in = new TLabel(this, Panel1);
-    lblEOP_in->SetCaption("End-of-packet from COM (hex)");
-    lblEOP_in->SetLeft(kLabelLeft);
-    lblEOP_in->SetTop(kRowTop[1] + 3);
-    lblEOP_out = new TLabel(this, Panel1);
-    lblEOP_out->SetCaption("End-of-packet for keyboard");
-    lblEOP_out->SetLeft(kLabelLeft);
-    lblEOP_out->SetTop(kRowTop[2] + 3);
-
-    edEOP_in = new TEdit(this, Panel1);
-    edEOP_in->SetBounds(kFieldLeft, kRowTop[1], kFieldWidth, kFieldHeight);
-
-    cbxEOP_out = new TComboBox(this, Panel1);
-    cbxEOP_out->SetBounds(kFieldLeft, kRowTop[2], kFieldWidth, kFieldHeight);
-    for (const char* item : {"", "{enter}", "{tab}", "{down}", "{end}", "{escape}"})
-        cbxEOP_out->Items().Add(item);
-    cbxEOP_out->SetText("");
-    lblEOP_outError = MakeFieldMessage(this, Panel1, kLabelLeft, kPanelHeight, 263 - 2 * kLabelLeft, 28);
-
-    // Serial port, detector and port box.
-    comIn = new TSerialPort(this, env_.CommDriver);
-    comIn->SetPortNumber(1);
-    comIn->SetBaudRate(9600);
-    comIn->SetByteSize(8);
-    comIn->SetParity(paNone);
-    comIn->SetStopBits(sbOne);
-    comIn->SetHandshake(spHardware);
-    comIn->InputBufferSize = 4096;
-    comIn->OutputBufferSize = 4096;
-    comIn->SetReadTimeout(0);
-    comIn->SetWriteTimeout(100);
-    // A port chosen in the port box opens as Connect opens one.
-    comIn->ReopenWaitMs = kConnectWaitMs;
-
-    dpPacket = new TDataProcessor(this);
-    // The design marker "eoln" is replaced when the settings are loaded.
-    ConfigureMarkerAndTimeout(*dpPacket, "eoln", env_.PacketTimeoutMs);
-    comIn->SetDataProcessor(dpPacket);
-
-    pbIn = new TPortBox(this, env_.PortNames);
-    pbIn->SetParentWindow(Panel1->Handle(), kFieldLeft, kRowTop[0], kFieldWidth, 200);
-    SendMessageA(pbIn->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), TRUE);
-    pbIn->ResetOnChanged = false;
-    pbIn->SetSerialPort(comIn);
-
-    // Actions and their pictures.
-    illMain = new TImageList(this, 32, 32);
-    illMain->AddFromResource(module, IDI_TOOL_CONFIG);
-    illMain->AddFromResource(module, IDI_TOOL_SAVE);
-    illMain->AddFromResource(module, IDI_TOOL_LOG);
-
-    alMain = new TActionList(this);
-    auto makeAction = [this](const char* caption) {
-        auto* action = new TAction(this);
-        action->SetCaption(caption);
-        action->SetActionList(alMain);
-        return action;
-    };
-    acConfig = makeAction("COM parameters");
-    acSaveConfig = makeAction("Save current settings");
-    acLog = makeAction("View log");
-    acLog->AutoCheck = true;
-    acClose = makeAction("acClose");
-    acConnect = makeAction("Connect");
-    acDisconnect = makeAction("Disconnect");
-    acAutoStart = makeAction("Start with Windows");
-    acOptions = makeAction("Options...");
-
-    // Toolbar: three picture buttons with their captions below.
-    tbarMain = new TToolBar(this, this);
-    tbarMain->SetAlign(alTop);
-    tbarMain->SetImages(illMain->Handle());
-    tbarMain->SetAutoSize(true);
-    tbtnConfig = new TToolButton(this, tbarMain);
-    tbtnConfig->SetImageIndex(0);
-    tbtnConfig->SetAction(acConfig);
-    tbtnSaveConfig = new TToolButton(this, tbarMain);
-    tbtnSaveConfig->SetImageIndex(1);
-    tbtnSaveConfig->SetAction(acSaveConfig);
-    tbtnLog = new TToolButton(this, tbarMain);
-    tbtnLog->SetImageIndex(2);
-    tbtnLog->SetStyle(tbsCheck);
-    tbtnLog->SetAction(acLog);
-    tbarMain->SetMaxTextRows(2);
-    tbarMain->SetButtonSize(kToolButtonWidth, kToolButtonHeight);
-    Application->RegisterActionList(alMain, Handle());
-
-    // Log view.
-    panLog = new TPanel(this, this);
-    panLog->SetHeight(158);
-    panLog->SetAlign(alTop);
-    panLog->SetVisible(false);
-    memLog = new TMemo(this, panLog);
-    memLog->SetAlign(alClient);
-    // The log file keeps every line whole; the view shows enough of a long
-    // one (a packet of thousands of bytes) to tell what it was.
-    memLog->SetMaxLineLength(kLogViewLineLength);
-
-    logMain = new TLogFile(this, MakeWindowsLogPlatform());
-    logMain->SizeLimit = 20480;
-    logMain->SetFileName("serial.log");
-    logMain->DetailLevel = dlDebug;
-    logMain->Options = loSafeMode | loDate | loTime | loDebugOut;
-    logMain->VisualOutput = [this](const std::string& line) {
-        if (memLog) memLog->Lines().Add(line);
-    };
-
-    // Tray icon with its menu.
-    ilTrayIcon = new TImageList(this, 24, 24);
-    ilTrayIcon->AddFromResource(module, IDI_TRAY_CLOSED);
-    ilTrayIcon->AddFromResource(module, IDI_TRAY_OPEN);
-
-    popTray = new TPopupMenu(this);
-    miClose = new TMenuItem(this);
-    miClose->SetAction(acClose);
-    miConnect = new TMenuItem(this);
-    miConnect->SetAction(acConnect);
-    miDisconnect = new TMenuItem(this);
-    miDisconnect->SetAction(acDisconnect);
-    popTray->Add(miClose);
-    popTray->Add(miConnect);
-    popTray->Add(miDisconnect);
-    miSeparator = new TMenuItem(this);
-    miSeparator->Caption = std::string(1, '-'); // a separator line
-    popTray->Add(miSeparator);
-    miAutoStart = new TMenuItem(this);
-    miAutoStart->SetAction(acAutoStart);
-    popTray->Add(miAutoStart);
-    miOptions = new TMenuItem(this);
-    miOptions->SetAction(acOptions);
-    popTray->Add(miOptions);
-
-    trayComm = new TTrayIcon(this, Application, env_.ShellNotify);
-    trayComm->SetIcons(ilTrayIcon);
-    trayComm->SetIconIndex(0);
-    trayComm->SetPopupMenu(popTray);
-    trayComm->SetMinimizeToTray(true);
-    trayComm->SetVisible(true);
-
-    appD2E = new TApplicationEvents(this, Application);
-    tmReconnect = new TReconnectTimer(this, Handle(), comIn);
 }
 
 void TF_Main::WireEvents()
@@ -499,205 +313,13 @@ void TF_Main::Announce(const std::string& text, TDetailLevel level)
     logMain->LogMessage(level, text);
 }
 
-// --- actions ---------------------------------------------------------------------
-
-void TF_Main::acConfigUpdate(TObject*)
-{
-    acConfig->SetEnabled(pbIn->ItemIndex() != -1);
-}
-
-void TF_Main::acConfigExecute(TObject*)
-{
-    comIn->SetActive(false);
-    comIn->ConfigDialog();
-    Connect();
-}
-
-void TF_Main::acSaveConfigUpdate(TObject*)
-{
-    acSaveConfig->SetEnabled(pbIn->ItemIndex() != -1);
-}
-
-void TF_Main::acSaveConfigExecute(TObject*)
-{
-    SaveConfig();
-}
-
-void TF_Main::acLogExecute(TObject*)
-{
-    SetAutoSize(false);
-    panLog->SetVisible(acLog->Checked());
-    SetAutoSize(true);
-    comIn->SetLog(acLog->Checked() ? logMain : nullptr);
-}
-
-void TF_Main::acCloseUpdate(TObject*)
-{
-    acClose->SetCaption(Visible() ? "Hide window" : "Close SerWedge");
-}
-
-void TF_Main::acCloseExecute(TObject*)
-{
-    Close();
-}
-
-void TF_Main::acConnectUpdate(TObject*)
-{
-    acConnect->SetEnabled(!comIn->Active() && !comIn->Opening());
-}
-
-void TF_Main::acConnectExecute(TObject*)
-{
-    Connect();
-}
-
-void TF_Main::acDisconnectUpdate(TObject*)
-{
-    acDisconnect->SetEnabled(comIn->Active() || comIn->Opening());
-}
-
-void TF_Main::acDisconnectExecute(TObject*)
-{
-    // Also gives up an open that has not finished.
-    const bool opening = comIn->Opening();
-    comIn->SetActive(false);
-    if (opening) {
-        showIfOpenFails_ = false;
-        openOfChosenPort_ = false;
-        ShowDisconnected();
-    }
-}
-
-// The registry is read each time the tray menu opens, so the check mark
-// follows changes made outside the program (another copy, the user).
-void TF_Main::acAutoStartUpdate(TObject*)
-{
-    acAutoStart->SetChecked(
-        TAutoStartSetting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile)
-            .StartsThisProgram());
-}
-
-// Runs after acAutoStartUpdate: Checked is the registry's state of a moment
-// ago. A failure raises before Checked changes.
-void TF_Main::acAutoStartExecute(TObject*)
-{
-    const TAutoStartSetting setting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile);
-    if (acAutoStart->Checked())
-        setting.Disable();
-    else
-        setting.Enable();
-    acAutoStart->SetChecked(!acAutoStart->Checked());
-}
-
-void TF_Main::acOptionsUpdate(TObject*)
-{
-    acOptions->SetEnabled(!options_);
-}
-
-void TF_Main::acOptionsExecute(TObject*)
-{
-    if (options_) return;
-    // Received data waits while the window is open, as for the tray menu:
-    // a packet typed now would go into the window's fields.
-    const TDeliveryHoldPtr hold = delivery_->Hold();
-    TF_Options options(CurrentSettings());
-    struct Open {
-        TF_Main& main;
-        Open(TF_Main& m, TF_Options& window) : main(m) { main.options_ = &window; }
-        ~Open() { main.options_ = nullptr; }
-    } open(*this, options);
-    options.OnAccept = [this](const TSettings& edited) { ApplyOptions(edited); };
-    options.ShowModal({Handle()});
-}
-
-// --- settings ----------------------------------------------------------------------
-
-void TF_Main::SaveConfig()
-{
-    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
-    TSettingsStore(env_.Profile.SettingsKey()).Save(CurrentSettings());
-}
-
-void TF_Main::LoadConfig()
-{
-    // This also creates the key on a first start.
-    comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
-
-    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.Profile.SettingsKey()).Load();
-    if (!loaded) return;
-    // Each bad value is reported once; start-up goes on with the rest.
-    for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
-    // Values set by hand that cannot be used are told without a box.
-    for (const std::string& notice : loaded->Notices) Announce(notice);
-    try {
-        SetSettings(loaded->Settings, loaded->ShapingProblems);
-    } catch (const std::exception&) {
-        // Reported above; the stored text stays in the field, and no
-        // packet waits for the design marker.
-        dpPacket->DataPackets().Items(0)->PacketEnd.clear();
-    }
-    // A shaping or an end key that cannot be used is told once, without a
-    // box.
-    delivery_->TellProblems();
-}
-
-void TF_Main::ApplyOptions(const TSettings& options)
-{
-    TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
-    delivery_->Configure(WithOptionsOf(delivery_->Settings(), options));
-}
-
-TSettings TF_Main::CurrentSettings() const
-{
-    TSettings settings = delivery_->Settings();
-    settings.EndMarker = edEOP_in->Text();
-    settings.EndKeys = cbxEOP_out->Text();
-    return settings;
-}
-
-void TF_Main::SetSettings(const TSettings& settings, const std::vector<std::string>& unreadable)
-{
-    delivery_->Configure(settings, unreadable);
-    cbxEOP_out->SetText(settings.EndKeys);
-    cbxEOP_outChange(cbxEOP_out);
-    try {
-        edEOP_in->SetText(settings.EndMarker);
-    } catch (const std::exception&) {
-        // The change handling failed to convert; raised once, below.
-    }
-    ApplyEndMarker();
-}
-
-void TF_Main::ApplyEndMarker()
-{
-    TDataPacket* packet = dpPacket->DataPackets().Items(0);
-    const std::string bytes = EndMarkerFromHex(edEOP_in->Text());
-    packet->PacketEnd = bytes;
-}
-
-void TF_Main::edEOP_inKeyPress(TObject*, char& Key)
-{
-    FilterEndMarkerKey(Key);
-}
-
-void TF_Main::edEOP_inChange(TObject*)
-{
-    ApplyEndMarker();
-}
-
-// In force for the next packet; told as it is typed, before it is saved or
-// a packet needs it.
-void TF_Main::cbxEOP_outChange(TObject*)
-{
-    delivery_->SetEndKeys(cbxEOP_out->Text());
-    ShowFieldMessage(*this, *Panel1, *lblEOP_outError, kPanelHeight,
-                     KeyStringSettingProblem("End key", cbxEOP_out->Text()));
-}
-
 // --- packet delivery -------------------------------------------------------------
 
 void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 {
+    // The end key field's text can change without a notice (a text set
+    // from outside the window): the packet goes with the end key it shows.
+    delivery_->SetEndKeys(cbxEOP_out->Text());
     delivery_->Deliver(Packet->PacketData());
 }
 
