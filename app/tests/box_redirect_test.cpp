@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/box_redirect.h"
-#include "keys/fake_keyboard.h"
+#include "tools/testsupport/keys/fake_keyboard.h"
 #include "keys/sendkeys.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/pending_boxes.h"
-#include "app/tests/fake_integrity.h"
+#include "tools/testsupport/app/fake_integrity.h"
 #include "base/temp_path.h"
 #include "components/serial/registry_win.h"
 #include "main_window_fixture.h"

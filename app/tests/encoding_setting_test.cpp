@@ -2,7 +2,7 @@
 
 #include "app/encoding_setting.h"
 #include "app/tests/encoding_value_cases.h"
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "app/UF_Main_win.h"
 #include "app/elevated_target.h"
-#include "keys/fake_keyboard.h"
+#include "tools/testsupport/keys/fake_keyboard.h"
 #include "keys/sendkeys.h"
 #include "tools/testsupport/recording_shell_win.h"
 #include "tools/testsupport/virtual_device.h"

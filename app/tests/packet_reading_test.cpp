@@ -8,7 +8,7 @@
 
 #include "app/packet_reading.h"
 #include "app/settings.h"
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 
 void PrintTo(const TReadPart& part, std::ostream* os)
 {

@@ -11,7 +11,7 @@
 #include "app/settings.h"
 #include "app/translate_table.h"
 #include "app/typing_preview.h"
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 #include "tools/testsupport/utf8.h"
 
 // Parts as the failure messages show them.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pending_boxes.h"
-#include "packets/manual_clock.h"
+#include "tools/testsupport/packets/manual_clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/elevated_target.h"
 #include "app/typing_settings.h"
-#include "app/tests/fake_integrity.h"
+#include "tools/testsupport/app/fake_integrity.h"
 #include "app/tests/key_delay_cases.h"
 
 namespace {

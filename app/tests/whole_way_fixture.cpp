@@ -2,7 +2,7 @@
 
 #include "app/end_marker.h"
 #include "keys/sendkeys.h"
-#include "packets/manual_clock.h"
+#include "tools/testsupport/packets/manual_clock.h"
 #include "packets/marker_and_timeout.h"
 
 class RecordingSeat::Counted final : public TDeliveryHold {

@@ -18,9 +18,9 @@
 
 #include "app/packet_delivery.h"
 #include "app/settings.h"
-#include "app/tests/fake_integrity.h"
-#include "keys/fake_code_pages.h"
-#include "keys/fake_keyboard.h"
+#include "tools/testsupport/app/fake_integrity.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_keyboard.h"
 #include "packets/data_processor.h"
 #include "tools/testsupport/fake_medium.h"
 #include "tools/testsupport/recording_log.h"

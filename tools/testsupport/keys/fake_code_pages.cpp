@@ -1,4 +1,4 @@
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "manual_clock.h"
-#include "timer_host.h"
+#include "tools/testsupport/packets/manual_clock.h"
+#include "packets/timer_host.h"
 
 namespace {
 
