@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "app/elevated_target.h"
+#include "app/delivery/elevated_target.h"
 
 class FakeIntegrity final : public TWindowIntegrity {
 public:
