@@ -10,9 +10,9 @@
 // the OVERLAPPED's event when it is done, and Result then tells its outcome.
 // The port handle that Open returns is closed with CloseHandle.
 //
-// The reader thread calls WaitEvent, Result, SetMask and ClearError while
-// the main thread calls the others on the same port: an implementation is
-// safe for that.
+// The reader thread calls WaitEvent, Result, SetMask and ClearError, and
+// the writer thread Write, Result, Cancel and Escape, while the main thread
+// calls the others on the same port: an implementation is safe for that.
 
 #include <windows.h>
 
@@ -36,6 +36,8 @@ public:
     // GetOverlappedResult without waiting.
     virtual bool Result(HANDLE port, OVERLAPPED* io, DWORD* transferred) = 0;
     virtual bool Cancel(HANDLE port) = 0; // CancelIo
+    // EscapeCommFunction: SETBREAK, CLRBREAK, SETDTR, CLRDTR, SETRTS, CLRRTS.
+    virtual bool Escape(HANDLE port, DWORD function) = 0;
 };
 
 // The system's serial driver: the Win32 calls themselves.

@@ -44,12 +44,14 @@
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/serial/comm_driver_win.h"
+#include "components/serial/line_step.h"
 #include "components/serial/port_opener_win.h"
 #include "components/serial/receive_queue.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_handles_win.h"
 
 class TSerialReader;
+class TSerialWriter;
 
 // A line for the program's log: a line error, a full receive queue.
 using TSerialNoticeEvent = std::function<void(TObject* sender, const std::string& text)>;
@@ -226,6 +228,13 @@ public:
 
     // Outgoing data; the number of bytes written (0 when closed).
     int WriteData(const void* data, int count) override;
+    // Line steps for the port's writer thread (serial_writer_win.h), behind
+    // those given before; returns at once. The thread starts with the first
+    // steps of each open. False when the port is closed or its writer failed. A write that fails closes the port as a device
+    // failure does.
+    bool SendSteps(TLineSteps steps);
+    // Every step given has been carried out (or dropped with a failure).
+    bool StepsDone() const;
 
     // The hidden window that receives the reader's messages.
     HWND MessageWindow() const { return window_.Handle(); }
@@ -265,6 +274,7 @@ private:
 
     TWinHandle port_;
     std::unique_ptr<TSerialReader> reader_;
+    std::unique_ptr<TSerialWriter> writer_;
     std::unique_ptr<TPortOpener> opener_; // a pending open
     WPARAM openerId_ = 0;
     std::string openError_;
