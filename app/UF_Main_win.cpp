@@ -12,6 +12,7 @@
 
 #include "app/auto_start_win.h"
 #include "app/box_redirect.h"
+#include "app/device_requests_win.h"
 #include "app/elevated_target.h"
 #include "app/encoding_setting.h"
 #include "app/end_marker.h"
@@ -94,6 +95,13 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     CreateComponents();
     UseDeviceEncoding(*FindCodePageEncoding(*env_.CodePages, TTextEncoding{TEncodingChoice::Ansi}));
     WireEvents();
+    requests_ = std::make_unique<TDeviceRequests>(this, *comIn, *popTray, popTray->Count() - 3, *alMain,
+                                                  [this](const std::string& text, bool balloon) {
+                                                      if (balloon)
+                                                          Announce(text);
+                                                      else
+                                                          logMain->LogMessage(dlSimple, text);
+                                                  });
     CreatePendingBoxes();
     CreateTypingLock();
     DoCreate();
@@ -109,6 +117,7 @@ TF_Main::~TF_Main()
         comIn->OnClose = nullptr;
         comIn->OnOpenDone = nullptr;
     }
+    requests_.reset();
     pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
     boxHold_.reset();
     menuHold_.reset();
@@ -671,6 +680,7 @@ void TF_Main::LoadConfig()
     // An end key that cannot be typed is told too; each packet goes
     // without it, and its box follows the packet.
     if (const auto problem = KeyStringSettingProblem("End key", settings_.EndKeys)) Announce(*problem);
+    requests_->Configure(settings_, true);
 }
 
 void TF_Main::ApplyOptions(const TSettings& options)
@@ -678,7 +688,9 @@ void TF_Main::ApplyOptions(const TSettings& options)
     TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
     settings_ = WithOptionsOf(settings_, options);
     shaping_ = TPacketShaping(settings_);
+    repeats_.SetWindow(settings_.SkipRepeats);
     ApplyEncoding();
+    requests_->Configure(settings_, false);
 }
 
 void TF_Main::ApplyEncoding()
@@ -707,6 +719,7 @@ void TF_Main::SetSettings(const TSettings& settings)
 {
     settings_ = settings;
     shaping_ = TPacketShaping(settings_);
+    repeats_.SetWindow(settings_.SkipRepeats);
     ApplyEncoding();
     cbxEOP_out->SetText(settings.EndKeys);
     cbxEOP_outChange(cbxEOP_out);
@@ -746,11 +759,18 @@ void TF_Main::cbxEOP_outChange(TObject*)
 
 void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
 {
+    const TDeviceRequests::TAnswer answer(*requests_);
     const TShapedPacket shaped = shaping_.Shape(Packet->PacketData(), CurrentSettings().EndKeys, leadBytes_);
     switch (shaped.Outcome) {
     case TPacketOutcome::Empty: logMain->LogMessage(dlDebug, "(empty string not sent)"); return;
     case TPacketOutcome::Ignored: logMain->LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
     case TPacketOutcome::Typed: break;
+    }
+    uint32_t arrival = 0;
+    if (!comIn->ReceivedTick(arrival)) arrival = env_.TickCount();
+    if (repeats_.IsRepeat(shaped.SentText() + shaped.BadEndKeys, arrival)) {
+        logMain->LogMessage(dlDebug, "Ignored: repeat of " + shaped.Packet);
+        return;
     }
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the port closes.

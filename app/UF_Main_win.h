@@ -48,6 +48,7 @@
 #include "app/profile.h"
 #include "app/reconnect_rule.h"
 #include "app/reconnect_timer_win.h"
+#include "app/repeat_filter.h"
 #include "app/settings.h"
 #include "components/ui/action.h"
 #include "components/ui/application_win.h"
@@ -74,6 +75,7 @@ class TPendingBoxes;
 class TTypingLock;
 class TWindowIntegrity;
 class TElevatedTargetCheck;
+class TDeviceRequests;
 
 // What tests may replace; the program uses the defaults.
 struct TF_MainEnvironment {
@@ -241,6 +243,10 @@ private:
     TF_MainEnvironment env_;
     TSettings settings_;
     TPacketShaping shaping_;
+    // "SkipRepeats": a packet equal to the one before, soon after it.
+    TRepeatFilter repeats_;
+    // Requests to the device (device_requests_win.h).
+    std::unique_ptr<TDeviceRequests> requests_;
     TCodePageEncoding encoding_;
     TByteSet leadBytes_;
     // The Options window, while it is open.
