@@ -63,8 +63,6 @@ public:
     // The tray menu's "Send request".
     TAction* acSendRequest = nullptr;
     TMenuItem* miSendRequest = nullptr;
-    // The hotkey registered with the system (Vk 0: none).
-    const THotkey& Hotkey() const { return hotkey_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -17,9 +17,6 @@ public:
     // True when text, arriving at tick (milliseconds, wrapping), repeats
     // the previous packet; either way text becomes the previous packet.
     bool IsRepeat(const std::string& text, uint32_t tick);
-    // A new start (the port opened again): nothing is a repeat of what
-    // came before.
-    void Forget() { last_.reset(); }
 
 private:
     uint32_t windowMs_ = 0;

@@ -77,9 +77,8 @@ public:
     // The user asks for the request.
     void Send(TRequestSource source);
 
-    // For tests: the interval timer runs.
+    // The interval timer runs.
     bool IntervalRunning() const { return intervalRunning_; }
-    bool AnswerWatched() const { return watching_; }
 
 private:
     void SendNow(TRequestSource source, const TLineSteps& steps);

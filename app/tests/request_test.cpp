@@ -190,7 +190,8 @@ TEST(RepeatFilter, ARunOfEqualTextsTypesOnceAndAPauseEndsIt)
     for (const Step& s : steps)
         EXPECT_EQ(filter.IsRepeat(s.Text, s.Tick), s.Repeat) << s.Text << " @" << s.Tick;
 
-    filter.Forget();
+    // A new window (the settings put in force again) starts a new run.
+    filter.SetWindow(2000);
     EXPECT_FALSE(filter.IsRepeat("12.345", 0x20));
 }
 
