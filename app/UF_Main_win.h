@@ -25,7 +25,11 @@
 // bytes' arrival.
 //
 // Each packet is shaped before it is typed (packet_shaping.h): a packet
-// that the shaping ignores is logged "Ignored: " with its text. A shaping
+// that the shaping ignores is logged "Ignored: " with its text, and one that
+// would type the same as the packet before it within "SkipRepeats"
+// milliseconds is logged "Ignored: repeat of " with its text
+// (repeat_filter.h). Requests to the device go out on their schedule, the
+// hotkey and the tray menu (device_requests_win.h). A shaping
 // setting that cannot be used is told once at start (balloon and log);
 // while it stands, every packet is ignored. A packet that fills the
 // detector's buffer without its end marker is dropped and logged
