@@ -111,6 +111,11 @@ bool TDeviceRequests::Send(const TLineSteps& steps)
     return port_.SendSteps(steps);
 }
 
+bool TDeviceRequests::InputWaiting() const
+{
+    return port_.ReceiveQueued() > 0;
+}
+
 TDeviceRequests::TAnswer::TAnswer(TDeviceRequests& requests) : requests_(requests)
 {
     requests_.schedule_.PacketArrived();

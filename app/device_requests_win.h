@@ -70,6 +70,7 @@ private:
     bool IsOpen() const override;
     std::string PortName() const override;
     bool Send(const TLineSteps& steps) override;
+    bool InputWaiting() const override;
     void RegisterHotkey(const std::string& text);
     void UnregisterHotkey();
 

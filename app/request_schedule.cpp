@@ -118,6 +118,11 @@ void TRequestSchedule::IntervalTick()
 void TRequestSchedule::AnswerTimeout()
 {
     answer_->Kill();
+    // Held back, not missing: the packet that follows ends the wait.
+    if (link_.InputWaiting()) {
+        watching_ = manualWaiting_ = automaticWaiting_ = false;
+        return;
+    }
     const bool manual = manualWaiting_;
     const bool automatic = automaticWaiting_;
     watching_ = manualWaiting_ = automaticWaiting_ = false;

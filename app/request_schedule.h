@@ -14,7 +14,8 @@
 // once the log writes its control characters); the automatic ones are not.
 //
 // The answer: when no packet arrives within RequestTimeout ms of a request
-// (0: not watched), "No answer to the request" is told. For the automatic
+// (0: not watched), "No answer to the request" is told; bytes that have
+// come and wait to be handed over count as an answer on its way. For the automatic
 // requests only the first of a run of unanswered ones is told, and "The
 // device answers again" when a packet comes; while such a run stands, they
 // are not watched (no timer runs for them). The ConnectRequest, which may
@@ -44,6 +45,10 @@ public:
     // Hands the steps to the port's writer without waiting for them; false
     // when the port cannot take them (closed).
     virtual bool Send(const TLineSteps& steps) = 0;
+    // Bytes have come from the device that wait to be handed over (while the
+    // tray menu, the Options window or a box holds them back): an answer is
+    // on its way.
+    virtual bool InputWaiting() const = 0;
 };
 
 enum class TRequestSource : uint8_t { Interval, AfterPacket, Opening, Hotkey, Tray };

@@ -219,7 +219,9 @@ public:
         sent.push_back(DescribeSteps(steps) + " @" + std::to_string(manual_clock::Now()));
         return true;
     }
+    bool InputWaiting() const override { return waiting; }
     bool open = true;
+    bool waiting = false;
     std::vector<std::string> sent;
 };
 
@@ -385,6 +387,15 @@ TEST_F(Schedule, AnsweredRequestsTellNothingAndEachUnansweredUserRequestIsTold)
     EXPECT_EQ(TakeLines(),
               (std::vector<std::string>{"Request sent: SI\r\n", "(balloon) No answer to the request",
                                         "Request sent: SI\r\n", "(balloon) No answer to the request"}));
+    // An answer held back (the tray menu is open) is not missing.
+    schedule.Send(TRequestSource::Hotkey);
+    link.waiting = true;
+    manual_clock::Advance(250);
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Request sent: SI\r\n"}));
+    link.waiting = false;
+    schedule.PacketArrived();
+    EXPECT_TRUE(TakeLines().empty());
+
     // The ConnectRequest may only set a mode: it is not watched.
     settings.RequestInterval = 0;
     settings.ConnectRequest = "M1\\r";
