@@ -45,13 +45,13 @@ floor_of() {
     case $1 in
         settings) echo 1 ;;
         instance) echo 2 ;;
-        delivery | link | autostart) echo 3 ;;
+        delivery | link | requests | autostart) echo 3 ;;
         windows) echo 4 ;;
         shell) echo 5 ;;
         *) echo 0 ;;
     esac
 }
-for room in settings instance delivery link autostart windows shell; do
+for room in settings instance delivery link requests autostart windows shell; do
     floor=$(floor_of "$room")
     hits=$(sources "app/$room" | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/[a-z]+/' || true)
     [ -n "$hits" ] || continue

@@ -72,6 +72,7 @@ void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std
 {
     settings_ = settings;
     shaping_ = TPacketShaping(settings_, unreadable);
+    repeats_.SetWindow(settings_.SkipRepeats);
     const TEncodingSetting encoding = EncodingFromSetting(pages_, settings_.Encoding);
     UseDeviceEncoding(encoding.Encoding);
     if (!encoding.Report.empty()) seat_.Announce(encoding.Report, dlSimple);
@@ -103,13 +104,17 @@ void TPacketDelivery::Dropped(int32_t count)
     log_.LogMessage(dlDebug, "Dropped: " + std::to_string(count) + " bytes without an end of packet");
 }
 
-void TPacketDelivery::Deliver(const std::string& packetData)
+void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTick)
 {
     const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_);
     switch (shaped.Outcome) {
     case TPacketOutcome::Empty: log_.LogMessage(dlDebug, "(empty string not sent)"); return;
     case TPacketOutcome::Ignored: log_.LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
     case TPacketOutcome::Typed: break;
+    }
+    if (repeats_.IsRepeat(shaped.SentText() + shaped.BadEndKeys, arrivalTick)) {
+        log_.LogMessage(dlDebug, "Ignored: repeat of " + shaped.Packet);
+        return;
     }
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the link closes.

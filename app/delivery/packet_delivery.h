@@ -13,6 +13,9 @@
 //              was left out (typing_settings.h)
 //     "Ignored: " the packet, when the shaping ignores it (also while a
 //              shaping setting cannot be used)
+//     "Ignored: repeat of " the packet, when it would type the same as the
+//              packet before it within "SkipRepeats" milliseconds of it
+//              (repeat_filter.h)
 //     "(empty string not sent)" when nothing is left to type
 //     "Dropped: N bytes without an end of packet" when the detector's
 //              buffer filled up without the end marker
@@ -58,6 +61,7 @@
 
 #include "app/delivery/elevated_target.h"
 #include "app/delivery/packet_reading.h"
+#include "app/delivery/repeat_filter.h"
 #include "app/delivery/packet_shaping.h"
 #include "app/delivery/pending_boxes.h"
 #include "app/settings/settings.h"
@@ -126,9 +130,10 @@ public:
     const TPacketShaping& Shaping() const { return shaping_; }
     const TCodePageEncoding& DeviceEncoding() const { return encoding_; }
 
-    // A packet as the detector cut it: shaped, typed and logged. Raises
+    // A packet as the detector cut it, its last bytes received at
+    // arrivalTick (milliseconds, wrapping): shaped, typed and logged. Raises
     // what typing raised, after its log line.
-    void Deliver(const std::string& packetData);
+    void Deliver(const std::string& packetData, uint32_t arrivalTick);
     // The detector dropped a full buffer without an end marker.
     void Dropped(int32_t count);
     // A packet is being typed.
@@ -156,6 +161,8 @@ private:
     TElevatedTargetCheck elevated_;
     TSettings settings_;
     TPacketShaping shaping_;
+    // "SkipRepeats": a packet equal to the one before, soon after it.
+    TRepeatFilter repeats_;
     TCodePageEncoding encoding_;
     TByteSet leadBytes_;
     std::unique_ptr<TPendingBoxes> boxes_;

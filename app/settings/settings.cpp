@@ -83,6 +83,26 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     std::vector<std::string> notText;
     if (!ReadInto([&] { s.Encoding = reader.ReadText("Encoding").value_or(""); }, notText))
         loaded.Notices.push_back(kEncodingNotTextReport);
+
+    // The requests: one of another type keeps its default and is told
+    // without a box; the requests tell about values they cannot use.
+    std::vector<std::string>& notices = loaded.Notices;
+    const auto number = [&](const char* name, uint32_t& member) {
+        ReadInto(
+            [&] {
+                member =
+                    static_cast<uint32_t>(reader.ReadNumber(name).value_or(static_cast<int32_t>(member)));
+            },
+            notices);
+    };
+    ReadInto([&] { s.Request = reader.ReadText("Request").value_or(""); }, notices);
+    number("RequestInterval", s.RequestInterval);
+    ReadInto([&] { s.RequestHotkey = reader.ReadText("RequestHotkey").value_or(""); }, notices);
+    ReadInto([&] { s.RequestAfterPacket = reader.ReadNumber("RequestAfterPacket").value_or(0) == 1; },
+             notices);
+    ReadInto([&] { s.ConnectRequest = reader.ReadText("ConnectRequest").value_or(""); }, notices);
+    number("RequestTimeout", s.RequestTimeout);
+    number("SkipRepeats", s.SkipRepeats);
     return loaded;
 }
 
@@ -102,6 +122,13 @@ TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
     s.Filter = options.Filter;
     s.Extract = options.Extract;
     s.Encoding = options.Encoding;
+    s.Request = options.Request;
+    s.RequestInterval = options.RequestInterval;
+    s.RequestHotkey = options.RequestHotkey;
+    s.RequestAfterPacket = options.RequestAfterPacket;
+    s.ConnectRequest = options.ConnectRequest;
+    s.RequestTimeout = options.RequestTimeout;
+    s.SkipRepeats = options.SkipRepeats;
     return s;
 }
 
@@ -114,4 +141,11 @@ void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
     writer.WriteText("Filter", settings.Filter);
     writer.WriteText("Extract", settings.Extract);
     writer.WriteText("Encoding", settings.Encoding);
+    writer.WriteText("Request", settings.Request);
+    writer.WriteNumber("RequestInterval", static_cast<int32_t>(settings.RequestInterval));
+    writer.WriteText("RequestHotkey", settings.RequestHotkey);
+    writer.WriteNumber("RequestAfterPacket", settings.RequestAfterPacket ? 1 : 0);
+    writer.WriteText("ConnectRequest", settings.ConnectRequest);
+    writer.WriteNumber("RequestTimeout", static_cast<int32_t>(settings.RequestTimeout));
+    writer.WriteNumber("SkipRepeats", static_cast<int32_t>(settings.SkipRepeats));
 }

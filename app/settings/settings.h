@@ -42,6 +42,19 @@ struct TSettings {
     // "Encoding": the encoding of the device's bytes as the user wrote it
     // ("ANSI", "UTF-8", "OEM", "850"; empty: ANSI).
     std::string Encoding;
+    // Requests to the device (request_settings.h): "Request" and
+    // "ConnectRequest" as written (request_text.h), "RequestInterval" (ms,
+    // 0 off), "RequestHotkey" (a key as a key string writes it),
+    // "RequestAfterPacket" = 1, "RequestTimeout" (ms, 0 not watched) and
+    // "SkipRepeats" (ms, 0 off). Kept as read; the requests tell about a
+    // value they cannot use and leave it off.
+    std::string Request;
+    uint32_t RequestInterval = 0;
+    std::string RequestHotkey;
+    bool RequestAfterPacket = false;
+    std::string ConnectRequest;
+    uint32_t RequestTimeout = 2000;
+    uint32_t SkipRepeats = 0;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -91,7 +104,8 @@ struct TLoadedSettings {
 // without a message, as a missing one does. The shaping's values are kept
 // as written; one that cannot be read is a problem of the shaping.
 // "Encoding" is kept as written (the main window tells about one it cannot
-// use); one of another type is a notice.
+// use); one of another type is a notice. The request values are kept as
+// read; one of another type keeps its default and is a notice.
 TLoadedSettings ReadSettings(TSettingsReader& reader);
 
 // What "Save current settings" writes: "EOP_In", then "EOP_Out". Stops at
@@ -99,10 +113,11 @@ TLoadedSettings ReadSettings(TSettingsReader& reader);
 void WriteSettings(const TSettings& settings, TSettingsWriter& writer);
 
 // base with the values that the Options window edits taken from options:
-// the key delay, DeviceKeyStrings, the encoding and the shaping.
+// the key delay, DeviceKeyStrings, the encoding, the shaping and the
+// requests.
 TSettings WithOptionsOf(const TSettings& base, const TSettings& options);
 
 // What the Options window's OK writes: "KeyDelay", "DeviceKeyStrings",
-// "Prefix", "Translate", "Filter", "Extract", "Encoding". Stops at the first write that
-// fails.
+// "Prefix", "Translate", "Filter", "Extract", "Encoding", then the request
+// values. Stops at the first write that fails.
 void WriteOptions(const TSettings& settings, TSettingsWriter& writer);

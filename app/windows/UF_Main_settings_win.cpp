@@ -6,6 +6,7 @@
 
 #include "app/windows/UF_Main_layout_win.h"
 #include "app/windows/UF_Main_win.h"
+#include "app/requests/device_requests_win.h"
 #include "app/settings/end_marker.h"
 #include "app/windows/field_message_win.h"
 #include "app/settings/settings_store_win.h"
@@ -43,12 +44,14 @@ void TF_Main::LoadConfig()
     // A shaping or an end key that cannot be used is told once, without a
     // box.
     delivery_->TellProblems();
+    requests_->Configure(delivery_->Settings(), true);
 }
 
 void TF_Main::ApplyOptions(const TSettings& options)
 {
     TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
     delivery_->Configure(WithOptionsOf(delivery_->Settings(), options));
+    requests_->Configure(delivery_->Settings(), false);
 }
 
 TSettings TF_Main::CurrentSettings() const

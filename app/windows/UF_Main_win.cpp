@@ -14,6 +14,7 @@
 
 #include "app/windows/UF_Main_layout_win.h"
 #include "app/autostart/auto_start_win.h"
+#include "app/requests/device_requests_win.h"
 #include "app/delivery/delivery_seat_win.h"
 #include "app/link/reconnect_rule.h"
 #include "app/delivery/window_integrity_win.h"
@@ -60,6 +61,13 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     CreateComponents();
     CreateDelivery();
     WireEvents();
+    requests_ = std::make_unique<TDeviceRequests>(this, *comIn, *popTray, popTray->Count() - 3, *alMain,
+                                                  [this](const std::string& text, bool balloon) {
+                                                      if (balloon)
+                                                          Announce(text);
+                                                      else
+                                                          logMain->LogMessage(dlSimple, text);
+                                                  });
     DoCreate();
     // Hidden and closed after a start that failed: the timer takes over.
     tmReconnect->Update();
@@ -73,6 +81,7 @@ TF_Main::~TF_Main()
         link_->OnClose = nullptr;
         link_->OnOpenDone = nullptr;
     }
+    requests_.reset();
     menuHold_.reset();
     delivery_.reset(); // boxes not shown yet are dropped with the window
     // Lines written while the components go (the port's last ones) may
@@ -320,7 +329,11 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     // The end key field's text can change without a notice (a text set
     // from outside the window): the packet goes with the end key it shows.
     delivery_->SetEndKeys(cbxEOP_out->Text());
-    delivery_->Deliver(Packet->PacketData());
+    // The packet answers the last request; requests wait until it is typed.
+    const TDeviceRequests::TAnswer answer(*requests_);
+    uint32_t arrival = 0;
+    if (!link_->ReceivedTick(arrival)) arrival = env_.TickCount();
+    delivery_->Deliver(Packet->PacketData(), arrival);
 }
 
 void TF_Main::dpPacketTimeout(TObject*)

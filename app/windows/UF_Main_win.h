@@ -9,6 +9,8 @@
 // window. While the tray menu or the Options window is open, received data
 // waits and the detector's timer stands still (the delivery's hold), so
 // that nothing is typed into them.
+// Requests to the device go out on their schedule, the hotkey and the
+// tray menu (device_requests_win.h).
 //
 // Windows only. Everything here runs on the main thread; the serial port
 // opens on a thread of its own (Connect), and its reader thread reads
@@ -48,6 +50,7 @@
 
 class TF_Options;
 class TWindowDeliverySeat;
+class TDeviceRequests;
 
 // What tests may replace; the program uses the defaults.
 struct TF_MainEnvironment {
@@ -203,6 +206,8 @@ private:
 
     TF_MainEnvironment env_;
     TDeviceLink* link_ = nullptr;
+    // Requests to the device (device_requests_win.h).
+    std::unique_ptr<TDeviceRequests> requests_;
     // The Options window, while it is open.
     TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;

@@ -17,7 +17,7 @@ namespace {
 // Placement, at 96 pixels per inch: labels on the left, fields on the right,
 // each field's message below it.
 constexpr int kClientWidth = 520;
-constexpr int kClientHeight = 474;
+constexpr int kClientHeight = 474 + TRequestFields::kHeight;
 constexpr int kLabelLeft = 8;
 constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
@@ -155,14 +155,18 @@ void TF_Options::CreateComponents()
     lblTryItResult->SetAutoSize(false);
     lblTryItResult->SetBounds(kFieldLeft, 388, kFieldWidth, 45);
 
+    requests_ = std::make_unique<TRequestFields>(this, this, 436, kLabelLeft, kFieldLeft, kFieldWidth);
+    constexpr int kButtonTop = 440 + TRequestFields::kHeight;
+
     // Buttons last: the tab order is the order of creation.
     btnOK = new TButton(this, this);
     btnOK->SetCaption("OK");
-    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, 440, kButtonWidth, kButtonHeight);
+    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, kButtonTop, kButtonWidth,
+                     kButtonHeight);
     btnOK->SetDefault(true);
     btnCancel = new TButton(this, this);
     btnCancel->SetCaption("Cancel");
-    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, 440, kButtonWidth, kButtonHeight);
+    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, kButtonTop, kButtonWidth, kButtonHeight);
     btnCancel->SetCancel(true);
 
     // In the middle of the work area.
@@ -193,6 +197,7 @@ void TF_Options::ShowSettings()
     edTranslate->SetText(JoinLines(settings_.Translate));
     edFilter->SetText(settings_.Filter);
     edExtract->SetText(settings_.Extract);
+    requests_->Show(settings_);
 }
 
 TSettings TF_Options::FieldSettings() const
@@ -232,6 +237,7 @@ std::optional<TSettings> TF_Options::Edited()
     show(lblTranslateError, TranslateSettingProblem(s.Translate));
     show(lblFilterError, PatternSettingProblem("Filter", s.Filter));
     show(lblExtractError, PatternSettingProblem("Extract", s.Extract));
+    if (!requests_->Read(s)) good = false;
     if (!good) return std::nullopt;
     return s;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The Options window: the settings that the main window does not show (the
-// key delay, key string devices, the device's encoding, and the shaping of
-// packets: Prefix, Translate, Filter, Extract), with a Try it field that
-// tells at once what a packet would become.
+// key delay, key string devices, the device's encoding, the shaping of
+// packets: Prefix, Translate, Filter, Extract, and the requests to the
+// device), with a Try it field that tells at once what a packet would
+// become.
 //
 // It edits its own copy of the settings value and hands the edited value
 // to OnAccept when the user confirms with OK and every field is good; a bad
@@ -13,10 +14,12 @@
 // Windows only; everything runs on the main thread.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/windows/request_options_win.h"
 #include "app/settings/settings.h"
 #include "components/forms/button_win.h"
 #include "components/forms/combo_box_win.h"
@@ -69,6 +72,8 @@ public:
     TLabel* lblTryIt = nullptr;
     TEdit* edTryIt = nullptr;
     TLabel* lblTryItResult = nullptr;
+    // What is sent to the device, when, and the answers (request_options_win.h).
+    std::unique_ptr<TRequestFields> requests_;
     TButton* btnOK = nullptr;
     TButton* btnCancel = nullptr;
 

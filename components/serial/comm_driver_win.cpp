@@ -35,6 +35,7 @@ public:
     {
         return WriteFile(port, data, count, nullptr, io) != FALSE;
     }
+    bool Escape(HANDLE port, DWORD function) override { return EscapeCommFunction(port, function) != FALSE; }
     bool Result(HANDLE port, OVERLAPPED* io, DWORD* transferred) override
     {
         return GetOverlappedResult(port, io, transferred, FALSE) != FALSE;

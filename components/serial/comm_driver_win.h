@@ -10,10 +10,11 @@
 // the OVERLAPPED's event when it is done, and Result then tells its outcome.
 // The port handle that Open returns is closed with Close.
 //
-// The reader thread calls WaitEvent, Result, SetMask, ClearError and Read
-// while the main thread calls the others on the same port; Open runs on the
-// opener's thread and Close on the closer's (port_opener_win.h,
-// port_closer_win.h): an implementation is safe for that.
+// The reader thread calls WaitEvent, Result, SetMask, ClearError and Read,
+// the writer thread Write, Result, Cancel and Escape, while the main thread
+// calls the others on the same port; Open runs on the opener's thread and
+// Close on the closer's (port_opener_win.h, port_closer_win.h): an
+// implementation is safe for that.
 
 #include <windows.h>
 
@@ -41,6 +42,8 @@ public:
     // whose device went away), so the component never calls it on the main
     // thread.
     virtual bool Close(HANDLE port) = 0;
+    // EscapeCommFunction: SETBREAK, CLRBREAK, SETDTR, CLRDTR, SETRTS, CLRRTS.
+    virtual bool Escape(HANDLE port, DWORD function) = 0;
 };
 
 // The system's serial driver: the Win32 calls themselves.

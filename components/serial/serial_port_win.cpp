@@ -13,6 +13,7 @@
 #include "components/serial/serial_line_errors.h"
 #include "components/serial/serial_port_names.h"
 #include "components/serial/serial_reader_win.h"
+#include "components/serial/serial_writer_win.h"
 #include "components/core/syserror_win.h"
 #include "components/core/sysutils.h"
 #include "components/core/window_messages_win.h"
@@ -94,6 +95,7 @@ TSerialPort::~TSerialPort()
     // Closed without events: the owner and the sinks may be half destroyed.
     if (active_) {
         ++generation_;
+        writer_.reset();
         if (queue_) queue_->CloseForProgram();
         HandOverClose();
         active_ = false;
@@ -330,6 +332,7 @@ void TSerialPort::ClosePort(TCloseReason reason)
 {
     if (!active_) return;
     ++generation_;
+    writer_.reset(); // a request on its way is given up
     // Closed for the program now; the reader's end and the handle's close
     // follow on the closer's thread (port_closer_win.h).
     if (reader_) reader_->RequestStop();
@@ -722,6 +725,27 @@ void TSerialPort::LogLine(TDetailLevel level, const std::string& text)
 }
 
 // --- outgoing data --------------------------------------------------------------
+
+// The writer thread starts with the first steps of an open port: a port
+// that is only read runs no thread for writing.
+bool TSerialPort::SendSteps(TLineSteps steps)
+{
+    if (!active_) return false;
+    if (!writer_) {
+        auto writer = std::make_unique<TSerialWriter>(driver_, port_.Get(), window_.Handle(), kFailMessage,
+                                                      static_cast<WPARAM>(generation_),
+                                                      timeouts_.WriteTotalTimeoutConstant + kIoWaitMs);
+        DWORD error = 0;
+        if (!writer->Start(error)) return false;
+        writer_ = std::move(writer);
+    }
+    return writer_->Push(std::move(steps));
+}
+
+bool TSerialPort::StepsDone() const
+{
+    return !writer_ || writer_->Idle();
+}
 
 int TSerialPort::WriteData(const void* data, int count)
 {

@@ -50,6 +50,7 @@
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/serial/comm_driver_win.h"
+#include "components/serial/line_step.h"
 #include "components/serial/port_opener_win.h"
 #include "components/serial/receive_queue.h"
 #include "components/serial/serial_config_record.h"
@@ -57,6 +58,7 @@
 
 class TSerialReader;
 class TPortCloser;
+class TSerialWriter;
 
 // A line for the program's log: a line error, a full receive queue.
 using TSerialNoticeEvent = TLinkNoticeEvent;
@@ -210,6 +212,13 @@ public:
 
     // Outgoing data; the number of bytes written (0 when closed).
     int WriteData(const void* data, int count) override;
+    // Line steps for the port's writer thread (serial_writer_win.h), behind
+    // those given before; returns at once. The thread starts with the first
+    // steps of each open. False when the port is closed or its writer failed. A write that fails closes the port as a device
+    // failure does.
+    bool SendSteps(TLineSteps steps);
+    // Every step given has been carried out (or dropped with a failure).
+    bool StepsDone() const;
 
     // Closes still going on behind (the reader ending, the handle closing).
     size_t ClosesPending() const;
@@ -254,6 +263,7 @@ private:
 
     TWinHandle port_;
     std::unique_ptr<TSerialReader> reader_;
+    std::unique_ptr<TSerialWriter> writer_;
     std::unique_ptr<TPortOpener> opener_; // a pending open
     // Closes going on, and finished ones whose late bytes wait for the next
     // open of their port; oldest first.

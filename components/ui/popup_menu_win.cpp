@@ -73,6 +73,14 @@ void TPopupMenu::Add(TMenuItem* item)
     item->FreeNotification(this);
 }
 
+void TPopupMenu::Insert(int index, TMenuItem* item)
+{
+    if (!item || std::find(items_.begin(), items_.end(), item) != items_.end()) return;
+    const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), items_.size());
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), item);
+    item->FreeNotification(this);
+}
+
 void TPopupMenu::Remove(TMenuItem* item)
 {
     auto it = std::find(items_.begin(), items_.end(), item);

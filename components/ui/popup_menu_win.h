@@ -57,6 +57,9 @@ public:
     // The menu's items, in order; not owned (their owner frees them). An
     // item leaves the menu when it is destroyed.
     void Add(TMenuItem* item);
+    // Puts item at index (at the end when beyond it); one already in the
+    // menu stays where it is.
+    void Insert(int index, TMenuItem* item);
     void Remove(TMenuItem* item);
     int Count() const { return static_cast<int>(items_.size()); }
     TMenuItem* Items(int index) const { return items_.at(index); }

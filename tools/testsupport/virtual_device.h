@@ -4,6 +4,7 @@
 // over its control connection on 127.0.0.1.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class VirtualSerialDevice {
@@ -26,9 +27,15 @@ public:
     // The device disappears (its pseudo-terminal is closed) / comes back.
     bool Unplug();
     bool Plug();
+    // Each time the bytes the program sent end with request, the device
+    // sends reply (empty: it stops answering that request).
+    bool Answer(const std::string& request, const std::string& reply);
+    // Every byte the program has sent to the device so far.
+    std::optional<std::string> Received();
 
 private:
     bool Command(const std::string& line);
+    bool Command(const std::string& line, std::string& reply);
     uintptr_t sock_ = ~uintptr_t(0);
     std::string error_;
 };

@@ -33,7 +33,29 @@ VirtualSerialDevice::~VirtualSerialDevice()
     if (Available()) closesocket(static_cast<SOCKET>(sock_));
 }
 
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+} // namespace
+
 bool VirtualSerialDevice::Command(const std::string& line)
+{
+    std::string reply;
+    return Command(line, reply) && reply == "OK";
+}
+
+bool VirtualSerialDevice::Command(const std::string& line, std::string& reply)
 {
     if (!Available()) return false;
     const SOCKET s = static_cast<SOCKET>(sock_);
@@ -44,10 +66,25 @@ bool VirtualSerialDevice::Command(const std::string& line)
         if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
-    std::string reply;
+    reply.clear();
     char c = 0;
     while (recv(s, &c, 1, 0) == 1 && c != '\n') reply += c;
-    return reply == "OK";
+    return true;
+}
+
+bool VirtualSerialDevice::Answer(const std::string& request, const std::string& reply)
+{
+    return Command("ANSWER " + Hex(request) + (reply.empty() ? "" : " " + Hex(reply)));
+}
+
+std::optional<std::string> VirtualSerialDevice::Received()
+{
+    std::string reply;
+    if (!Command("RECEIVED", reply) || reply.compare(0, 2, "OK") != 0) return std::nullopt;
+    std::string bytes;
+    for (size_t i = 3; i + 1 < reply.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(reply.substr(i, 2), nullptr, 16));
+    return bytes;
 }
 
 bool VirtualSerialDevice::Send(const std::string& bytes)

@@ -176,6 +176,9 @@ for port in "${PORTS[@]}"; do
     export "SERWEDGE_VDEV_${port^^}=$(cat "$RUNDIR/$n.port")"
 done
 
+# What the program does to the modem lines and the break (ptyfix.c).
+export SERWEDGE_LINE_LOG="$RUNDIR/line.log"
+
 start_server
 set +e
 LD_PRELOAD="$PTYFIX${LD_PRELOAD:+:$LD_PRELOAD}" "$WINE" "$@"

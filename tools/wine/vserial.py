@@ -8,6 +8,11 @@ channel on 127.0.0.1 lets a test drive the device:
 
   WRITE <hex>   queue bytes for the device to send (answers OK at once)
   DRAIN         answer OK once every queued byte has been written
+  ANSWER <hex-request> [<hex-reply>]
+                each time the bytes the program sent end with the request,
+                the device sends the reply (a scale answering "SI" CR LF
+                with its reading); without a reply, it stops answering
+  RECEIVED      answers "OK <hex>": every byte the program sent so far
   UNPLUG        close the pseudo-terminal (the device disappears)
   PLUG          create a new pseudo-terminal behind the same link
   QUIT          end the daemon
@@ -20,6 +25,7 @@ import argparse
 import os
 import queue
 import random
+import select
 import socket
 import sys
 import termios
@@ -37,8 +43,12 @@ class Device:
         self.pending = queue.Queue()
         self.idle = threading.Event()
         self.idle.set()
+        self.received = bytearray()  # everything the program sent
+        self.unanswered = bytearray()  # since the last answer
+        self.answers = {}
         self.plug()
         threading.Thread(target=self._writer, daemon=True).start()
+        threading.Thread(target=self._reader, daemon=True).start()
 
     def plug(self):
         with self.lock:
@@ -69,6 +79,45 @@ class Device:
             os.close(self.master)
             os.close(self.slave)
             self.master = self.slave = None
+
+    def answer(self, request, reply):
+        with self.lock:
+            if reply:
+                self.answers[request] = reply
+            else:
+                self.answers.pop(request, None)
+
+    def sent_by_program(self):
+        with self.lock:
+            return bytes(self.received)
+
+    def _reader(self):
+        while True:
+            with self.lock:
+                fd = self.master
+            if fd is None:
+                time.sleep(0.02)
+                continue
+            try:
+                ready, _, _ = select.select([fd], [], [], 0.05)
+                data = os.read(fd, 4096) if ready else b""
+            except OSError:
+                time.sleep(0.02)
+                continue
+            if not data:
+                continue
+            replies = []
+            with self.lock:
+                self.received += data
+                for b in data:
+                    self.unanswered.append(b)
+                    for request, reply in self.answers.items():
+                        if self.unanswered.endswith(request):
+                            replies.append(reply)
+                            self.unanswered.clear()
+                            break
+            for reply in replies:
+                self.write(reply)
 
     def write(self, data):
         self.idle.clear()
@@ -107,6 +156,17 @@ def client(dev, conn):
         cmd = parts[0].upper()
         if cmd == "WRITE":
             dev.write(bytes.fromhex(parts[1] if len(parts) > 1 else ""))
+        elif cmd == "ANSWER":
+            args = (parts[1] if len(parts) > 1 else "").split()
+            if not args:
+                f.write(b"ERR\n")
+                f.flush()
+                continue
+            dev.answer(bytes.fromhex(args[0]), bytes.fromhex(args[1]) if len(args) > 1 else b"")
+        elif cmd == "RECEIVED":
+            f.write(b"OK " + dev.sent_by_program().hex().encode("ascii") + b"\n")
+            f.flush()
+            continue
         elif cmd == "DRAIN":
             dev.idle.wait()
         elif cmd == "UNPLUG":

@@ -47,7 +47,7 @@ WholeWay::WholeWay(const TSettings& settings, int32_t packetTimeoutMs)
     delivery->Configure(settings);
     // As the main window wires dpPacket.
     detector.OnDataPacket = [this](TObject*, TDataPacket* packet) {
-        delivery->Deliver(packet->PacketData());
+        delivery->Deliver(packet->PacketData(), static_cast<uint32_t>(manual_clock::Now()));
     };
     detector.OnBufferFull = [this](TObject*, TDataPacket*, int32_t count) { delivery->Dropped(count); };
     detector.OnTimeout = [this](TObject*) { log.LogMessage(dlDebug, "Timeout"); };

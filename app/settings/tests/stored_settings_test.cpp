@@ -165,6 +165,11 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
     s.Translate = {"1D={F8}"};
     s.Extract = "(\\d+)";
     s.Encoding = "UTF-8";
+    s.Request = "SI\\r\\n";
+    s.RequestInterval = 300;
+    s.RequestHotkey = "{F9}";
+    s.RequestAfterPacket = true;
+    s.SkipRepeats = 2000;
     WriteOptions(s, store);
     const std::vector<std::pair<std::string, Stored>> expected = {{"KeyDelay", 40},
                                                                   {"DeviceKeyStrings", 1},
@@ -172,8 +177,36 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
                                                                   {"Translate", Lines{"1D={F8}"}},
                                                                   {"Filter", std::string("")},
                                                                   {"Extract", std::string("(\\d+)")},
-                                                                  {"Encoding", std::string("UTF-8")}};
+                                                                  {"Encoding", std::string("UTF-8")},
+                                                                  {"Request", std::string("SI\\r\\n")},
+                                                                  {"RequestInterval", 300},
+                                                                  {"RequestHotkey", std::string("{F9}")},
+                                                                  {"RequestAfterPacket", 1},
+                                                                  {"ConnectRequest", std::string("")},
+                                                                  {"RequestTimeout", 2000},
+                                                                  {"SkipRepeats", 2000}};
     EXPECT_EQ(store.written, expected);
+
+    // What was written reads back the same; WithOptionsOf carries it all.
+    FakeStore back;
+    for (const auto& [name, value] : store.written) back.values[name] = value;
+    back.values["EOP_In"] = std::string("0D0A");
+    back.values["EOP_Out"] = std::string("{enter}");
+    EXPECT_EQ(ReadSettings(back).Settings, s);
+    EXPECT_EQ(WithOptionsOf(With("0D0A", "{enter}", false, 0), s), s);
+}
+
+TEST(ReadSettings, ARequestValueOfAnotherTypeKeepsItsDefaultAndIsANotice)
+{
+    FakeStore store;
+    store.values = {{"Request", 5}, {"RequestTimeout", std::string("x")}, {"SkipRepeats", 1500}};
+    const TLoadedSettings loaded = ReadSettings(store);
+    EXPECT_TRUE(loaded.Problems.empty());
+    EXPECT_EQ(loaded.Notices,
+              (Lines{"Invalid data type for 'Request'", "Invalid data type for 'RequestTimeout'"}));
+    EXPECT_EQ(loaded.Settings.Request, "");
+    EXPECT_EQ(loaded.Settings.RequestTimeout, 2000u);
+    EXPECT_EQ(loaded.Settings.SkipRepeats, 1500u);
 }
 
 TEST(WriteSettings, WritesTheTwoTextsInOrderAndNeverTheTypingSettings)

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,6 +218,123 @@ TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
                }});
     EXPECT_EQ(Stored("Extract"), "(\\d+)");
     EXPECT_EQ(f.CurrentSettings(), before);
+}
+
+// The tray's "Send request", or nullptr while the menu does not offer it.
+TMenuItem* SendRequestItem(TF_Main& f)
+{
+    for (int i = 0; i < f.popTray->Count(); ++i)
+        if (f.popTray->Items(i)->Caption == "Send request") return f.popTray->Items(i);
+    return nullptr;
+}
+
+TEST_F(OptionsWindowTest, RequestValuesAreRefusedBesideTheirFieldsOrStoredAndPutInForce)
+{
+    StoreString("EOP_In", "0D0A");
+    TF_Main& f = Create();
+    f.popTray->UpdateItems();
+    EXPECT_EQ(SendRequestItem(f), nullptr) << "no Request: not offered";
+    RunOptions(f, {[&](TF_Options& o) {
+                       TRequestFields& r = *o.requests_;
+                       EXPECT_EQ(r.edRequestTimeout->Text(), "2000");
+                       EXPECT_EQ(r.edRequestInterval->Text(), "0");
+                       r.edRequest->SetText("SI\\q");
+                       r.edConnectRequest->SetText("{DTR 0}");
+                       r.edRequestInterval->SetText("10");
+                       r.edRequestHotkey->SetText("{F9}x");
+                       r.edRequestTimeout->SetText("99999999");
+                       r.edSkipRepeats->SetText("2s");
+                       o.btnOK->Click();
+                   },
+                   [&](TF_Options& o) {
+                       TRequestFields& r = *o.requests_;
+                       EXPECT_TRUE(o.Visible()) << "refused: the window stays";
+                       EXPECT_EQ(r.lblRequestError->Caption(), "unknown escape \\q at 3");
+                       EXPECT_EQ(r.lblConnectRequestError->Caption(),
+                                 "{DTR ms} needs milliseconds from 1 to 5000 at 1");
+                       EXPECT_EQ(r.lblRequestIntervalError->Caption(), "0, or 50 to 86400000");
+                       EXPECT_EQ(r.lblRequestHotkeyError->Caption(), "a hotkey is one key: \"x\" follows it");
+                       EXPECT_EQ(r.lblRequestTimeoutError->Caption(), "0 to 86400000");
+                       EXPECT_EQ(r.lblSkipRepeatsError->Caption(), "milliseconds, digits only");
+                       EXPECT_EQ(Stored("Request"), "(none)");
+
+                       r.edRequest->SetText("SI\\r\\n");
+                       r.edConnectRequest->SetText("");
+                       r.edRequestInterval->SetText("0");
+                       r.edRequestHotkey->SetText("^%{F11}");
+                       r.edRequestTimeout->SetText("0");
+                       r.edSkipRepeats->SetText("2000");
+                       r.cbRequestAfterPacket->SetChecked(false);
+                       o.btnOK->Click();
+                   }});
+    EXPECT_EQ(Stored("Request"), "SI\\r\\n");
+    EXPECT_EQ(Stored("RequestInterval"), "0");
+    EXPECT_EQ(Stored("RequestHotkey"), "^%{F11}");
+    EXPECT_EQ(Stored("RequestAfterPacket"), "0");
+    EXPECT_EQ(Stored("RequestTimeout"), "0");
+    EXPECT_EQ(Stored("SkipRepeats"), "2000");
+
+    // The tray offers the request, after Disconnect; it goes out and is logged.
+    f.popTray->UpdateItems();
+    TMenuItem* item = SendRequestItem(f);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(f.popTray->Items(3), item);
+    item->Click();
+    EXPECT_NE(LogText().find("Request sent: SI\\0Dh\\0Ah"), std::string::npos) << LogText();
+
+    // SkipRepeats in force for the next packets.
+    Feed(f, "5\r\n5\r\n6\r\n");
+    EXPECT_NE(LogText().find("Sent: 5"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Ignored: repeat of 5"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Sent: 6"), std::string::npos) << LogText();
+
+    // Without a Request the menu no longer offers it.
+    RunOptions(f, {[&](TF_Options& o) {
+                   o.requests_->edRequest->SetText("");
+                   o.btnOK->Click();
+               }});
+    f.popTray->UpdateItems();
+    EXPECT_EQ(SendRequestItem(f), nullptr);
+}
+
+TEST_F(MainWindowTest, RequestValuesThatCannotBeUsedAndAHotkeyHeldElsewhereAreToldOnceAtStart)
+{
+    // Another program holds Ctrl+Alt+F11.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7001, MOD_CONTROL | MOD_ALT, VK_F11));
+    StoreString("EOP_In", "0D0A");
+    StoreString("Request", "SI\\r\\n");
+    StoreString("RequestHotkey", "^%{F11}");
+    StoreString("ConnectRequest", "{BEEP 1}");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("RequestInterval", 10);
+    }
+    TF_Main& f = Create();
+    const std::vector<std::string> told = {
+        "RequestInterval must be 0 or 50 to 86400000 milliseconds, not 10",
+        "ConnectRequest is not valid: unknown item {BEEP 1} at 1",
+        "The request hotkey ^%{F11} is held by another program",
+    };
+    std::vector<std::string> balloons;
+    for (const std::string& text : told) {
+        EXPECT_NE(LogText().find(text), std::string::npos) << LogText();
+        balloons.push_back("SerWedge|" + text);
+    }
+    const std::vector<std::string> shown = shell.BalloonTexts();
+    for (const std::string& balloon : balloons)
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), balloon), 1) << balloon;
+
+    // The rest works: the tray's request goes out.
+    f.popTray->UpdateItems();
+    ASSERT_NE(SendRequestItem(f), nullptr);
+    SendRequestItem(f)->Click();
+    EXPECT_NE(LogText().find("Request sent: SI\\0Dh\\0Ah"), std::string::npos) << LogText();
+    // Other settings put in force again: the hotkey is not told twice.
+    f.ApplyOptions(f.CurrentSettings());
+    const std::vector<std::string> later = shell.BalloonTexts();
+    EXPECT_EQ(std::count(later.begin(), later.end(), balloons[2]), 1);
+    UnregisterHotKey(nullptr, 0x7001);
 }
 
 TEST(OptionsWindow, KeyStringsThatCannotBeTypedAreRefusedBesideTheirFieldAndTryItSaysWhy)

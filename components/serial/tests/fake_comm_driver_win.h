@@ -8,7 +8,8 @@
 //
 // Overlapped calls complete as the system's do: a pending WaitEvent ends
 // when its event comes or when the mask is changed (with mask 0), reads
-// and writes complete at once, and each signals the OVERLAPPED's event.
+// and writes complete at once (unless held), and each signals the
+// OVERLAPPED's event. Writes and the line's escapes are recorded in order.
 // Safe for the component's threads; Arrive may be called from any.
 //
 // Slow drivers on demand: opens that wait (HoldOpens), reads that have
@@ -191,12 +192,54 @@ public:
         Complete(io, n);
         return true;
     }
-    bool Write(HANDLE port, const void*, DWORD count, OVERLAPPED* io) override
+    bool Write(HANDLE port, const void* data, DWORD count, OVERLAPPED* io) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        if (writeError_) return Fail(writeError_);
+        line_ += std::string(static_cast<const char*>(data), count);
+        if (holdWrites_) {
+            // Pending until released (the device holds the line back).
+            io->Internal = static_cast<ULONG_PTR>(STATUS_PENDING);
+            heldWrite_ = io;
+            heldCount_ = count;
+            return Fail(ERROR_IO_PENDING);
+        }
         Complete(io, count);
         return true;
+    }
+    bool Escape(HANDLE port, DWORD function) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+        static const char* const kNames[] = {"",       "SETXOFF", "SETXON",   "SETRTS",   "CLRRTS",
+                                             "SETDTR", "CLRDTR",  "RESETDEV", "SETBREAK", "CLRBREAK"};
+        line_ += std::string("{") + (function < 10 ? kNames[function] : "?") + "}";
+        return true;
+    }
+
+    // What the port wrote, with the line's escapes as {CLRDTR}.
+    std::string Line()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return line_;
+    }
+    // While held, every write stays pending until released (it then
+    // completes whole); a cancel completes it with nothing written.
+    void HoldWrites(bool hold)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdWrites_ = hold;
+        if (!hold && heldWrite_) {
+            Complete(heldWrite_, heldCount_);
+            heldWrite_ = nullptr;
+        }
+    }
+    // From now on every write fails with error (0: writes work again).
+    void FailWrites(DWORD error)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writeError_ = error;
     }
     bool Result(HANDLE, OVERLAPPED* io, DWORD* transferred) override
     {
@@ -205,7 +248,17 @@ public:
         *transferred = static_cast<DWORD>(io->InternalHigh);
         return true;
     }
-    bool Cancel(HANDLE) override { return true; }
+    bool Cancel(HANDLE) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (heldWrite_) {
+            heldWrite_->Internal = static_cast<ULONG_PTR>(0xC0000120L); // STATUS_CANCELLED
+            heldWrite_->InternalHigh = 0;
+            if (heldWrite_->hEvent) SetEvent(heldWrite_->hEvent);
+            heldWrite_ = nullptr;
+        }
+        return true;
+    }
     bool Close(HANDLE port) override
     {
         WaitForSingleObject(closeGate_, INFINITE);
@@ -240,6 +293,11 @@ private:
     OVERLAPPED* wait_ = nullptr; // the pending WaitEvent
     DWORD* waitMask_ = nullptr;
     std::string queue_;
+    std::string line_;
+    bool holdWrites_ = false;
+    OVERLAPPED* heldWrite_ = nullptr;
+    DWORD heldCount_ = 0;
+    DWORD writeError_ = 0;
     HANDLE openGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     HANDLE readGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     HANDLE closeGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);

@@ -1,0 +1,120 @@
+#pragma once
+// When requests go to the device, and whether the device answers.
+//
+//   Interval     every RequestInterval ms while the port is open (one timer
+//                at that period, none without an interval);
+//   AfterPacket  after each packet the device sent (RequestAfterPacket);
+//   Opening      the ConnectRequest, each time the port opens;
+//   Hotkey, Tray asked by the user.
+//
+// A request that falls due while a packet is typed goes out after it. A
+// request while the port is closed is not sent; that is logged once until
+// the port opens again ("Request not sent: COM3 is closed"). Requests of
+// the hotkey, the tray and at opening are logged ("Request sent: SI\0Dh\0Ah"
+// once the log writes its control characters); the automatic ones are not.
+//
+// The answer: when no packet arrives within RequestTimeout ms of a request
+// (0: not watched), "No answer to the request" is told; bytes that have
+// come and wait to be handed over count as an answer on its way. For the automatic
+// requests only the first of a run of unanswered ones is told, and "The
+// device answers again" when a packet comes; while such a run stands, they
+// are not watched (no timer runs for them). The ConnectRequest, which may
+// only set the device's mode, is not watched.
+//
+// Portable: the port is reached through TRequestLink, the timers through
+// MakeTimerHost (packets/timer_host.h), and lines are told through a
+// callback. Everything runs on one thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/serial/line_step.h"
+
+struct TSettings;
+class TTimerHost;
+
+class TRequestLink {
+public:
+    virtual ~TRequestLink() = default;
+    virtual bool IsOpen() const = 0;
+    // "COM3".
+    virtual std::string PortName() const = 0;
+    // Hands the steps to the port's writer without waiting for them; false
+    // when the port cannot take them (closed).
+    virtual bool Send(const TLineSteps& steps) = 0;
+    // Bytes have come from the device that wait to be handed over (while the
+    // tray menu, the Options window or a box holds them back): an answer is
+    // on its way.
+    virtual bool InputWaiting() const = 0;
+};
+
+enum class TRequestSource : uint8_t { Interval, AfterPacket, Opening, Hotkey, Tray };
+
+class TRequestSchedule {
+public:
+    // tell(text, balloon): a line for the log, and for the tray's balloon
+    // too when balloon is set.
+    using TTell = std::function<void(const std::string& text, bool balloon)>;
+
+    TRequestSchedule(TRequestLink& link, TTell tell);
+    ~TRequestSchedule();
+
+    // The requests of settings; a value that cannot be used leaves its part
+    // off (request_settings.h tells about it). Takes effect at once: with
+    // the port open, the interval restarts.
+    void Configure(const TSettings& settings);
+    // A request is set: the tray menu offers "Send request".
+    bool HasRequest() const { return !request_.empty(); }
+
+    // The port has opened: the ConnectRequest goes out, the interval runs.
+    void PortOpened();
+    // The port has closed: nothing runs until it opens again.
+    void PortClosed();
+    // A packet is typed (true) or has been (false): requests wait meanwhile.
+    void SetTyping(bool typing);
+    // A packet arrived from the device (an answer, whatever it holds);
+    // with RequestAfterPacket, the next request follows once it is done.
+    void PacketArrived();
+    void PacketDone();
+    // The user asks for the request.
+    void Send(TRequestSource source);
+
+    // The interval timer runs.
+    bool IntervalRunning() const { return intervalRunning_; }
+
+private:
+    void SendNow(TRequestSource source, const TLineSteps& steps);
+    void IntervalTick();
+    void AnswerTimeout();
+    void StartInterval();
+    void StopTimers();
+    static bool Automatic(TRequestSource source)
+    {
+        return source == TRequestSource::Interval || source == TRequestSource::AfterPacket;
+    }
+
+    TRequestLink& link_;
+    TTell tell_;
+    TLineSteps request_;
+    TLineSteps connectRequest_;
+    uint32_t intervalMs_ = 0;
+    uint32_t timeoutMs_ = 0;
+    bool afterPacket_ = false;
+    std::unique_ptr<TTimerHost> interval_;
+    std::unique_ptr<TTimerHost> answer_;
+    bool intervalRunning_ = false;
+    bool open_ = false;
+    bool typing_ = false;
+    // Requests that fell due while a packet was typed.
+    std::vector<TRequestSource> deferred_;
+    bool toldClosed_ = false;
+    // An answer is awaited; which requests wait for it.
+    bool watching_ = false;
+    bool manualWaiting_ = false;
+    bool automaticWaiting_ = false;
+    // A run of unanswered automatic requests has been told.
+    bool silent_ = false;
+};
