@@ -19,6 +19,8 @@
 #include "app/pending_boxes.h"
 #include "app/reconnect_rule.h"
 #include "app/UF_Options_win.h"
+#include "app/policy_fields_win.h"
+#include "app/policy_marks_win.h"
 #include "app/settings_store_win.h"
 #include "app/typing_lock_win.h"
 #include "app/typing_outcome.h"
@@ -87,6 +89,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ProgramFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
+    if (env_.MachineAutoStartKey.empty()) env_.MachineAutoStartKey = kAutoStartRunKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     if (!env_.CodePages) env_.CodePages = DefaultCodePages();
     elevatedCheck_ = std::make_unique<TElevatedTargetCheck>(*env_.Integrity);
@@ -204,7 +207,7 @@ void TF_Main::CreateComponents()
     acClose = makeAction("acClose");
     acConnect = makeAction("Connect");
     acDisconnect = makeAction("Disconnect");
-    acAutoStart = makeAction("Start with Windows");
+    acAutoStart = makeAction(kAutoStartCaption);
     acOptions = makeAction("Options...");
 
     // Toolbar: three picture buttons with their captions below.
@@ -526,7 +529,7 @@ void TF_Main::Announce(const std::string& text, TDetailLevel level)
 
 void TF_Main::acConfigUpdate(TObject*)
 {
-    acConfig->SetEnabled(pbIn->ItemIndex() != -1);
+    acConfig->SetEnabled(pbIn->ItemIndex() != -1 && !PolicySets(enforced_, "ComConfig"));
 }
 
 void TF_Main::acConfigExecute(TObject*)
@@ -593,11 +596,16 @@ void TF_Main::acDisconnectExecute(TObject*)
 
 // The registry is read each time the tray menu opens, so the check mark
 // follows changes made outside the program (another copy, the user).
+// When the installation starts the program for every user, the per-user
+// value is beside the point: the item shows so, and cannot be changed.
 void TF_Main::acAutoStartUpdate(TObject*)
 {
-    acAutoStart->SetChecked(
-        TAutoStartSetting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile)
-            .StartsThisProgram());
+    const std::string program = AutoStartProgramFile(env_.ProgramFile);
+    const bool machine =
+        TAutoStartSetting(env_.MachineAutoStartKey, program, env_.Profile, HKEY_LOCAL_MACHINE).StartsThisProgram();
+    acAutoStart->SetCaption(machine ? kMachineAutoStartCaption : kAutoStartCaption);
+    acAutoStart->SetEnabled(!machine);
+    acAutoStart->SetChecked(machine || TAutoStartSetting(env_.AutoStartKey, program, env_.Profile).StartsThisProgram());
 }
 
 // Runs after acAutoStartUpdate: Checked is the registry's state of a moment
@@ -625,6 +633,7 @@ void TF_Main::acOptionsExecute(TObject*)
     TSerialPort::ReceiveHold hold(*comIn);
     HoldDetectorTimer(true);
     TF_Options options(CurrentSettings());
+    MarkOptionsPolicies(options, enforced_);
     struct Open {
         TF_Main& main;
         Open(TF_Main& m, TF_Options& window) : main(m) { main.options_ = &window; }
@@ -642,8 +651,10 @@ void TF_Main::acOptionsExecute(TObject*)
 
 void TF_Main::SaveConfig()
 {
-    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
-    TSettingsStore(env_.Profile.SettingsKey()).Save(CurrentSettings());
+    const TSettingsStore store(env_.Profile.SettingsKey());
+    if (!PolicySets(store.EnforcedNames(), "ComConfig"))
+        comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
+    store.Save(CurrentSettings());
 }
 
 void TF_Main::LoadConfig()
@@ -651,8 +662,12 @@ void TF_Main::LoadConfig()
     // This also creates the key on a first start.
     comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
 
-    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.Profile.SettingsKey()).Load();
+    const TSettingsStore store(env_.Profile.SettingsKey());
+    if (const auto record = store.PolicyComConfig()) comIn->ApplyConfigRecord(*record);
+    const std::optional<TLoadedSettings> loaded = store.Load();
     if (!loaded) return;
+    enforced_ = loaded->Enforced;
+    MarkMainWindowPolicies(*this, enforced_);
     // Each bad value is reported once; start-up goes on with the rest.
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
     // Values set by hand that cannot be used are told without a box.

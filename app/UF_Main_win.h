@@ -86,6 +86,7 @@ struct TF_MainEnvironment {
     // when empty.
     TSerialErrorBox SerialErrorBox;
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
+    std::string MachineAutoStartKey;             // the Run key for every user (HKLM)
     TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
     TCodePages* CodePages = nullptr;             // the system's code pages when null
@@ -240,6 +241,8 @@ private:
 
     TF_MainEnvironment env_;
     TSettings settings_;
+    // The names of the values the administrator's policy sets.
+    std::vector<std::string> enforced_;
     TPacketShaping shaping_;
     TCodePageEncoding encoding_;
     TByteSet leadBytes_;

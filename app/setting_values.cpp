@@ -71,7 +71,6 @@ std::optional<std::string> EncodingProblem(const TSettingValue& value)
     return EncodingTextProblem(TextOf(value));
 }
 
-
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
     TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerProblem},

@@ -76,9 +76,10 @@ private:
 std::string PolicyKeyOf(const std::string& settingsKey)
 {
     static const std::string software = "Software\\";
-    const bool under = settingsKey.size() >= software.size() &&
-                       std::equal(software.begin(), software.end(), settingsKey.begin(),
-                                  [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+    const bool under =
+        settingsKey.size() >= software.size() &&
+        std::equal(software.begin(), software.end(), settingsKey.begin(),
+                   [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
     return "Software\\Policies\\" + (under ? settingsKey.substr(software.size()) : settingsKey);
 }
 
@@ -105,7 +106,8 @@ TAdministeredValues ReadAdministeredValues(TSettingsReader& reader, const std::s
 TLoadedSettings ReadLayeredSettings(const TSettingsLayers& layers)
 {
     const TAdministeredValues none;
-    const TAdministeredValues policy = layers.Policy ? ReadAdministeredValues(*layers.Policy, "Policy") : none;
+    const TAdministeredValues policy =
+        layers.Policy ? ReadAdministeredValues(*layers.Policy, "Policy") : none;
     const TAdministeredValues recommended =
         layers.Recommended ? ReadAdministeredValues(*layers.Recommended, "Recommended") : none;
 

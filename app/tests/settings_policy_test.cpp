@@ -22,12 +22,24 @@ class LayerKey final : public TSettingsReader, public TSettingsWriter {
 public:
     explicit LayerKey(Values v = {}) : values(std::move(v)) {}
 
-    std::optional<std::string> ReadText(const std::string& name) override { return Read<std::string>(name, "text"); }
-    std::optional<int32_t> ReadNumber(const std::string& name) override { return Read<int32_t>(name, "number"); }
+    std::optional<std::string> ReadText(const std::string& name) override
+    {
+        return Read<std::string>(name, "text");
+    }
+    std::optional<int32_t> ReadNumber(const std::string& name) override
+    {
+        return Read<int32_t>(name, "number");
+    }
     std::optional<Lines> ReadTextList(const std::string& name) override { return Read<Lines>(name, "list"); }
-    void WriteText(const std::string& name, const std::string& value) override { written.emplace_back(name, value); }
+    void WriteText(const std::string& name, const std::string& value) override
+    {
+        written.emplace_back(name, value);
+    }
     void WriteNumber(const std::string& name, int32_t value) override { written.emplace_back(name, value); }
-    void WriteTextList(const std::string& name, const Lines& value) override { written.emplace_back(name, value); }
+    void WriteTextList(const std::string& name, const Lines& value) override
+    {
+        written.emplace_back(name, value);
+    }
 
     Values values;
     std::vector<std::pair<std::string, std::string>> reads; // name, kind asked
@@ -55,8 +67,8 @@ TLoadedSettings Read(const Layers& layers)
     if (layers.policy) policy.emplace(*layers.policy);
     if (layers.user) user.emplace(*layers.user);
     if (layers.recommended) recommended.emplace(*layers.recommended);
-    return ReadLayeredSettings({policy ? &*policy : nullptr, user ? &*user : nullptr,
-                                recommended ? &*recommended : nullptr});
+    return ReadLayeredSettings(
+        {policy ? &*policy : nullptr, user ? &*user : nullptr, recommended ? &*recommended : nullptr});
 }
 
 TSettings Defaults()
@@ -82,33 +94,44 @@ TEST(LayeredSettings, EachValueComesFromTheFirstLayerThatHasAUsableOne)
         Lines problems;
     } cases[] = {
         {"no key at all", {}, Defaults(), {}, {}},
-        {"the user's value alone", {{}, Values{{"EOP_Out", std::string("{enter}")}}, {}},
-         DefaultsWith([](TSettings& s) { s.EndKeys = "{enter}"; }), {}, {}},
+        {"the user's value alone",
+         {{}, Values{{"EOP_Out", std::string("{enter}")}}, {}},
+         DefaultsWith([](TSettings& s) { s.EndKeys = "{enter}"; }),
+         {},
+         {}},
         {"policy over the user's",
          {Values{{"EOP_Out", std::string("{tab}")}}, Values{{"EOP_Out", std::string("{enter}")}},
           Values{{"EOP_Out", std::string("{down}")}}},
-         DefaultsWith([](TSettings& s) { s.EndKeys = "{tab}"; }), {"EOP_Out"}, {}},
+         DefaultsWith([](TSettings& s) { s.EndKeys = "{tab}"; }),
+         {"EOP_Out"},
+         {}},
         {"policy alone, no user key",
          {Values{{"KeyDelay", 40}, {"DeviceKeyStrings", 1}}, {}, {}},
          DefaultsWith([](TSettings& s) {
              s.KeyDelay = 40;
              s.DeviceKeyStrings = true;
          }),
-         {"DeviceKeyStrings", "KeyDelay"}, {}},
+         {"DeviceKeyStrings", "KeyDelay"},
+         {}},
         {"recommended where the user has none, the user's where they have one",
-         {{}, Values{{"EOP_In", std::string("0D")}},
+         {{},
+          Values{{"EOP_In", std::string("0D")}},
           Values{{"EOP_In", std::string("0A")}, {"Prefix", std::string("{F2}")}}},
          DefaultsWith([](TSettings& s) {
              s.EndMarker = "0D";
              s.Prefix = "{F2}";
          }),
-         {}, {}},
+         {},
+         {}},
         {"a policy of the empty text is a setting too",
          {Values{{"Filter", std::string("")}}, Values{{"Filter", std::string("\\d+")}}, {}},
-         Defaults(), {"Filter"}, {}},
+         Defaults(),
+         {"Filter"},
+         {}},
         {"a bad policy value is told and the user's is used",
          {Values{{"KeyDelay", 5000}, {"EOP_In", std::string("0.")}},
-          Values{{"KeyDelay", 30}, {"EOP_In", std::string("0A")}}, {}},
+          Values{{"KeyDelay", 30}, {"EOP_In", std::string("0A")}},
+          {}},
          DefaultsWith([](TSettings& s) {
              s.KeyDelay = 30;
              s.EndMarker = "0A";
@@ -135,7 +158,10 @@ TEST(LayeredSettings, EachValueComesFromTheFirstLayerThatHasAUsableOne)
          {"Policy value 'Encoding' cannot be used: Invalid data type for 'Encoding'",
           "'$G1' is not a valid integer value"}},
         {"a binary ComConfig under the policy key is the port's to read",
-         {Values{{"ComConfig", Binary{}}}, {}, {}}, Defaults(), {}, {}},
+         {Values{{"ComConfig", Binary{}}}, {}, {}},
+         Defaults(),
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         const TLoadedSettings loaded = Read(c.layers);
@@ -183,8 +209,8 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
     WriteSettings(s, guarded);
     WriteOptions(s, guarded);
     const std::vector<std::pair<std::string, Stored>> expected = {
-        {"EOP_In", std::string("0D")},   {"DeviceKeyStrings", 0},        {"Prefix", std::string("")},
-        {"Translate", Lines{}},          {"Extract", std::string("")},   {"Encoding", std::string("")}};
+        {"EOP_In", std::string("0D")}, {"DeviceKeyStrings", 0},      {"Prefix", std::string("")},
+        {"Translate", Lines{}},        {"Extract", std::string("")}, {"Encoding", std::string("")}};
     EXPECT_EQ(user.written, expected);
 }
 
