@@ -109,6 +109,18 @@ def summary_properties(data):
     return props
 
 
+def summary_times(msi):
+    """The creation and last-saved times of the summary, as FILETIMEs."""
+    ole = olefile.OleFileIO(msi)
+    try:
+        data = ole.openstream(SUMMARY_STREAM).read()
+    finally:
+        ole.close()
+    props = summary_properties(data)
+    return [struct.unpack_from("<Q", data, props[pid][1])[0] if pid in props else None
+            for pid in (PID_CREATE_DTM, PID_LASTSAVE_DTM)]
+
+
 def rewrite_summary(msi, code, epoch):
     ole = olefile.OleFileIO(msi, write_mode=True)
     try:
@@ -132,7 +144,7 @@ def rewrite_summary(msi, code, epoch):
         ole.close()
 
 
-def main(argv):
+def main(argv, tool_output=None):
     if len(argv) != 7:
         sys.stderr.write(__doc__)
         return 2
@@ -155,7 +167,7 @@ def main(argv):
          "-D", "ProductCode=" + product_code(version, machine),
          "-D", "Win64=" + win64, "-D", "ProgramFilesFolder=" + program_files,
          "-o", output, "SerWedge.wxs"],
-        cwd=stage, check=True)
+        cwd=stage, check=True, stdout=tool_output, stderr=tool_output)
     os.remove(wxs)
     queries = ["UPDATE `Component` SET `Condition` = '%s' WHERE `Component` = 'AutoStart'"
                % AUTOSTART_CONDITION]
@@ -169,7 +181,7 @@ def main(argv):
     queries += ["UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;AUTOSTART' "
                 "WHERE `Property` = 'SecureCustomProperties'"]
     for query in queries:
-        subprocess.run(["msibuild", output, "-q", query], check=True)
+        subprocess.run(["msibuild", output, "-q", query], check=True, stdout=tool_output, stderr=tool_output)
     rewrite_summary(output, package_code(version, machine, commit), epoch)
     return 0
 
