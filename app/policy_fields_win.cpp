@@ -31,8 +31,19 @@ void MarkMainWindowPolicies(TF_Main& w, const std::vector<std::string>& enforced
     }
     if (PolicySets(enforced, "EOP_In"))
         MarkUnderCaption(&w, w.Panel1, w.edEOP_in, *w.lblEOP_in, w.edEOP_in->Left());
-    if (PolicySets(enforced, "EOP_Out"))
-        MarkUnderCaption(&w, w.Panel1, w.cbxEOP_out, *w.lblEOP_out, w.cbxEOP_out->Left());
+    if (PolicySets(enforced, "EOP_Out")) {
+        const TLabel* note =
+            MarkUnderCaption(&w, w.Panel1, w.cbxEOP_out, *w.lblEOP_out, w.cbxEOP_out->Left());
+        // The last row's note reaches below the rows: the panel (and with
+        // it the window) grows to show it whole. The field's own message
+        // never shows while the field is the policy's.
+        const int bottom = note->Top() + note->Height() + 2;
+        if (w.Panel1->Height() < bottom) {
+            w.SetAutoSize(false);
+            w.Panel1->SetHeight(bottom);
+            w.SetAutoSize(true);
+        }
+    }
 }
 
 void MarkOptionsPolicies(TF_Options& w, const std::vector<std::string>& enforced)
