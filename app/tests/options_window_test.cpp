@@ -13,6 +13,7 @@
 #include "app/UF_Options_win.h"
 #include "app/settings_policy.h"
 #include "components/serial/registry_win.h"
+#include "components/serial/serial_port_win.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -434,4 +435,52 @@ TEST_F(MainWindowTest, ABadPolicyValueIsToldOnceAndTheUsersValueIsUsed)
     EXPECT_EQ(Notes(f.Handle()), 0);
     Feed(f, "7\r\n");
     EXPECT_EQ(Typed(keyboard), "7\r");
+}
+
+// The port's record by policy: the port and its line settings are the
+// site's; the port box and "COM parameters" are disabled, and "Save current
+// settings" leaves the user's record as it was.
+TEST_F(MainWindowTest, ThePolicysPortRecordIsUsedItsControlsDisabledAndNeverSaved)
+{
+    StorePortNumber(1);
+    StoreString("EOP_In", "0D0A");
+    {
+        TSerialPort site;
+        site.SetPortNumber(2);
+        site.SetBaudRate(19200);
+        site.SaveToRegistry(HKEY_LOCAL_MACHINE, PolicyKeyOf(kSettingsKey), "ComConfig");
+    }
+    TF_Main& f = Create({"COM1", "COM2"});
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(f.comIn->PortNumber(), 2);
+    EXPECT_EQ(f.comIn->BaudRate(), 19200u);
+    EXPECT_FALSE(IsWindowEnabled(f.pbIn->Handle()));
+    f.acConfig->Update();
+    EXPECT_FALSE(f.acConfig->Enabled());
+    EXPECT_EQ(Notes(f.Handle()), 1);
+
+    f.acSaveConfig->Execute();
+    TSerialPort user;
+    user.LoadFromRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+    EXPECT_EQ(user.PortNumber(), 1);
+    EXPECT_EQ(Stored("EOP_In"), "0D0A");
+}
+
+TEST_F(MainWindowTest, APolicyPortRecordOfAnotherSizeIsToldAndTheUsersPortIsUsed)
+{
+    StorePortNumber(1);
+    {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(PolicyKeyOf(kSettingsKey), true));
+        const uint8_t shortRecord[10] = {2};
+        reg.WriteBinaryData("ComConfig", shortRecord, sizeof shortRecord);
+    }
+    TF_Main& f = Create({"COM1", "COM2"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Policy value 'ComConfig' cannot be used: it is not a port record of 49 bytes"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(f.comIn->PortNumber(), 1);
+    EXPECT_TRUE(IsWindowEnabled(f.pbIn->Handle()));
+    EXPECT_EQ(Notes(f.Handle()), 0);
 }
