@@ -59,10 +59,19 @@ std::optional<TComConfigRecord> PolicyRecord(TRegistry& policy)
 } // namespace
 
 // One key, opened read-only for the life of the object when it exists.
+// The machine's keys are read in the system's own view: Group Policy writes
+// there, also for the 32-bit program on 64-bit Windows.
 struct TOpenedKey {
     TRegistry Reg;
     bool Open;
-    TOpenedKey(HKEY root, const std::string& key) : Reg(root), Open(Reg.OpenKeyReadOnly(key)) {}
+    TOpenedKey(HKEY root, const std::string& key) : Reg(root), Open(OpenIn(Reg, root, key)) {}
+
+    static bool OpenIn(TRegistry& reg, HKEY root, const std::string& key)
+    {
+        if (root != HKEY_LOCAL_MACHINE) return reg.OpenKeyReadOnly(key);
+        reg.Access = KEY_READ | KEY_WOW64_64KEY;
+        return reg.OpenKey(key, false);
+    }
 };
 
 std::optional<TLoadedSettings> TSettingsStore::Load() const
