@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks the Group Policy templates against the values the program reads.
 
-    check-policy-templates.py POLICIES_DIR NAMES_PROGRAM
+    check-policy-templates.py POLICIES_DIR NAMES_COMMAND...
 
-POLICIES_DIR holds SerWedge.admx and en-US/SerWedge.adml; NAMES_PROGRAM
-prints the program's values, "NAME REG_TYPE" a line (setting_value_names).
+POLICIES_DIR holds SerWedge.admx and en-US/SerWedge.adml; NAMES_COMMAND
+(setting_value_names, after its emulator where there is one) prints the
+program's values, "NAME REG_TYPE" a line.
 Both files must be well-formed XML; every string and presentation the ADMX
 names must be in the ADML, and every presentation's refId an element of its
 policy. Under each of the two keys, the policy key and its Recommended key,
@@ -89,9 +90,9 @@ def check_texts(admx_root, adml_root, problems):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3:
         sys.exit(__doc__)
-    folder, names_program = argv[1:]
+    folder, names_command = argv[1], argv[2:]
     problems = []
     try:
         admx = ET.parse(os.path.join(folder, "SerWedge.admx")).getroot()
@@ -100,12 +101,12 @@ def main(argv):
         sys.exit("check-policy-templates: not well-formed: %s" % e)
 
     program = {}
-    for line in subprocess.run([names_program], check=True, capture_output=True, text=True).stdout.splitlines():
+    for line in subprocess.run(names_command, check=True, capture_output=True, text=True).stdout.splitlines():
         name, reg_type = line.split()
         if reg_type != "REG_BINARY":  # a record: no template can write one
             program[name] = reg_type
     if not program:
-        sys.exit("check-policy-templates: %s printed no values" % names_program)
+        sys.exit("check-policy-templates: %s printed no values" % " ".join(names_command))
 
     check_texts(admx, adml, problems)
     values = template_values(admx, problems)
