@@ -602,10 +602,12 @@ void TF_Main::acAutoStartUpdate(TObject*)
 {
     const std::string program = AutoStartProgramFile(env_.ProgramFile);
     const bool machine =
-        TAutoStartSetting(env_.MachineAutoStartKey, program, env_.Profile, HKEY_LOCAL_MACHINE).StartsThisProgram();
+        TAutoStartSetting(env_.MachineAutoStartKey, program, env_.Profile, HKEY_LOCAL_MACHINE)
+            .StartsThisProgram();
     acAutoStart->SetCaption(machine ? kMachineAutoStartCaption : kAutoStartCaption);
     acAutoStart->SetEnabled(!machine);
-    acAutoStart->SetChecked(machine || TAutoStartSetting(env_.AutoStartKey, program, env_.Profile).StartsThisProgram());
+    acAutoStart->SetChecked(machine ||
+                            TAutoStartSetting(env_.AutoStartKey, program, env_.Profile).StartsThisProgram());
 }
 
 // Runs after acAutoStartUpdate: Checked is the registry's state of a moment
