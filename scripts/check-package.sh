@@ -1,9 +1,12 @@
 #!/bin/sh
 # Checks the archives that scripts/package.sh wrote: the ones given, or by
 # default both, dist/SerWedge-<version>-win64.zip and -win32.zip, <version>
-# being that of build/win32's SerWedge.exe. For each:
-#   - exactly SerWedge.exe, SerWedge.txt, LICENSE and SHA256SUMS, no folders;
-#   - SHA256SUMS lists the other three and every sum matches;
+# being that of build/win32's SerWedge.exe, and the Windows Installer package
+# beside each (scripts/check-msi.py: machine, version, codes, times, the
+# files it installs, and the same bytes when made again). For each archive:
+#   - exactly SerWedge.exe, SerWedge.txt, LICENSE, SHA256SUMS and the policy
+#     templates policies/SerWedge.admx and policies/en-US/SerWedge.adml;
+#   - SHA256SUMS lists the others and every sum matches;
 #   - SerWedge.exe is a Windows program for the archive's machine (win64:
 #     x86_64, win32: i686) whose file version is the one in the archive's
 #     name, stripped (no symbols, no debug sections), of a plausible size
@@ -11,8 +14,8 @@
 #   - the time stamp in its PE header, and the time of every entry, is the
 #     time of the last commit (SOURCE_DATE_EPOCH when set), as package.sh
 #     made them: what makes two packagings of one commit the same;
-#   - SerWedge.txt and LICENSE are the guide and licence of this tree, with
-#     CR LF line ends.
+#   - SerWedge.txt, LICENSE and the templates are this tree's, with CR LF
+#     line ends.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -28,6 +31,7 @@ if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
 else
     epoch=$(git log -1 --format=%ct 2>/dev/null) || fail "no commit, and SOURCE_DATE_EPOCH is not set"
 fi
+commit=$(git rev-parse HEAD 2>/dev/null || echo none)
 
 check_archive() {
     archive=$1
@@ -41,7 +45,7 @@ check_archive() {
     esac
 
     names=$(python3 scripts/release_archive.py list "$archive" | LC_ALL=C sort | tr '\n' ' ')
-    [ "$names" = "LICENSE SHA256SUMS SerWedge.exe SerWedge.txt " ] ||
+    [ "$names" = "LICENSE SHA256SUMS SerWedge.exe SerWedge.txt policies/SerWedge.admx policies/en-US/SerWedge.adml " ] ||
         fail "$archive holds: $names"
 
     dir=$(mktemp -d "${TMPDIR:-/tmp}/serwedge-check.XXXXXX")
@@ -50,7 +54,8 @@ check_archive() {
 
     # The sums: one line for each other file, all of them right.
     listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dir/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ')
-    [ "$listed" = "LICENSE SerWedge.exe SerWedge.txt " ] || fail "$archive: SHA256SUMS lists: $listed"
+    [ "$listed" = "LICENSE SerWedge.exe SerWedge.txt policies/SerWedge.admx policies/en-US/SerWedge.adml " ] ||
+        fail "$archive: SHA256SUMS lists: $listed"
     (cd "$dir" && sha256sum --check --strict --quiet SHA256SUMS) ||
         fail "$archive: a sum in SHA256SUMS does not match"
 
@@ -84,7 +89,8 @@ check_archive() {
     done
 
     # The texts: this tree's, each line ended by CR LF.
-    for pair in "SerWedge.txt docs/SerWedge.txt" "LICENSE LICENSE"; do
+    for pair in "SerWedge.txt docs/SerWedge.txt" "LICENSE LICENSE" "policies/SerWedge.admx policies/SerWedge.admx" \
+        "policies/en-US/SerWedge.adml policies/en-US/SerWedge.adml"; do
         set -- $pair
         python3 - "$dir/$1" "$2" <<'PY' || fail "$archive: $1 is not $2 with CR LF line ends"
 import sys
@@ -96,6 +102,9 @@ ok = (packed.endswith(b"\r\n") and all(b"\n" not in l and b"\r" not in l for l i
 sys.exit(0 if ok else 1)
 PY
     done
+
+    # The package beside the archive installs these very files.
+    python3 scripts/check-msi.py "${archive%.zip}.msi" "$dir" "$commit" "$epoch" || fail "${archive%.zip}.msi is refused"
 
     rm -rf "$dir"
     trap - EXIT INT TERM

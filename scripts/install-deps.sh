@@ -11,6 +11,7 @@ PACKAGES="
   clang libclang-rt-14-dev
   wine64 xvfb xauth x11-utils x11-xkb-utils imagemagick
   socat python3
+  wixl msitools python3-olefile
 "
 
 missing=""

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Builds the two products and writes the archives a Windows user downloads:
+# Builds the two products and writes the archives and the Windows Installer
+# packages a Windows user or a site downloads:
 #
 #   dist/SerWedge-<version>-win64.zip   the x86_64 product (preset win64-product)
 #   dist/SerWedge-<version>-win32.zip   the i686 product (preset win32)
+#   dist/SerWedge-<version>-win64.msi   the same files, installed per machine
+#   dist/SerWedge-<version>-win32.msi
 #
 # <version> being the file version of SerWedge.exe. Both products are built
 # with the same options (size-optimised, unused sections dropped, static,
@@ -11,14 +14,20 @@
 #   SerWedge.exe   the product, stripped
 #   SerWedge.txt   the user guide (docs/SerWedge.txt), with CR LF line ends
 #   LICENSE        the licence, with CR LF line ends
-#   SHA256SUMS     sha256sum lines of the three files above
+#   policies/SerWedge.admx, policies/en-US/SerWedge.adml
+#                  the Group Policy templates (policies/), CR LF line ends
+#   SHA256SUMS     sha256sum lines of the files above
 #
-# and is the same for the same sources: strip stamps the time of the last
+# and each package installs all but SHA256SUMS (installer/SerWedge.wxs,
+# written with wixl by scripts/msi_package.py).
+# Both are the same for the same sources: strip stamps the time of the last
 # commit (SOURCE_DATE_EPOCH when set) into the program's PE header, and the
-# archive's entries carry that time too. The Windows tests of the program
+# archive's entries carry that time too; the packages take their times and
+# their package codes from the commit. The Windows tests of the program
 # run the SerWedge.exe of the win64 archive (scripts/shipped-program.sh).
-# The last two lines of the output are the archives' paths, win64 first.
-# scripts/check-package.sh checks them.
+# The last two lines of the output are the archives' paths, win64 first
+# (the packages are beside them, named alike). scripts/check-package.sh
+# checks both kinds.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -28,6 +37,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
     export SOURCE_DATE_EPOCH
 fi
+# The package code is derived from the commit (a tree without one: "none").
+commit=$(git rev-parse HEAD 2>/dev/null || echo none)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/serwedge-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT INT TERM
@@ -56,12 +67,22 @@ for product in "win64 win64-product x86_64-w64-mingw32" "win32 win32 i686-w64-mi
     "$tools-strip" --strip-all -o "$dir/SerWedge.exe" "$exe"
     python3 scripts/release_archive.py crlf docs/SerWedge.txt "$dir/SerWedge.txt"
     python3 scripts/release_archive.py crlf LICENSE "$dir/LICENSE"
-    (cd "$dir" && sha256sum SerWedge.exe SerWedge.txt LICENSE > SHA256SUMS)
+    mkdir -p "$dir/policies/en-US"
+    python3 scripts/release_archive.py crlf policies/SerWedge.admx "$dir/policies/SerWedge.admx"
+    python3 scripts/release_archive.py crlf policies/en-US/SerWedge.adml "$dir/policies/en-US/SerWedge.adml"
+    (cd "$dir" && sha256sum SerWedge.exe SerWedge.txt LICENSE policies/SerWedge.admx \
+        policies/en-US/SerWedge.adml > SHA256SUMS)
 
     archive="dist/SerWedge-$version-$name.zip"
     python3 scripts/release_archive.py zip "$archive" \
-        "$dir/SerWedge.exe" "$dir/SerWedge.txt" "$dir/LICENSE" "$dir/SHA256SUMS"
+        "$dir/SerWedge.exe" "$dir/SerWedge.txt" "$dir/LICENSE" \
+        "policies/SerWedge.admx=$dir/policies/SerWedge.admx" \
+        "policies/en-US/SerWedge.adml=$dir/policies/en-US/SerWedge.adml" "$dir/SHA256SUMS"
     echo "package: $(wc -c < "$dir/SerWedge.exe") bytes of program in $archive" >&2
+
+    msi="dist/SerWedge-$version-$name.msi"
+    python3 scripts/msi_package.py "$dir" "$version" "$name" "$commit" "$SOURCE_DATE_EPOCH" "$msi"
+    echo "package: $(wc -c < "$msi") bytes in $msi" >&2
     archives="$archives $archive"
 done
 

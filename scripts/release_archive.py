@@ -6,13 +6,15 @@
   release_archive.py times ZIP            each entry's time, as seconds since 1970
   release_archive.py crlf SRC DST         copy SRC to DST with CR LF line ends
   release_archive.py zip OUT FILE...      write the archive OUT holding FILEs
+                                          (NAME=FILE: FILE as the entry NAME,
+                                          such as policies/en-US/SerWedge.adml)
   release_archive.py list ZIP             the archive's names, one a line
   release_archive.py extract ZIP DIR      unpack ZIP into DIR
 
 The version is read from the fixed part of the version resource
 (VS_FIXEDFILEINFO), which Windows shows as "File version". The archive is
 reproducible: entries in the given order, each stamped with the time in
-SOURCE_DATE_EPOCH (else 1980-01-01), no folders.
+SOURCE_DATE_EPOCH (else 1980-01-01), no entries of their own for folders.
 """
 
 import calendar
@@ -64,7 +66,8 @@ def to_crlf(src, dst):
 def write_zip(out, files):
     epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "315532800"))
     stamp = time.gmtime(max(epoch, 315532800))[:6]  # zip cannot go before 1980
-    names = [os.path.basename(f) for f in files]
+    names = [f.split("=", 1)[0] if "=" in f else os.path.basename(f) for f in files]
+    files = [f.split("=", 1)[1] if "=" in f else f for f in files]
     if len(set(names)) != len(names):
         sys.exit("zip: two files of one name")
     tmp = out + ".part"
@@ -100,7 +103,9 @@ def main(argv):
             if bad:
                 sys.exit(f"{argv[2]}: {bad} is damaged")
             for name in archive.namelist():
-                if "/" in name or "\\" in name or name.startswith("."):
+                parts = name.split("/")
+                if "\\" in name or any(not p or p.startswith(".") for p in parts) or (
+                        len(parts) > 1 and parts[0] != "policies"):
                     sys.exit(f"{argv[2]}: unexpected entry {name!r}")
             archive.extractall(argv[3])
     else:

@@ -3,6 +3,9 @@
 # sources as they are (scripts/package.sh; quick when both product trees are
 # up to date) and unpacks the win64 archive into DIR, so that the tests run
 # the very SerWedge.exe a user downloads, beside the archive's SHA256SUMS.
+# The win64 Windows Installer package goes there too, as SerWedge-win64.msi,
+# with SerWedge-newer-win64.msi: the same files as a package of the next
+# version (the fourth number one up), for the tests of an upgrade.
 #
 #   scripts/shipped-program.sh DIR
 #
@@ -29,4 +32,13 @@ esac
 rm -rf "$out"
 mkdir -p "$out"
 python3 scripts/release_archive.py extract "$archive" "$out"
-echo "shipped-program: $out/SerWedge.exe is the SerWedge.exe of $archive"
+cp "${archive%.zip}.msi" "$out/SerWedge-win64.msi"
+version=$(python3 scripts/release_archive.py version "$out/SerWedge.exe")
+newer=$(echo "$version" | awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3, $4 + 1 }')
+stage="$out/newer-stage"
+mkdir -p "$stage"
+cp -R "$out/SerWedge.exe" "$out/SerWedge.txt" "$out/LICENSE" "$out/policies" "$stage/"
+python3 scripts/msi_package.py "$stage" "$newer" win64 test "${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}" \
+    "$out/SerWedge-newer-win64.msi" >/dev/null
+rm -rf "$stage"
+echo "shipped-program: $out/SerWedge.exe is the SerWedge.exe of $archive; $out/SerWedge-win64.msi its package, SerWedge-newer-win64.msi that of $newer"

@@ -7,8 +7,9 @@
 # program, which cannot run here), the check that the products import only system DLLs, the check of
 # the product's sources for calling convention casts (i686) and 64-to-32-bit
 # truncation (x86_64) that GCC lets through (clang, scripts/check-casts.py),
-# the release archives (scripts/package.sh) with the check of their content
-# and the proof that the check refuses a wrong time stamp, the Windows tests
+# the release archives and Windows Installer packages (scripts/package.sh)
+# with the check of their content and the proof that the check refuses a
+# wrong time stamp and another commit's package, the Windows tests
 # under Wine (win64; the tests of the program start the SerWedge.exe of the
 # win64 archive), and a short run of each fuzz target (clang, ASan + UBSan).
 # The sanitizer build and the fuzz targets are built and run while the

@@ -10,7 +10,12 @@
 
 #include "app/instance/profile.h"
 
-// Under HKEY_CURRENT_USER.
+// The tray menu's item; the second when the installation starts the
+// program for every user (the value under HKEY_LOCAL_MACHINE).
+inline constexpr char kAutoStartCaption[] = "Start with Windows";
+inline constexpr char kMachineAutoStartCaption[] = "Start with Windows (set for every user)";
+
+// Under HKEY_CURRENT_USER (and HKEY_LOCAL_MACHINE for every user).
 inline constexpr char kAutoStartRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 // The default instance's value; a profile's is TProfile::AutoStartValueName.
 inline constexpr char kAutoStartValueName[] = "SerWedge";

@@ -73,31 +73,34 @@ public:
     {
         if (key_) RegCloseKey(key_);
     }
+    explicit TRunKey(HKEY root) : root_(root) {}
     LONG Open(const std::string& path, REGSAM access)
     {
-        return RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(path).c_str(), 0, access, &key_);
+        return RegOpenKeyExW(root_, Utf8ToWide(path).c_str(), 0, access, &key_);
     }
     LONG Create(const std::string& path)
     {
-        return RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(path).c_str(), 0, nullptr,
-                               REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key_, nullptr);
+        return RegCreateKeyExW(root_, Utf8ToWide(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                               KEY_SET_VALUE, nullptr, &key_, nullptr);
     }
     HKEY Get() const { return key_; }
 
 private:
+    HKEY root_;
     HKEY key_ = nullptr;
 };
 
 } // namespace
 
-TAutoStartSetting::TAutoStartSetting(std::string runKey, std::string programFile, TProfile profile)
-    : runKey_(std::move(runKey)), programFile_(std::move(programFile)), profile_(std::move(profile))
+TAutoStartSetting::TAutoStartSetting(std::string runKey, std::string programFile, TProfile profile, HKEY root)
+    : runKey_(std::move(runKey)), programFile_(std::move(programFile)), profile_(std::move(profile)),
+      root_(root)
 {
 }
 
 bool TAutoStartSetting::StartsThisProgram() const
 {
-    TRunKey key;
+    TRunKey key(root_);
     if (key.Open(runKey_, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
     const std::wstring name = Utf8ToWide(profile_.AutoStartValueName());
     DWORD type = REG_NONE;
@@ -117,7 +120,7 @@ bool TAutoStartSetting::StartsThisProgram() const
 void TAutoStartSetting::Enable() const
 {
     if (programFile_.empty()) RaiseFailure("turned on: the program's own path is unknown", 0);
-    TRunKey key;
+    TRunKey key(root_);
     if (const LONG rc = key.Create(runKey_); rc != ERROR_SUCCESS) RaiseFailure("turned on", rc);
     const std::wstring command = Utf8ToWide(AutoStartCommand(programFile_, profile_));
     const LONG rc = RegSetValueExW(key.Get(), Utf8ToWide(profile_.AutoStartValueName()).c_str(), 0, REG_SZ,
@@ -128,7 +131,7 @@ void TAutoStartSetting::Enable() const
 
 void TAutoStartSetting::Disable() const
 {
-    TRunKey key;
+    TRunKey key(root_);
     if (const LONG rc = key.Open(runKey_, KEY_SET_VALUE); rc != ERROR_SUCCESS) {
         if (rc == ERROR_FILE_NOT_FOUND) return; // no key, no value
         RaiseFailure("turned off", rc);

@@ -5,16 +5,20 @@
 // between calls. Paths are UTF-8 here and UTF-16 in the registry, so a
 // folder name of any language survives.
 
+#include <windows.h>
+
 #include <string>
 
 #include "app/autostart/auto_start.h"
 
 class TAutoStartSetting {
 public:
-    // runKey under HKEY_CURRENT_USER; programFile is the full path of the
-    // program that is to start, in UTF-8 (see AutoStartProgramFile), as
-    // profile.
-    TAutoStartSetting(std::string runKey, std::string programFile, TProfile profile = {});
+    // runKey under root (HKEY_CURRENT_USER; HKEY_LOCAL_MACHINE for the
+    // value an installation writes for every user); programFile is the
+    // full path of the program that is to start, in UTF-8 (see
+    // AutoStartProgramFile), as profile.
+    TAutoStartSetting(std::string runKey, std::string programFile, TProfile profile = {},
+                      HKEY root = HKEY_CURRENT_USER);
 
     // Whether the value starts programFile as the profile. A missing key or value, a value
     // that is not text or one that names another program give false; this
@@ -33,6 +37,7 @@ private:
     std::string runKey_;
     std::string programFile_;
     TProfile profile_;
+    HKEY root_;
 };
 
 // The program file that "Start with Windows" names, in UTF-8. For the

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/requests/request_settings.h"
+#include "app/settings/request_settings.h"
 #include "app/settings/settings.h"
 #include "components/serial/serial_port_win.h"
 #include "components/ui/action.h"

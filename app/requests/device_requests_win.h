@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "app/requests/request_hotkey.h"
+#include "app/settings/request_hotkey.h"
 #include "app/requests/request_schedule.h"
 #include "components/core/data_medium.h"
 #include "components/core/hidden_window_win.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/requests/request_settings.h"
-#include "app/requests/request_text.h"
+#include "app/settings/request_settings.h"
+#include "app/settings/request_text.h"
 #include "app/settings/settings.h"
 #include "packets/timer_host.h"
 

@@ -97,6 +97,9 @@ struct TLoadedSettings {
     // One message per value set by hand that cannot be used and is told
     // without a box (the "Encoding" of another type than text).
     std::vector<std::string> Notices;
+    // The names of the values that the administrator's policy sets
+    // (ReadLayeredSettings, settings_policy.h); none from ReadSettings.
+    std::vector<std::string> Enforced;
 };
 
 // Missing values keep their defaults. "DeviceKeyStrings" and "KeyDelay" may

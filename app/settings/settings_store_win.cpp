@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/settings/settings_policy.h"
 #include "components/serial/registry_win.h"
 
 namespace {
@@ -41,28 +42,94 @@ private:
 
 } // namespace
 
+namespace {
+
+// The port's record under the policy key: nothing when there is none or it
+// cannot be used.
+std::optional<TComConfigRecord> PolicyRecord(TRegistry& policy)
+{
+    if (policy.GetDataType("ComConfig") != REG_BINARY ||
+        policy.GetDataSize("ComConfig") != static_cast<int>(kComConfigSize))
+        return std::nullopt;
+    uint8_t bytes[kComConfigSize];
+    const int got = policy.ReadBinaryData("ComConfig", bytes, sizeof bytes);
+    return DecodeComConfig(bytes, static_cast<size_t>(got));
+}
+
+} // namespace
+
+// One key, opened read-only for the life of the object when it exists.
+// The machine's keys are read in the system's own view: Group Policy writes
+// there, also for the 32-bit program on 64-bit Windows.
+struct TOpenedKey {
+    TRegistry Reg;
+    bool Open;
+    TOpenedKey(HKEY root, const std::string& key) : Reg(root), Open(OpenIn(Reg, root, key)) {}
+
+    static bool OpenIn(TRegistry& reg, HKEY root, const std::string& key)
+    {
+        if (root != HKEY_LOCAL_MACHINE) return reg.OpenKeyReadOnly(key);
+        reg.Access = KEY_READ | KEY_WOW64_64KEY;
+        return reg.OpenKey(key, false);
+    }
+};
+
 std::optional<TLoadedSettings> TSettingsStore::Load() const
 {
-    TRegistry reg(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(key_, false)) return std::nullopt;
-    TRegistrySettings values(reg);
-    return ReadSettings(values);
+    TOpenedKey user(HKEY_CURRENT_USER, key_);
+    TOpenedKey policy(HKEY_LOCAL_MACHINE, PolicyKeyOf(key_));
+    TOpenedKey recommended(HKEY_LOCAL_MACHINE, PolicyKeyOf(key_) + "\\" + kRecommendedKey);
+    if (!user.Open && !policy.Open && !recommended.Open) return std::nullopt;
+    TRegistrySettings userValues(user.Reg), policyValues(policy.Reg), recommendedValues(recommended.Reg);
+    TLoadedSettings loaded =
+        ReadLayeredSettings({policy.Open ? &policyValues : nullptr, user.Open ? &userValues : nullptr,
+                             recommended.Open ? &recommendedValues : nullptr});
+    if (policy.Open && policy.Reg.ValueExists("ComConfig")) {
+        if (PolicyRecord(policy.Reg))
+            loaded.Enforced.insert(loaded.Enforced.begin(), "ComConfig");
+        else
+            loaded.Problems.insert(loaded.Problems.begin(),
+                                   "Policy value 'ComConfig' cannot be used: it is not a port record of " +
+                                       std::to_string(kComConfigSize) + " bytes");
+    }
+    return loaded;
+}
+
+std::vector<std::string> TSettingsStore::EnforcedNames() const
+{
+    TOpenedKey policy(HKEY_LOCAL_MACHINE, PolicyKeyOf(key_));
+    if (!policy.Open) return {};
+    TRegistrySettings policyValues(policy.Reg);
+    TLoadedSettings loaded = ReadLayeredSettings({&policyValues, nullptr, nullptr});
+    if (PolicyRecord(policy.Reg)) loaded.Enforced.insert(loaded.Enforced.begin(), "ComConfig");
+    return loaded.Enforced;
+}
+
+std::optional<TComConfigRecord> TSettingsStore::PolicyComConfig() const
+{
+    TOpenedKey policy(HKEY_LOCAL_MACHINE, PolicyKeyOf(key_));
+    if (!policy.Open) return std::nullopt;
+    return PolicyRecord(policy.Reg);
 }
 
 void TSettingsStore::Save(const TSettings& settings) const
 {
+    const std::vector<std::string> enforced = EnforcedNames();
     TRegistry reg(HKEY_CURRENT_USER);
     // As the values' writes fail when the key cannot be opened, the open
     // itself is not tested.
     reg.OpenKey(key_, true);
     TRegistrySettings values(reg);
-    WriteSettings(settings, values);
+    TPolicyGuardedWriter guarded(values, enforced);
+    WriteSettings(settings, guarded);
 }
 
 void TSettingsStore::SaveOptions(const TSettings& settings) const
 {
+    const std::vector<std::string> enforced = EnforcedNames();
     TRegistry reg(HKEY_CURRENT_USER);
     reg.OpenKey(key_, true);
     TRegistrySettings values(reg);
-    WriteOptions(settings, values);
+    TPolicyGuardedWriter guarded(values, enforced);
+    WriteOptions(settings, guarded);
 }

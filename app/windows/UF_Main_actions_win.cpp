@@ -2,6 +2,8 @@
 // items, each enabled and captioned by its update handler.
 
 #include "app/windows/UF_Main_win.h"
+#include "app/windows/policy_fields_win.h"
+#include "app/windows/policy_marks_win.h"
 #include "app/windows/UF_Options_win.h"
 #include "app/autostart/auto_start_win.h"
 
@@ -9,7 +11,7 @@
 
 void TF_Main::acConfigUpdate(TObject*)
 {
-    acConfig->SetEnabled(pbIn->ItemIndex() != -1);
+    acConfig->SetEnabled(pbIn->ItemIndex() != -1 && !PolicySets(enforced_, "ComConfig"));
 }
 
 void TF_Main::acConfigExecute(TObject*)
@@ -76,11 +78,18 @@ void TF_Main::acDisconnectExecute(TObject*)
 
 // The registry is read each time the tray menu opens, so the check mark
 // follows changes made outside the program (another copy, the user).
+// When the installation starts the program for every user, the per-user
+// value is beside the point: the item shows so, and cannot be changed.
 void TF_Main::acAutoStartUpdate(TObject*)
 {
-    acAutoStart->SetChecked(
-        TAutoStartSetting(env_.AutoStartKey, AutoStartProgramFile(env_.ProgramFile), env_.Profile)
-            .StartsThisProgram());
+    const std::string program = AutoStartProgramFile(env_.ProgramFile);
+    const bool machine =
+        TAutoStartSetting(env_.MachineAutoStartKey, program, env_.Profile, HKEY_LOCAL_MACHINE)
+            .StartsThisProgram();
+    acAutoStart->SetCaption(machine ? kMachineAutoStartCaption : kAutoStartCaption);
+    acAutoStart->SetEnabled(!machine);
+    acAutoStart->SetChecked(machine ||
+                            TAutoStartSetting(env_.AutoStartKey, program, env_.Profile).StartsThisProgram());
 }
 
 // Runs after acAutoStartUpdate: Checked is the registry's state of a moment
@@ -107,6 +116,7 @@ void TF_Main::acOptionsExecute(TObject*)
     // a packet typed now would go into the window's fields.
     const TDeliveryHoldPtr hold = delivery_->Hold();
     TF_Options options(CurrentSettings());
+    MarkOptionsPolicies(options, enforced_);
     struct Open {
         TF_Main& main;
         Open(TF_Main& m, TF_Options& window) : main(m) { main.options_ = &window; }

@@ -5,6 +5,7 @@
 
 #include "app/windows/UF_Main_layout_win.h"
 #include "app/windows/UF_Main_win.h"
+#include "app/autostart/auto_start.h"
 #include "app/windows/field_message_win.h"
 #include "app/res/resource_ids.h"
 #include "components/log/log_file_win.h"
@@ -97,7 +98,7 @@ void TF_Main::CreateComponents()
     acClose = makeAction("acClose");
     acConnect = makeAction("Connect");
     acDisconnect = makeAction("Disconnect");
-    acAutoStart = makeAction("Start with Windows");
+    acAutoStart = makeAction(kAutoStartCaption);
     acOptions = makeAction("Options...");
 
     // Toolbar: three picture buttons with their captions below.

@@ -6,6 +6,8 @@
 
 #include "app/windows/UF_Main_layout_win.h"
 #include "app/windows/UF_Main_win.h"
+#include "app/windows/policy_fields_win.h"
+#include "app/windows/policy_marks_win.h"
 #include "app/requests/device_requests_win.h"
 #include "app/settings/end_marker.h"
 #include "app/windows/field_message_win.h"
@@ -19,8 +21,10 @@ using namespace main_window_layout;
 
 void TF_Main::SaveConfig()
 {
-    comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
-    TSettingsStore(env_.Profile.SettingsKey()).Save(CurrentSettings());
+    const TSettingsStore store(env_.Profile.SettingsKey());
+    if (!PolicySets(store.EnforcedNames(), "ComConfig"))
+        comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
+    store.Save(CurrentSettings());
 }
 
 void TF_Main::LoadConfig()
@@ -28,8 +32,12 @@ void TF_Main::LoadConfig()
     // This also creates the key on a first start.
     comIn->LoadFromRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
 
-    const std::optional<TLoadedSettings> loaded = TSettingsStore(env_.Profile.SettingsKey()).Load();
+    const TSettingsStore store(env_.Profile.SettingsKey());
+    if (const auto record = store.PolicyComConfig()) comIn->ApplyConfigRecord(*record);
+    const std::optional<TLoadedSettings> loaded = store.Load();
     if (!loaded) return;
+    enforced_ = loaded->Enforced;
+    MarkMainWindowPolicies(*this, enforced_);
     // Each bad value is reported once; start-up goes on with the rest.
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
     // Values set by hand that cannot be used are told without a box.

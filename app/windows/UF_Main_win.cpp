@@ -55,6 +55,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     if (!env_.PortNames) env_.PortNames = SystemSerialPortNames;
     if (env_.ProgramFile.empty()) env_.ProgramFile = ProgramFileName();
     if (env_.AutoStartKey.empty()) env_.AutoStartKey = kAutoStartRunKey;
+    if (env_.MachineAutoStartKey.empty()) env_.MachineAutoStartKey = kAutoStartRunKey;
     if (!env_.Integrity) env_.Integrity = MakeWindowsIntegrity();
     if (!env_.CodePages) env_.CodePages = DefaultCodePages();
     F_Main = this;

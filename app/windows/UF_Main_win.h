@@ -63,6 +63,7 @@ struct TF_MainEnvironment {
     // when empty.
     TSerialErrorBox SerialErrorBox;
     std::string AutoStartKey;                    // the per-user Run key (HKCU)
+    std::string MachineAutoStartKey;             // the Run key for every user (HKLM)
     TProfile Profile;                            // the default instance when not set
     std::shared_ptr<TWindowIntegrity> Integrity; // the system's integrity levels
     TCodePages* CodePages = nullptr;             // the system's code pages when null
@@ -208,6 +209,8 @@ private:
     TDeviceLink* link_ = nullptr;
     // Requests to the device (device_requests_win.h).
     std::unique_ptr<TDeviceRequests> requests_;
+    // The names of the values the administrator's policy sets.
+    std::vector<std::string> enforced_;
     // The Options window, while it is open.
     TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/requests/request_settings.h"
+#include "app/settings/request_settings.h"
 
 namespace {
 

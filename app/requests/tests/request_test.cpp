@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/requests/request_hotkey.h"
+#include "app/settings/request_hotkey.h"
 #include "app/requests/request_schedule.h"
-#include "app/requests/request_settings.h"
-#include "app/requests/request_text.h"
+#include "app/settings/request_settings.h"
+#include "app/settings/request_text.h"
 #include "app/settings/settings.h"
 #include "tools/testsupport/packets/manual_clock.h"
 

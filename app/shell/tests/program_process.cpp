@@ -131,10 +131,10 @@ std::string BoxMessage(HWND box)
     return {};
 }
 
-bool Program::Start(const std::string& arguments)
+bool Program::Start(const std::string& arguments, const std::string& programFile)
 {
     std::string cmd(1, '"');
-    cmd.append(HostPathToWindows(SERWEDGE_EXE));
+    cmd.append(programFile.empty() ? HostPathToWindows(SERWEDGE_EXE) : programFile);
     cmd.push_back('"');
     if (!arguments.empty()) cmd += " " + arguments;
     STARTUPINFOA si{};

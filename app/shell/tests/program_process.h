@@ -39,9 +39,10 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Starts SerWedge.exe with the given arguments and waits until it is
-    // idle (its main window created) or has ended.
-    bool Start(const std::string& arguments = "");
+    // Starts SerWedge.exe (the shipped one, or programFile) with the given
+    // arguments and waits until it is idle (its main window created) or has
+    // ended.
+    bool Start(const std::string& arguments = "", const std::string& programFile = "");
     const std::string& StartError() const { return startError_; }
     HANDLE Process() const { return pi_.hProcess; }
     DWORD ProcessId() const { return pi_.dwProcessId; }

@@ -325,3 +325,53 @@ TEST_F(AutoStartMenuTest, ProfileHasItsOwnValueThatNamesIt)
 }
 
 } // namespace
+
+// An installation for every user writes the machine's value: the item then
+// shows the start as set, and cannot be changed here.
+TEST_F(AutoStartMenuTest, TheMachinesValueShowsTheItemTickedAndDisabled)
+{
+    const std::string machineKey = "Software\\Tevrin\\SerWedgeTest\\MachineRun";
+    machineAutoStartKey = machineKey;
+    TRegistry machine(HKEY_LOCAL_MACHINE);
+    machine.DeleteKey(machineKey);
+    Create();
+    const auto item = [&] {
+        for (const ShownItem& shown : OpenTrayMenu(false))
+            if (shown.caption.rfind("Start with Windows", 0) == 0) return shown;
+        ADD_FAILURE() << "no \"Start with Windows\" in the tray menu";
+        return ShownItem{};
+    };
+
+    const struct {
+        const char* what;
+        std::string value; // empty: none
+        std::string caption;
+        UINT state;
+    } cases[] = {
+        {"none", "", "Start with Windows", 0},
+        {"this program", AutoStartCommand(kThisCopy), kMachineAutoStartCaption, MF_CHECKED | MF_GRAYED},
+        {"another program", "\"C:\\Other\\SerWedge.exe\"", "Start with Windows", 0},
+    };
+    for (const auto& c : cases) {
+        if (c.value.empty()) {
+            machine.DeleteKey(machineKey);
+        } else {
+            ASSERT_TRUE(machine.OpenKey(machineKey, true));
+            machine.WriteString(kAutoStartValueName, c.value);
+            machine.CloseKey();
+        }
+        const ShownItem shown = item();
+        EXPECT_EQ(shown.caption, c.caption) << c.what;
+        EXPECT_EQ(shown.state & (MF_CHECKED | MF_GRAYED), c.state) << c.what;
+    }
+
+    // Chosen while the machine's value starts it: nothing is written.
+    ASSERT_TRUE(machine.OpenKey(machineKey, true));
+    machine.WriteString(kAutoStartValueName, AutoStartCommand(kThisCopy));
+    machine.CloseKey();
+    form->acAutoStart->Update();
+    form->acAutoStart->Execute();
+    EXPECT_EQ(OurValue().first, static_cast<DWORD>(REG_NONE));
+    machine.DeleteKey(machineKey);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}

@@ -1,5 +1,7 @@
 #include "app/windows/tests/main_window_fixture.h"
 
+#include "app/settings/settings_policy.h"
+
 #include "base/temp_path.h"
 #include "components/forms/form_win.h"
 #include "components/serial/registry_win.h"
@@ -27,6 +29,7 @@ void MainWindowTest::SetUp()
 void MainWindowTest::TearDown()
 {
     Destroy();
+    TRegistry(HKEY_LOCAL_MACHINE).DeleteKey(PolicyKeyOf(kSettingsKey));
     if (device && device->Available()) {
         // A new device for the next test, whatever this one left unread or
         // unplugged.
@@ -53,6 +56,7 @@ TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
     };
     env.ProgramFile = programFile;
     env.AutoStartKey = autoStartKey;
+    env.MachineAutoStartKey = machineAutoStartKey;
     env.Profile = profile;
     env.CommDriver = commDriver;
     if (packetTimeoutMs) env.PacketTimeoutMs = *packetTimeoutMs;
@@ -94,6 +98,8 @@ void MainWindowTest::ClearSettings()
 {
     TRegistry reg(HKEY_CURRENT_USER);
     reg.DeleteKey(kSettingsKey);
+    // The administrator's values too (and their Recommended key).
+    TRegistry(HKEY_LOCAL_MACHINE).DeleteKey(PolicyKeyOf(kSettingsKey));
 }
 
 void MainWindowTest::StoreString(const std::string& name, const std::string& value)
@@ -101,6 +107,30 @@ void MainWindowTest::StoreString(const std::string& name, const std::string& val
     TRegistry reg(HKEY_CURRENT_USER);
     ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
     reg.WriteString(name, value);
+}
+
+namespace {
+
+std::string PolicyKey(bool recommended)
+{
+    const std::string key = PolicyKeyOf(kSettingsKey);
+    return recommended ? key + "\\" + kRecommendedKey : key;
+}
+
+} // namespace
+
+void MainWindowTest::StorePolicyString(const std::string& name, const std::string& value, bool recommended)
+{
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(PolicyKey(recommended), true));
+    reg.WriteString(name, value);
+}
+
+void MainWindowTest::StorePolicyNumber(const std::string& name, int32_t value, bool recommended)
+{
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(PolicyKey(recommended), true));
+    reg.WriteInteger(name, value);
 }
 
 void MainWindowTest::StorePortNumber(int port)

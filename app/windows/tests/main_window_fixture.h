@@ -41,6 +41,11 @@ protected:
     // below it are cleared with it).
     static void ClearSettings();
     static void StoreString(const std::string& name, const std::string& value);
+    // A value of the administrator's: under the policy key, or its
+    // Recommended key when recommended.
+    static void StorePolicyString(const std::string& name, const std::string& value,
+                                  bool recommended = false);
+    static void StorePolicyNumber(const std::string& name, int32_t value, bool recommended = false);
     static void StorePortNumber(int port);
 
     std::string LogText() const;
@@ -55,6 +60,8 @@ protected:
     // the real ones.
     std::string programFile;
     std::string autoStartKey;
+    // The machine's Run key (HKLM) when set.
+    std::string machineAutoStartKey;
     // The profile the window runs as; the default instance when not set.
     TProfile profile;
     // The packet timeout and the reconnection interval; the program's when

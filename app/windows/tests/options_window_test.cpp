@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/windows/UF_Options_win.h"
+#include "app/settings/settings_policy.h"
 #include "components/serial/registry_win.h"
+#include "components/serial/serial_port_win.h"
 #include "app/windows/tests/main_window_fixture.h"
 
 namespace {
@@ -430,3 +432,173 @@ TEST_F(MainWindowTest, APatternThatIsNotValidIsToldOnceAtStartAndEveryPacketIsIg
 }
 
 } // namespace
+
+// --- the administrator's values ------------------------------------------------
+
+namespace {
+
+BOOL CALLBACK CollectNote(HWND w, LPARAM p)
+{
+    char text[64] = "";
+    GetWindowTextA(w, text, sizeof text);
+    // Shown as such, also while the window itself is hidden.
+    if (std::string(text) == kSetByAdministrator && (GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE))
+        ++*reinterpret_cast<int*>(p);
+    return TRUE;
+}
+
+// How many "Set by your administrator" notes a window shows.
+int Notes(HWND window)
+{
+    int n = 0;
+    EnumChildWindows(window, CollectNote, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+} // namespace
+
+TEST_F(OptionsWindowTest, PolicyValuesAreUsedShownDisabledWithANoteAndNeverWritten)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("KeyDelay", 20);
+    }
+    StorePolicyString("EOP_Out", "{tab}");
+    StorePolicyNumber("KeyDelay", 0);
+    StorePolicyString("Filter", "^A");
+    TF_Main& f = Create();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // The main window: the end key is the policy's, shown but not editable.
+    EXPECT_EQ(f.cbxEOP_out->Text(), "{tab}");
+    EXPECT_FALSE(IsWindowEnabled(f.cbxEOP_out->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(f.edEOP_in->Handle()));
+    EXPECT_EQ(Notes(f.Handle()), 1);
+    Feed(f, "A1\r\nB2\r\n");
+    EXPECT_EQ(Typed(keyboard), "A1\t");
+    EXPECT_NE(LogText().find("Sent: A1{tab}"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Ignored: B2"), std::string::npos) << LogText();
+
+    // "Save current settings" writes the user's marker, never the end key.
+    f.edEOP_in->SetText("0D");
+    f.acSaveConfig->Execute();
+    EXPECT_EQ(Stored("EOP_In"), "0D");
+    EXPECT_EQ(Stored("EOP_Out"), "{enter}");
+
+    RunOptions(f, {[&](TF_Options& o) {
+                   EXPECT_EQ(o.edKeyDelay->Text(), "0");
+                   EXPECT_FALSE(IsWindowEnabled(o.edKeyDelay->Handle()));
+                   EXPECT_EQ(o.edFilter->Text(), "^A");
+                   EXPECT_FALSE(IsWindowEnabled(o.edFilter->Handle()));
+                   EXPECT_TRUE(IsWindowEnabled(o.edPrefix->Handle()));
+                   EXPECT_TRUE(IsWindowEnabled(o.cbDeviceKeyStrings->Handle()));
+                   EXPECT_EQ(Notes(o.Handle()), 2);
+                   o.edPrefix->SetText("{F2}");
+                   o.btnOK->Click();
+               }});
+    // OK writes the user's own values, not the policy's.
+    EXPECT_EQ(Stored("Prefix"), "{F2}");
+    EXPECT_EQ(Stored("KeyDelay"), "20");
+    EXPECT_EQ(Stored("Filter"), "(none)");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(MainWindowTest, ARecommendedValueIsUsedUntilTheUserSetsTheirOwn)
+{
+    StoreString("EOP_In", "0D0A");
+    StorePolicyString("EOP_Out", "{tab}", true);
+    TF_Main& f = Create();
+    EXPECT_EQ(f.cbxEOP_out->Text(), "{tab}");
+    EXPECT_TRUE(IsWindowEnabled(f.cbxEOP_out->Handle()));
+    EXPECT_EQ(Notes(f.Handle()), 0);
+    Feed(f, "5\r\n");
+    EXPECT_EQ(Typed(keyboard), "5\t");
+
+    f.cbxEOP_out->SetText("{enter}");
+    f.acSaveConfig->Execute();
+    Destroy();
+    keyboard.Clear();
+    TF_Main& again = Create();
+    EXPECT_EQ(again.cbxEOP_out->Text(), "{enter}");
+    Feed(again, "6\r\n");
+    EXPECT_EQ(Typed(keyboard), "6\r");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(MainWindowTest, ABadPolicyValueIsToldOnceAndTheUsersValueIsUsed)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    StorePolicyString("EOP_In", "0.");
+    StorePolicyNumber("KeyDelay", 5000);
+    StorePolicyNumber("EOP_Out", 9); // not text
+    TF_Main& f = Create();
+    ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find("Policy value 'EOP_In' cannot be used: '$0.' is not a valid integer value"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[1].find("Policy value 'EOP_Out' cannot be used: Invalid data type for 'EOP_Out'"),
+              std::string::npos)
+        << boxes[1];
+    EXPECT_NE(boxes[2].find("Policy value 'KeyDelay' cannot be used: KeyDelay must be 0 to 1000"),
+              std::string::npos)
+        << boxes[2];
+    // The user's values, editable.
+    EXPECT_EQ(f.edEOP_in->Text(), "0D0A");
+    EXPECT_TRUE(IsWindowEnabled(f.edEOP_in->Handle()));
+    EXPECT_EQ(f.cbxEOP_out->Text(), "{enter}");
+    EXPECT_EQ(Notes(f.Handle()), 0);
+    Feed(f, "7\r\n");
+    EXPECT_EQ(Typed(keyboard), "7\r");
+}
+
+// The port's record by policy: the port and its line settings are the
+// site's; the port box and "COM parameters" are disabled, and "Save current
+// settings" leaves the user's record as it was.
+TEST_F(MainWindowTest, ThePolicysPortRecordIsUsedItsControlsDisabledAndNeverSaved)
+{
+    StorePortNumber(1);
+    StoreString("EOP_In", "0D0A");
+    {
+        TSerialPort site;
+        site.SetPortNumber(2);
+        site.SetBaudRate(19200);
+        site.SaveToRegistry(HKEY_LOCAL_MACHINE, PolicyKeyOf(kSettingsKey), "ComConfig");
+    }
+    TF_Main& f = Create({"COM1", "COM2"});
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(f.comIn->PortNumber(), 2);
+    EXPECT_EQ(f.comIn->BaudRate(), 19200u);
+    EXPECT_FALSE(IsWindowEnabled(f.pbIn->Handle()));
+    f.acConfig->Update();
+    EXPECT_FALSE(f.acConfig->Enabled());
+    EXPECT_EQ(Notes(f.Handle()), 1);
+
+    f.acSaveConfig->Execute();
+    TSerialPort user;
+    user.LoadFromRegistry(HKEY_CURRENT_USER, kSettingsKey, "ComConfig");
+    EXPECT_EQ(user.PortNumber(), 1);
+    EXPECT_EQ(Stored("EOP_In"), "0D0A");
+}
+
+TEST_F(MainWindowTest, APolicyPortRecordOfAnotherSizeIsToldAndTheUsersPortIsUsed)
+{
+    StorePortNumber(1);
+    {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(PolicyKeyOf(kSettingsKey), true));
+        const uint8_t shortRecord[10] = {2};
+        reg.WriteBinaryData("ComConfig", shortRecord, sizeof shortRecord);
+    }
+    TF_Main& f = Create({"COM1", "COM2"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Policy value 'ComConfig' cannot be used: it is not a port record of 49 bytes"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(f.comIn->PortNumber(), 1);
+    EXPECT_TRUE(IsWindowEnabled(f.pbIn->Handle()));
+    EXPECT_EQ(Notes(f.Handle()), 0);
+}

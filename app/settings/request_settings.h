@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/requests/request_hotkey.h"
+#include "app/settings/request_hotkey.h"
 
 struct TSettings;
 

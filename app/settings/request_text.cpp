@@ -1,4 +1,4 @@
-#include "app/requests/request_text.h"
+#include "app/settings/request_text.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "app/requests/request_hotkey.h"
+#include "app/settings/request_hotkey.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
-#include "app/requests/request_settings.h"
+#include "app/settings/request_settings.h"
 
-#include "app/requests/request_text.h"
+#include "app/settings/request_text.h"
 #include "app/settings/settings.h"
 
 std::optional<std::string> RequestTextProblem(const std::string& setting, const std::string& text)

@@ -1,0 +1,14 @@
+// Prints the values the program reads under a settings key, one a line:
+// the name and its registry type ("KeyDelay REG_DWORD"). The Group Policy
+// templates' check (scripts/check-policy-templates.py) compares the
+// templates with this list.
+#include <cstdio>
+
+#include "app/settings/setting_values.h"
+
+int main()
+{
+    for (const TSettingValueInfo& info : SettingValues())
+        std::printf("%s %s\n", info.Name, RegistryTypeName(info.Kind));
+    return 0;
+}
