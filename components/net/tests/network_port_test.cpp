@@ -1,0 +1,305 @@
+// The network link against a TCP server of the test's own on 127.0.0.1:
+// connecting (at once and off the main thread), receiving in order on the
+// main thread, holding, writing, a connection the server closes or resets,
+// a refused connection, and Telnet with the COM port option (taken and
+// refused).
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/core/sysutils.h"
+#include "components/net/network_port_win.h"
+#include "components/net/telnet_codec.h"
+#include "tools/testsupport/journal.h"
+#include "tools/testsupport/message_pump_win.h"
+#include "tools/testsupport/recording_log.h"
+#include "tools/testsupport/recording_receiver.h"
+
+namespace {
+
+using namespace telnet;
+
+constexpr DWORD kBound = 10000; // upper bound for waits; never a speed target
+
+// A listening socket on 127.0.0.1 and the one connection it accepts.
+class TestServer {
+public:
+    TestServer()
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 4);
+        int size = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+    }
+    ~TestServer()
+    {
+        Drop();
+        closesocket(listener_);
+    }
+    uint16_t Port() const { return port_; }
+    TNetAddress Address(TNetLinkKind kind = TNetLinkKind::Raw) const { return {kind, "127.0.0.1", port_}; }
+    // Waits (bounded) for the connection.
+    bool Accept()
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener_, &readable);
+        timeval tv{5, 0};
+        if (select(0, &readable, nullptr, nullptr, &tv) != 1) return false;
+        client_ = accept(listener_, nullptr, nullptr);
+        return client_ != INVALID_SOCKET;
+    }
+    bool Send(const std::string& bytes)
+    {
+        return send(client_, bytes.data(), static_cast<int>(bytes.size()), 0) ==
+               static_cast<int>(bytes.size());
+    }
+    // Reads until n bytes have come or the time is up.
+    std::string Receive(size_t n)
+    {
+        std::string got;
+        const DWORD start = GetTickCount();
+        while (got.size() < n && GetTickCount() - start < kBound) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(client_, &readable);
+            timeval tv{0, 100000};
+            if (select(0, &readable, nullptr, nullptr, &tv) != 1) continue;
+            char buffer[4096];
+            const int r = recv(client_, buffer, static_cast<int>(std::min(sizeof buffer, n - got.size())), 0);
+            if (r <= 0) break;
+            got.append(buffer, static_cast<size_t>(r));
+        }
+        return got;
+    }
+    // Closes the connection: in order, or with a reset.
+    void Close(bool reset = false)
+    {
+        if (client_ == INVALID_SOCKET) return;
+        if (reset) {
+            const linger hard{1, 0};
+            setsockopt(client_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+        }
+        closesocket(client_);
+        client_ = INVALID_SOCKET;
+    }
+    void Drop() { Close(); }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET;
+    SOCKET client_ = INVALID_SOCKET;
+    uint16_t port_ = 0;
+};
+
+std::string S(std::initializer_list<uint8_t> bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class NetworkPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port.SetLog(&log);
+        port.SetDataProcessor(&processor);
+        port.OnClose = [this](TObject*) {
+            EXPECT_FALSE(port.Active());
+            journal.push_back("OnClose " + std::to_string(port.CloseReason()));
+        };
+        port.OnComPortRefused = [this](TObject*) { journal.push_back("OnComPortRefused"); };
+    }
+    bool Receives(const std::string& bytes)
+    {
+        return PumpUntil([&] { return processor.Received == bytes; }, kBound);
+    }
+    TJournal journal;
+    TRecordingLog log{&journal};
+    TRecordingReceiver processor{&journal};
+    TNetworkPort port;
+    TestServer server;
+};
+
+TEST_F(NetworkPortTest, RawBytesArriveInOrderOnTheMainThreadAndWritesGoOutAsTheyAre)
+{
+    port.SetAddress(server.Address());
+    EXPECT_EQ(port.DisplayName(), "127.0.0.1:" + std::to_string(server.Port()));
+    port.SetActive(true);
+    ASSERT_TRUE(port.Active());
+    ASSERT_TRUE(server.Accept());
+    EXPECT_EQ(processor.Opened, 1);
+
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    all += std::string(300000, '\xFF'); // more than one read, 0xFF as it is
+    ASSERT_TRUE(server.Send(all));
+    ASSERT_TRUE(Receives(all)) << processor.Received.size() << " bytes of " << all.size();
+    EXPECT_EQ(processor.ForeignThreadCalls, 0);
+    EXPECT_EQ(processor.MaxDepth, 1);
+
+    const std::string request = S({'R', 0xFF, '\r', 0});
+    EXPECT_EQ(port.WriteData(request.data(), static_cast<int>(request.size())), 4);
+    EXPECT_EQ(server.Receive(4), request);
+
+    port.SetActive(false);
+    EXPECT_FALSE(port.Active());
+    EXPECT_EQ(port.WriteData("x", 1), 0);
+    EXPECT_TRUE(log.Has("Comm: The connection to " + port.DisplayName() + " is closed"));
+    EXPECT_EQ(journal.back(), "mekClosed");
+}
+
+TEST_F(NetworkPortTest, AnOpenOffTheMainThreadEndsWithOnOpenDone)
+{
+    int done = 0;
+    port.OnOpenDone = [&](TObject*) { ++done; };
+    port.SetAddress(server.Address());
+    // No wait at all: the attempt goes on by itself.
+    const bool pending = port.BeginOpen(0) == TNetworkPort::TOpenStart::Pending;
+    if (pending) {
+        EXPECT_TRUE(port.Opening());
+        EXPECT_FALSE(port.Active());
+        EXPECT_EQ(port.BeginOpen(0), TNetworkPort::TOpenStart::Pending) << "no second attempt";
+        ASSERT_TRUE(PumpUntil([&] { return done > 0; }, kBound));
+    }
+    EXPECT_EQ(done, pending ? 1 : 0);
+    EXPECT_TRUE(port.Active());
+    EXPECT_FALSE(port.Opening());
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(server.Send("late"));
+    EXPECT_TRUE(Receives("late"));
+    DispatchQueued();
+    EXPECT_EQ(done, pending ? 1 : 0) << "told once";
+}
+
+TEST_F(NetworkPortTest, ALostConnectionHandsOverWhatCameFirstThenClosesAsADeviceFailure)
+{
+    const struct {
+        const char* what;
+        bool reset;
+        const char* why;
+    } cases[] = {
+        {"closed by the server", false, "closed by the server"},
+        // Wine tells a reset after data as the server's close, Windows as a reset.
+        {"reset by the server", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal.clear();
+        processor.Received.clear();
+        port.SetAddress(server.Address());
+        port.SetActive(true);
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(server.Send("last words\r\n"));
+        if (!c.reset) {
+            ASSERT_TRUE(Receives("last words\r\n"));
+        }
+        server.Close(c.reset);
+        ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound));
+        EXPECT_EQ(port.CloseReason(), TNetworkPort::crDeviceFailure);
+        if (!c.reset) {
+            EXPECT_EQ(processor.Received, "last words\r\n");
+        }
+        const std::string lost = "Comm: Connection to " + port.DisplayName() + " lost: ";
+        if (c.why)
+            EXPECT_TRUE(log.Has(lost + c.why)) << ::testing::PrintToString(log.Lines);
+        else
+            EXPECT_TRUE(log.Has(lost + "reset by the server") || log.Has(lost + "closed by the server"))
+                << ::testing::PrintToString(log.Lines);
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "OnClose 2"), 1);
+        EXPECT_EQ(journal.back(), "mekClosed");
+    }
+}
+
+TEST_F(NetworkPortTest, DataWaitsWhileHeldAndComesAfterTheLastHold)
+{
+    port.SetAddress(server.Address());
+    port.SetActive(true);
+    ASSERT_TRUE(server.Accept());
+    {
+        TNetworkPort::ReceiveHold outer(port);
+        {
+            TNetworkPort::ReceiveHold inner(port);
+            ASSERT_TRUE(server.Send("held"));
+            ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 4; }, kBound));
+        }
+        DispatchQueued();
+        EXPECT_EQ(processor.Received, "");
+    }
+    EXPECT_EQ(processor.Received, "") << "handed over from the message loop, not from the hold's end";
+    EXPECT_TRUE(Receives("held"));
+}
+
+TEST_F(NetworkPortTest, ARefusedConnectionSaysSo)
+{
+    const uint16_t closed = [] {
+        TestServer gone;
+        return gone.Port();
+    }(); // nothing listens there any more
+    port.SetAddress({TNetLinkKind::Raw, "127.0.0.1", closed});
+    try {
+        port.SetActive(true);
+        FAIL() << "opened";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Device \"127.0.0.1:" + std::to_string(closed) +
+                                 "\" Open Error !!!\rThe server refused the connection (busy or closed)");
+    }
+    EXPECT_TRUE(port.OpenRefused());
+    EXPECT_FALSE(port.Active());
+    EXPECT_EQ(processor.Opened, 0);
+    // Not news for OnClose: it was never open.
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "OnClose 2"), 0);
+}
+
+TEST_F(NetworkPortTest, Rfc2217AsksForTheLineSettingsAndKeepsIacBytesIntact)
+{
+    port.LineSettings = {19200, 7, TComParityCode::Even, TComStopCode::One, TComFlowCode::None};
+    port.SetAddress(server.Address(TNetLinkKind::Rfc2217));
+    port.SetActive(true);
+    ASSERT_TRUE(server.Accept());
+    const std::string opening = S({kIac, kWill, kBinary, kIac, kWill, kSuppressGoAhead, kIac, kWill,
+                                   kComPortOption, kIac, kDo, kBinary, kIac, kDo, kSuppressGoAhead});
+    EXPECT_EQ(server.Receive(opening.size()), opening);
+    ASSERT_TRUE(server.Send(S({kIac, kDo, kBinary, kIac, kWill, kBinary, kIac, kDo, kComPortOption})));
+    const std::string settings = S({kIac, kSb, 44,   1,    0,    0,    0x4B, 0,  kIac, kSe,  kIac, kSb,  44,
+                                    2,    7,   kIac, kSe,  kIac, kSb,  44,   3,  3,    kIac, kSe,  kIac, kSb,
+                                    44,   4,   1,    kIac, kSe,  kIac, kSb,  44, 5,    1,    kIac, kSe});
+    EXPECT_EQ(server.Receive(settings.size()), settings);
+    ASSERT_TRUE(server.Send(S({kIac, kSb, 44,   101,  0,    0,    0x4B, 0,   kIac, kSe,  kIac, kSb,  44,
+                               102,  7,   kIac, kSe,  kIac, kSb,  44,   103, 3,    kIac, kSe,  kIac, kSb,
+                               44,   104, 1,    kIac, kSe,  kIac, kSb,  44,  105,  1,    kIac, kSe})));
+    ASSERT_TRUE(server.Send(S({'a', kIac, kIac, 'b', kIac, kIac, '\r', '\n'})));
+    ASSERT_TRUE(Receives(S({'a', 0xFF, 'b', 0xFF, '\r', '\n'})));
+    EXPECT_EQ(port.ComPortState(), TNetworkPort::TComPortState::Accepted);
+    EXPECT_TRUE(log.Has("Comm: The line of " + port.DisplayName() + " is set to 19200 7E1 no flow control"));
+
+    const std::string request = S({0xFF, 'x'});
+    EXPECT_EQ(port.WriteData(request.data(), 2), 2);
+    EXPECT_EQ(server.Receive(3), S({0xFF, 0xFF, 'x'}));
+}
+
+TEST_F(NetworkPortTest, AServerThatRefusesTheComPortOptionIsUsedAsItIsAndToldOnce)
+{
+    port.SetAddress(server.Address(TNetLinkKind::Rfc2217));
+    port.SetActive(true);
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(server.Send(S({kIac, kDont, kComPortOption, kIac, kDo, kEcho}) + "12"));
+    ASSERT_TRUE(server.Send(S({kIac, kDont, kComPortOption}) + "34"));
+    ASSERT_TRUE(Receives("1234"));
+    EXPECT_EQ(port.ComPortState(), TNetworkPort::TComPortState::Refused);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "OnComPortRefused"), 1);
+    EXPECT_TRUE(log.Has("Comm: " + port.DisplayName() + " does not take line settings (RFC 2217 refused)"));
+    // Our opening, then the polite refusal of ECHO.
+    EXPECT_EQ(server.Receive(18).substr(15), S({kIac, kWont, kEcho}));
+}
+
+} // namespace
