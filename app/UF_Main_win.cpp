@@ -105,9 +105,9 @@ TF_Main::~TF_Main()
 {
     // The components go while the window's members are still alive: the
     // port closes (OnClose reaches this window), the tray icon is removed.
-    if (comIn) {
-        comIn->OnClose = nullptr;
-        comIn->OnOpenDone = nullptr;
+    if (link_) {
+        link_->OnClose = nullptr;
+        link_->OnOpenDone = nullptr;
     }
     pendingBoxes_.reset(); // boxes not shown yet are dropped with the window
     boxHold_.reset();
@@ -279,7 +279,9 @@ void TF_Main::CreateComponents()
     trayComm->SetVisible(true);
 
     appD2E = new TApplicationEvents(this, Application);
-    tmReconnect = new TReconnectTimer(this, Handle(), comIn);
+    // The device link that the window connects, tells and reconnects.
+    link_ = comIn;
+    tmReconnect = new TReconnectTimer(this, Handle(), link_);
 }
 
 void TF_Main::WireEvents()
@@ -289,8 +291,8 @@ void TF_Main::WireEvents()
     edEOP_in->OnKeyPress = [this](TObject* s, char& k) { edEOP_inKeyPress(s, k); };
     edEOP_in->OnChange = [this](TObject* s) { edEOP_inChange(s); };
     cbxEOP_out->OnChange = [this](TObject* s) { cbxEOP_outChange(s); };
-    comIn->OnClose = [this](TObject* s) { comInClose(s); };
-    comIn->OnOpenDone = [this](TObject* s) { comInOpenDone(s); };
+    link_->OnClose = [this](TObject* s) { comInClose(s); };
+    link_->OnOpenDone = [this](TObject* s) { comInOpenDone(s); };
     dpPacket->OnDataPacket = [this](TObject* s, TDataPacket* p) { dpPacketDataPacket(s, p); };
     dpPacket->OnTimeout = [this](TObject* s) { dpPacketTimeout(s); };
     dpPacket->OnBufferFull = [this](TObject*, TDataPacket*, int32_t count) {
@@ -322,7 +324,7 @@ void TF_Main::WireEvents()
     tmReconnect->Busy = [this] { return typing_; };
     tmReconnect->OnDevicesChanged = [this](TObject*) { pbIn->Refresh(); };
     // Line errors and a full receive queue are told in the log, view or not.
-    comIn->OnNotice = [this](TObject*, const std::string& text) { logMain->LogMessage(dlSimple, text); };
+    link_->OnNotice = [this](TObject*, const std::string& text) { logMain->LogMessage(dlSimple, text); };
     pbIn->OnChange = [this](TObject* s) { pbInChange(s); };
 
     acConfig->OnExecute = [this](TObject* s) { acConfigExecute(s); };
@@ -364,7 +366,7 @@ void TF_Main::FormCreate(TObject*)
 
     // A port that takes long to open: the window waits for the outcome.
     if (!Connect()) {
-        if (comIn->Opening())
+        if (link_->Opening())
             showIfOpenFails_ = true;
         else
             Show();
@@ -372,15 +374,15 @@ void TF_Main::FormCreate(TObject*)
     SetAutoSize(true);
 }
 
-// The port is opened on a thread of its own (TSerialPort::BeginOpen): a
+// The port is opened on a thread of its own (TDeviceLink::BeginOpen): a
 // port that takes longer than a moment to open is told as connecting, and
 // its outcome comes through comInOpenDone; meanwhile the window and the tray
 // keep answering, and no second open begins.
 bool TF_Main::Connect()
 {
-    if (comIn->Opening()) return false;
+    if (link_->Opening()) return false;
     try {
-        if (comIn->BeginOpen(kConnectWaitMs) == TSerialPort::TOpenStart::Pending) {
+        if (link_->BeginOpen(kConnectWaitMs) == TDeviceLink::TOpenStart::Pending) {
             ShowConnecting();
             return false;
         }
@@ -394,7 +396,7 @@ bool TF_Main::Connect()
 
 void TF_Main::ShowConnecting()
 {
-    const std::string text = "Connecting to " + comIn->PortName() + AnsiEllipsis();
+    const std::string text = "Connecting to " + link_->DisplayName() + AnsiEllipsis();
     trayComm->SetHint(text);
     logMain->LogMessage(dlSimple, text);
 }
@@ -403,7 +405,7 @@ void TF_Main::ShowConnected()
 {
     trayComm->SetIconIndex(1);
     trayComm->SetHint(ConnectedHint());
-    Announce(portLoss_.Opened(env_.Profile.PortLabel(comIn->PortName())));
+    Announce(portLoss_.Opened(env_.Profile.PortLabel(link_->DisplayName())));
 }
 
 void TF_Main::ShowDisconnected()
@@ -417,14 +419,14 @@ void TF_Main::comInOpenDone(TObject*)
 {
     const bool showWindow = std::exchange(showIfOpenFails_, false);
     const bool chosen = std::exchange(openOfChosenPort_, false);
-    if (comIn->Active()) {
+    if (link_->Active()) {
         ShowConnected();
         return;
     }
     ShowDisconnected();
     if (showWindow) Show();
     // As when the chosen port fails at once: the error box.
-    if (chosen) HandleException(Exception(comIn->OpenError()));
+    if (chosen) HandleException(Exception(link_->OpenError()));
 }
 
 void TF_Main::FormClose(TObject*, TCloseAction& Action)
@@ -439,13 +441,13 @@ void TF_Main::FormClose(TObject*, TCloseAction& Action)
         Action = caNone;
         Hide();
     } else {
-        comIn->SetActive(false);
+        link_->SetActive(false);
     }
 }
 
 void TF_Main::appD2EIdle(TObject*, bool&)
 {
-    if (comIn->Active() || comIn->Opening()) return;
+    if (link_->Active() || link_->Opening()) return;
     if (static_cast<uint32_t>(env_.TickCount() - LastTryTick) <= env_.ReconnectIntervalMs) return;
     LastTryTick = env_.TickCount();
     if (!Visible()) Connect();
@@ -462,7 +464,7 @@ void TF_Main::tmReconnectTimer(TObject*)
 void TF_Main::tmReconnectDeviceArrival(TObject*)
 {
     // (While a packet is typed the notice waits in the queue: tmReconnect->Busy.)
-    if (comIn->Active() || Visible()) return;
+    if (link_->Active() || Visible()) return;
     LastTryTick = env_.TickCount();
     Connect();
 }
@@ -475,17 +477,17 @@ void TF_Main::trayCommClick(TObject*)
 void TF_Main::comInClose(TObject*)
 {
     trayComm->SetIconIndex(0);
-    switch (comIn->CloseReason()) {
-    case TSerialPort::crDeviceFailure:
+    switch (link_->CloseReason()) {
+    case TDeviceLink::crDeviceFailure:
         // Until it opens again, shown or hidden: the tooltip agrees with the balloon.
         trayComm->SetHint(DisconnectedHint());
-        Announce(portLoss_.Lost(env_.Profile.PortLabel(comIn->PortName())));
+        Announce(portLoss_.Lost(env_.Profile.PortLabel(link_->DisplayName())));
         break;
-    case TSerialPort::crPortChange:
+    case TDeviceLink::crPortChange:
         // Nothing is connected until the new port has opened.
         trayComm->SetHint(DisconnectedHint());
         break;
-    case TSerialPort::crRequested: break;
+    case TDeviceLink::crRequested: break;
     }
 }
 
@@ -506,7 +508,7 @@ void TF_Main::pbInChange(TObject*)
 // "SerWedge connected to COM3", "SerWedge Scale connected to COM3".
 std::string TF_Main::ConnectedHint() const
 {
-    return env_.Profile.DisplayName() + " connected to " + comIn->PortName();
+    return env_.Profile.DisplayName() + " connected to " + link_->DisplayName();
 }
 
 std::string TF_Main::DisconnectedHint() const
@@ -566,7 +568,7 @@ void TF_Main::acCloseExecute(TObject*)
 
 void TF_Main::acConnectUpdate(TObject*)
 {
-    acConnect->SetEnabled(!comIn->Active() && !comIn->Opening());
+    acConnect->SetEnabled(!link_->Active() && !link_->Opening());
 }
 
 void TF_Main::acConnectExecute(TObject*)
@@ -576,14 +578,14 @@ void TF_Main::acConnectExecute(TObject*)
 
 void TF_Main::acDisconnectUpdate(TObject*)
 {
-    acDisconnect->SetEnabled(comIn->Active() || comIn->Opening());
+    acDisconnect->SetEnabled(link_->Active() || link_->Opening());
 }
 
 void TF_Main::acDisconnectExecute(TObject*)
 {
     // Also gives up an open that has not finished.
-    const bool opening = comIn->Opening();
-    comIn->SetActive(false);
+    const bool opening = link_->Opening();
+    link_->SetActive(false);
     if (opening) {
         showIfOpenFails_ = false;
         openOfChosenPort_ = false;

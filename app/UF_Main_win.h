@@ -148,6 +148,9 @@ public:
     uint32_t LastTryTick = 0;
 
     // --- operations ---------------------------------------------------------
+    // The device link that Connect opens and the reconnection watches:
+    // comIn.
+    TDeviceLink& Link() const { return *link_; }
     bool Connect();
     // The settings in force. The marker and end key texts are those that
     // edEOP_in and cbxEOP_out show at the moment of the call: the user may
@@ -225,7 +228,7 @@ private:
     void CreateTypingLock();
     void PostBox(std::function<void()> show);
     std::string ConnectedHint() const;
-    // The tray (and the notice) for the port opened / not open.
+    // The tray (and the notice) for the link opened / not open.
     void ShowConnecting();
     void ShowConnected();
     void ShowDisconnected();
@@ -239,6 +242,7 @@ private:
     void Announce(const std::string& text, TDetailLevel level = dlSimple);
 
     TF_MainEnvironment env_;
+    TDeviceLink* link_ = nullptr;
     TSettings settings_;
     TPacketShaping shaping_;
     TCodePageEncoding encoding_;

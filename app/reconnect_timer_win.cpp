@@ -9,7 +9,6 @@
 
 #include "components/core/exception_handler.h"
 #include "components/core/window_messages_win.h"
-#include "components/serial/serial_port_names.h"
 
 namespace {
 
@@ -42,28 +41,28 @@ std::string NoticePortName(LPARAM lp)
 
 } // namespace
 
-TReconnectTimer::TReconnectTimer(TComponent* owner, HWND window, TSerialPort* port)
-    : TComponent(owner), window_(window), port_(port)
+TReconnectTimer::TReconnectTimer(TComponent* owner, HWND window, TDeviceLink* link)
+    : TComponent(owner), window_(window), link_(link)
 {
     if (window_ && !SetWindowSubclass(window_, WindowProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
         window_ = nullptr;
-    if (port_) {
-        port_->FreeNotification(this);
-        port_->RegisterMediumEvent(this);
+    if (link_) {
+        link_->FreeNotification(this);
+        link_->RegisterMediumEvent(this);
     }
 }
 
 TReconnectTimer::~TReconnectTimer()
 {
     SendFreeNotifications();
-    if (port_) port_->UnregisterMediumEvent(this);
-    port_ = nullptr;
+    if (link_) link_->UnregisterMediumEvent(this);
+    link_ = nullptr;
     Detach();
 }
 
 bool TReconnectTimer::Wanted() const
 {
-    return window_ && port_ && !port_->Active() && !IsWindowVisible(window_);
+    return window_ && link_ && !link_->Active() && !IsWindowVisible(window_);
 }
 
 void TReconnectTimer::Update()
@@ -94,14 +93,14 @@ void TReconnectTimer::Detach()
 
 void TReconnectTimer::MediumEvent(TObject* sender, int kind)
 {
-    if (sender == port_ && (kind == mekOpened || kind == mekClosed)) Update();
+    if (sender == link_ && (kind == mekOpened || kind == mekClosed)) Update();
 }
 
 void TReconnectTimer::Notification(TComponent* component, TOperation operation)
 {
     TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == port_) {
-        port_ = nullptr;
+    if (operation == TOperation::opRemove && component == link_) {
+        link_ = nullptr;
         Stop();
     }
 }
@@ -122,12 +121,13 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
         return 0;
     case WM_DEVICECHANGE:
         if (wp == DBT_DEVICEREMOVECOMPLETE) {
-            const int number = ComPortNumber(NoticePortName(lp));
-            if (self->Busy && self->Busy())
-                PostMessageA(wnd, number > 0 ? kPortRemovedMessage : WM_DEVICECHANGE,
-                             number > 0 ? static_cast<WPARAM>(number) : DBT_DEVNODES_CHANGED, 0);
-            else
-                self->PortRemoved(number);
+            std::string name = NoticePortName(lp);
+            if (self->Busy && self->Busy()) {
+                self->removals_.push_back(std::move(name));
+                PostMessageA(wnd, kPortRemovedMessage, 0, 0);
+            } else {
+                self->DeviceRemoved(name);
+            }
         }
         if (wp == DBT_DEVICEARRIVAL || wp == DBT_DEVNODES_CHANGED) {
             if (self->Busy && self->Busy())
@@ -141,7 +141,11 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
             PostMessageA(wnd, msg, wp, lp);
             return 0;
         }
-        self->PortRemoved(static_cast<int>(wp));
+        if (!self->removals_.empty()) {
+            const std::string name = std::move(self->removals_.front());
+            self->removals_.pop_front();
+            self->DeviceRemoved(name);
+        }
         return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
@@ -163,11 +167,10 @@ LRESULT CALLBACK TReconnectTimer::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPAR
 
 // Handlers of device notices: their failures go to the error box, and the
 // notice goes on to the window.
-void TReconnectTimer::PortRemoved(int portNumber)
+void TReconnectTimer::DeviceRemoved(const std::string& name)
 {
     try {
-        if (port_ && port_->Active() && portNumber > 0 && portNumber == port_->PortNumber())
-            port_->DeviceRemoved();
+        if (link_ && link_->Active() && !name.empty() && link_->UsesDevice(name)) link_->DeviceRemoved();
         if (OnDevicesChanged) OnDevicesChanged(this);
         Update();
     } catch (...) {

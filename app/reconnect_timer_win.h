@@ -1,6 +1,7 @@
 #pragma once
 // TReconnectTimer: gives the main window's reconnection check its chances
-// while the program sits hidden in the tray with its port closed. The
+// while the program sits hidden in the tray with its link (device_link.h:
+// the serial port, or any other kind) closed. The
 // application's idle notification comes only after messages, and a hidden
 // tray program gets almost none, so a device plugged back in would wait for
 // someone to move the mouse over the icon.
@@ -16,32 +17,36 @@
 //   top-level window (a message-only window gets no broadcasts). While the
 //   window is hidden and the port closed they raise OnDeviceArrival, so a
 //   port plugged back in can be tried at once.
-// - The removal notice of the open port (DBT_DEVICEREMOVECOMPLETE naming
-//   it in a DEV_BROADCAST_PORT) closes the port as a device failure
-//   (TSerialPort::DeviceRemoved), shown or hidden: some USB serial drivers
-//   never fail the port's pending wait when the device is pulled. The
-//   loss then takes its usual course (told once, retried while hidden).
+// - The removal notice of the open link's device (DBT_DEVICEREMOVECOMPLETE
+//   naming it in a DEV_BROADCAST_PORT, which the link recognises with
+//   UsesDevice) closes the link as a device failure (DeviceRemoved), shown
+//   or hidden: some USB serial drivers never fail the port's pending wait
+//   when the device is pulled. The loss then takes its usual course (told
+//   once, retried while hidden).
 // - Every device notice (arrival, removal, device tree changed) raises
 //   OnDevicesChanged, shown or hidden, so that the port box follows the
 //   system's ports.
 // - While Busy() says so (a packet is being typed), device notices wait:
 //   the system sends them, so they come in the middle of the typing's
 //   message pump; each is put back in the queue (a removal as
-//   kPortRemovedMessage with the port's number, the others as a device
-//   tree change) and handled after the packet like every posted message.
+//   kPortRemovedMessage, the device's name kept here meanwhile; the others
+//   as a device tree change) and handled after the packet like every
+//   posted message.
 //
 // The timer follows the two states by itself: it sees the window shown and
-// hidden (it subclasses the main window) and the port opened and closed
+// hidden (it subclasses the main window) and the link opened and closed
 // (the medium events mekOpened and mekClosed). Everything runs on the main thread.
 
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <string>
 
 #include "components/core/component.h"
 #include "components/core/data_medium.h"
-#include "components/serial/serial_port_win.h"
+#include "components/core/device_link.h"
 
 class TReconnectTimer : public TComponent, public IMediumEventSink {
 public:
@@ -52,7 +57,7 @@ public:
     // the check and would have to be armed again.
     static constexpr uint32_t kTickMarginMs = 32;
 
-    TReconnectTimer(TComponent* owner, HWND window, TSerialPort* port);
+    TReconnectTimer(TComponent* owner, HWND window, TDeviceLink* link);
     ~TReconnectTimer() override;
     const char* ClassName() const override { return "TReconnectTimer"; }
 
@@ -75,7 +80,7 @@ public:
     // Arms the timer for the next chance when wanted, stops it otherwise.
     void Update();
 
-    // mekOpened and mekClosed of the port: the port opened or closed.
+    // mekOpened and mekClosed of the link: it opened or closed.
     void MediumEvent(TObject* sender, int kind) override;
 
 protected:
@@ -85,10 +90,12 @@ private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
     void Stop();
     void Detach();
-    void PortRemoved(int portNumber);
+    void DeviceRemoved(const std::string& name);
     void DevicesChanged();
 
     HWND window_ = nullptr;
-    TSerialPort* port_ = nullptr;
+    TDeviceLink* link_ = nullptr;
     bool running_ = false;
+    // Names of removal notices put back in the queue, oldest first.
+    std::deque<std::string> removals_;
 };

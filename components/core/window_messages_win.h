@@ -11,7 +11,7 @@ constexpr UINT kSerialFailMessage = WM_APP + 0x52;  // WPARAM generation, LPARAM
 constexpr UINT kSerialOpenedMessage = WM_APP + 0x55; // WPARAM the open's number
 // To the main window, from itself: a removal notice of a serial port that
 // came while a packet was typed, handled after it.
-constexpr UINT kPortRemovedMessage = WM_APP + 0x54; // WPARAM port number
+constexpr UINT kPortRemovedMessage = WM_APP + 0x54; // a removal notice put back (its name kept aside)
 // To the tray icon's window, from the shell: mouse messages on the icon.
 constexpr UINT kTrayIconMessage = WM_APP + 0x53;
 // To a network link's message window, from its connection thread.

@@ -58,8 +58,9 @@ struct TSerialPort::TWriteIo {
 };
 
 TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
-    : TDataMedium(owner), ErrorBox(ShowErrorBox), driver_(driver ? *driver : SystemCommDriver())
+    : TDeviceLink(owner), driver_(driver ? *driver : SystemCommDriver())
 {
+    ErrorBox = ShowErrorBox;
     dcb_.DCBlength = sizeof(DCB);
     dcb_.BaudRate = CBR_9600;
     dcb_.fBinary = 1;
@@ -249,7 +250,7 @@ void TSerialPort::ClosePort(TCloseReason reason)
     reader_.reset(); // tells the reader to stop and lets it end
     port_.Reset();
     active_ = false;
-    closeReason_ = reason;
+    SetCloseReason(reason);
     // What was received and not handed over goes with the port: the
     // processor starts afresh at the next open.
     const size_t dropped = queue_ ? queue_->Clear() : 0;
@@ -277,6 +278,11 @@ void TSerialPort::HandleDeviceFailure(WPARAM generation)
     ClosePort(crDeviceFailure);
 }
 
+bool TSerialPort::UsesDevice(const std::string& systemName) const
+{
+    return ComPortNumber(systemName) == portNumber_;
+}
+
 void TSerialPort::DeviceRemoved()
 {
     // A failure of the reader's wait that follows belongs to this generation
@@ -286,19 +292,12 @@ void TSerialPort::DeviceRemoved()
 
 // --- receiving --------------------------------------------------------------
 
-TSerialPort::ReceiveHold::ReceiveHold(TSerialPort& port) : port_(port), alive_(port.alive_)
+void TSerialPort::ReceiveReleased()
 {
-    ++port_.holdCount_;
-}
-
-TSerialPort::ReceiveHold::~ReceiveHold()
-{
-    if (!*alive_) return;
-    if (--port_.holdCount_ == 0 && port_.heldEvent_) {
-        // Handed over from the message loop, not from inside the holder.
-        port_.heldEvent_ = false;
-        PostMessageA(port_.window_.Handle(), kEventMessage, port_.heldGeneration_, 0);
-    }
+    if (!heldEvent_) return;
+    // Handed over from the message loop, not from inside the holder.
+    heldEvent_ = false;
+    PostMessageA(window_.Handle(), kEventMessage, heldGeneration_, 0);
 }
 
 void TSerialPort::HandleReaderEvent(WPARAM generation)
@@ -308,7 +307,7 @@ void TSerialPort::HandleReaderEvent(WPARAM generation)
     if (reader_) reader_->MessageTaken();
     TellNotices();
     if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
-    if (holdCount_ > 0) {
+    if (ReceiveHeld()) {
         // The bytes wait in the queue; the last hold to go brings them.
         heldEvent_ = true;
         heldGeneration_ = generation;
@@ -360,7 +359,7 @@ void TSerialPort::DeliverQueued(uint64_t generation)
     if (!queue) return;
     for (int block = 0; block < kMaxBlocksPerMessage; ++block) {
         if (!active_ || generation != generation_) return;
-        if (holdCount_ > 0) {
+        if (ReceiveHeld()) {
             heldEvent_ = true;
             heldGeneration_ = static_cast<WPARAM>(generation);
             return;
@@ -383,9 +382,9 @@ void TSerialPort::DeliverQueued(uint64_t generation)
         } handing(*this, alive, received->ArrivalTick);
         try {
             bool handled = false;
-            if (dataProcessor_)
-                dataProcessor_->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
-                                            handled);
+            if (TDataReceiver* processor = DataProcessor())
+                processor->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
+                                       handled);
             if (!*alive) return;
             if (OnAfterReceive) OnAfterReceive(this);
             if (!*alive) return;
@@ -620,18 +619,6 @@ void TSerialPort::LoadFromRegistry(HKEY root, const std::string& key, const std:
 
 // --- attached components ------------------------------------------------------
 
-void TSerialPort::SetDataProcessor(TDataReceiver* value)
-{
-    if (value == dataProcessor_) return;
-    TDataReceiver* old = dataProcessor_;
-    dataProcessor_ = value;
-    if (old && old->Medium() == this) old->AttachMedium(nullptr);
-    if (value) {
-        value->FreeNotification(this);
-        value->AttachMedium(this);
-    }
-}
-
 void TSerialPort::SetLog(TCustomLogFile* value)
 {
     log_ = value;
@@ -640,10 +627,8 @@ void TSerialPort::SetLog(TCustomLogFile* value)
 
 void TSerialPort::Notification(TComponent* component, TOperation operation)
 {
-    TDataMedium::Notification(component, operation);
-    if (operation != TOperation::opRemove) return;
-    if (component == dataProcessor_) dataProcessor_ = nullptr;
-    if (component == log_) log_ = nullptr;
+    TDeviceLink::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == log_) log_ = nullptr;
 }
 
 void TSerialPort::LogLine(TDetailLevel level, const std::string& text)

@@ -1,9 +1,9 @@
 #pragma once
-// TSerialPort: a serial (COM) port as a data medium. Received bytes go to
-// the attached data processor on the thread that created the component (the
-// main thread); the processors and other sinks registered with the medium
-// hear of open (mekOpened), close (mekClosed) and port number changes
-// (mekPortChanged).
+// TSerialPort: a serial (COM) port as a device link (device_link.h, whose
+// rules it keeps). Received bytes go to the attached data processor on the
+// thread that created the component (the main thread); the processors and
+// other sinks registered with the medium hear of open (mekOpened), close
+// (mekClosed) and port number changes (mekPortChanged).
 //
 // Threading: see serial_reader_win.h. In short, a reader thread per open
 // port reads what the driver receives into the program's own receive queue
@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "components/core/data_medium.h"
+#include "components/core/device_link.h"
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/serial/comm_driver_win.h"
@@ -52,7 +52,7 @@
 class TSerialReader;
 
 // A line for the program's log: a line error, a full receive queue.
-using TSerialNoticeEvent = std::function<void(TObject* sender, const std::string& text)>;
+using TSerialNoticeEvent = TLinkNoticeEvent;
 
 enum TParity : uint8_t {
     paNone = NOPARITY,
@@ -65,14 +65,13 @@ enum TStopBits : uint8_t { sbOne = ONESTOPBIT, sbOneAndHalf = ONE5STOPBITS, sbTw
 // Flow control: none, XON/XOFF, or RTS handshake with CTS output flow.
 enum TSerialHandshake : uint8_t { spNone, spXonXoff, spHardware };
 
-// Shows the error box for an exception that left the receive handling:
-// text = the exception's message, caption = "Application Error".
-using TSerialErrorBox = std::function<void(const std::string& text, const std::string& caption)>;
+// Shows the error box for an exception that left the receive handling.
+using TSerialErrorBox = TLinkErrorBox;
 
 static_assert(sizeof(DCB) == kComConfigDcbSize, "DCB must be 28 bytes in every build");
 static_assert(sizeof(COMMTIMEOUTS) == kComConfigTimeoutsSize, "COMMTIMEOUTS must be 20 bytes in every build");
 
-class TSerialPort : public TDataMedium {
+class TSerialPort : public TDeviceLink {
 public:
     // The "detail" of the fatal error log lines.
     enum : uint32_t { kFatalOpen = 1, kFatalReceive = 2, kFatalSave = 3, kFatalLoad = 4 };
@@ -85,11 +84,11 @@ public:
     const char* ClassName() const override { return "TSerialPort"; }
 
     // --- the port ---------------------------------------------------------
-    bool Active() const { return active_; }
+    bool Active() const override { return active_; }
     // true opens the port (raises Exception "Device \"COMn\" Open Error !!!\r"
     // + system text on failure, the port staying closed); false closes it;
     // the current value does nothing.
-    void SetActive(bool value);
+    void SetActive(bool value) override;
 
     // Opening off the main thread (port_opener_win.h). Begins opening the
     // port and waits at most waitMs for it: Opened when the port opened in
@@ -98,10 +97,8 @@ public:
     // otherwise: the open goes on, and OnOpenDone follows on the main thread
     // (Active() then tells how it went, OpenError() why not). Already open:
     // Opened. Already opening: Pending, nothing new begins.
-    enum class TOpenStart : uint8_t { Opened, Pending };
-    TOpenStart BeginOpen(uint32_t waitMs);
-    // An open has begun and not finished.
-    bool Opening() const { return opener_ != nullptr; }
+    TOpenStart BeginOpen(uint32_t waitMs) override;
+    bool Opening() const override { return opener_ != nullptr; }
     // How SetPortNumber opens the new port of an open one: INFINITE (the
     // default) opens it on the calling thread; any other value through
     // BeginOpen with that wait, so a slow new port ends Pending and is told
@@ -110,27 +107,25 @@ public:
     // Gives a pending open up: the port is closed again as soon as its
     // driver lets go, OnOpenDone is not raised. SetActive(false), a port
     // number change and the component's destruction do it too.
-    void CancelOpen();
-    // After a pending open failed: the open error's message.
-    const std::string& OpenError() const { return openError_; }
-    TNotifyEvent OnOpenDone;
-
-    // Why the port was last closed: asked to (SetActive(false)), for a port
-    // number change, or because the device failed. Read it in OnClose.
-    enum TCloseReason : uint8_t { crRequested, crPortChange, crDeviceFailure };
-    TCloseReason CloseReason() const { return closeReason_; }
+    void CancelOpen() override;
+    const std::string& OpenError() const override { return openError_; }
+    // CloseReason(): asked to (SetActive(false)), for a port number change
+    // (crPortChange), or because the device failed.
 
     // The system says that the device behind the port is gone (its removal
     // notice): an open port is closed as when its driver fails it
     // (crDeviceFailure, OnClose, mekClosed). Some USB serial drivers never
     // fail the reader's wait when the device is pulled, and the port would
     // look open for ever. Nothing when the port is closed.
-    void DeviceRemoved();
+    void DeviceRemoved() override;
+    // "COM3" (any case) for this port's number.
+    bool UsesDevice(const std::string& systemName) const override;
 
     int PortNumber() const { return portNumber_; }
     // n >= 1 (raises Exception otherwise). See "Order of effects".
     void SetPortNumber(int value);
     std::string PortName() const;
+    std::string DisplayName() const override { return PortName(); }
 
     // --- line settings (applied at once when the port is open) --------------
     uint32_t BaudRate() const { return dcb_.BaudRate; }
@@ -157,21 +152,16 @@ public:
     uint32_t WriteTimeout() const { return timeouts_.WriteTotalTimeoutConstant; }
     void SetWriteTimeout(uint32_t ms);
 
-    // --- attached components ----------------------------------------------
-    TDataReceiver* DataProcessor() const { return dataProcessor_; }
-    // Attaches value (AttachMedium(this), destruction notice); detaches the
-    // previous one (AttachMedium(nullptr)).
-    void SetDataProcessor(TDataReceiver* value);
+    // --- attached components (DataProcessor: device_link.h) -----------------
     TCustomLogFile* Log() const { return log_; }
     void SetLog(TCustomLogFile* value);
 
     // --- events (main thread) ---------------------------------------------
-    TNotifyEvent OnClose;        // after an open port has been closed
+    // OnClose: after an open port has been closed. OnNotice, once each:
+    // "Line error on COM3: parity" for the first line error of a burst, and
+    // the line for a receive queue that filled up (reading stops until the
+    // program takes bytes out).
     TNotifyEvent OnAfterReceive; // after each block went to ProcessData
-    // Told once each: "Line error on COM3: parity" for the first line error
-    // of a burst, and the line for a receive queue that filled up (reading
-    // stops until the program takes bytes out).
-    TSerialNoticeEvent OnNotice;
     // The clock of the arrival ticks (GetTickCount when empty); called on
     // the reader thread. Set before opening.
     std::function<uint32_t()> TickCount;
@@ -183,27 +173,14 @@ public:
     // While a block is handed to the processor: when it arrived.
     bool ReceivedTick(uint32_t& tick) const override;
     uint32_t ReceivedAgeMs() const override;
-    // The box for exceptions that leave ProcessData; by default a
+    // ErrorBox (the box for exceptions that leave ProcessData): by default a
     // task-modal MessageBoxA. Tests install a recorder.
-    TSerialErrorBox ErrorBox;
-
-    // While a hold exists, received data is not handed over: it waits, in
-    // order, in the receive queue (the reader goes on reading), and goes to
-    // the processor once the last hold has gone. The program holds
-    // the data while it types a packet, so that nothing received starts a
-    // packet inside a message box that the typing shows.
-    class ReceiveHold {
-    public:
-        explicit ReceiveHold(TSerialPort& port);
-        ~ReceiveHold();
-        ReceiveHold(const ReceiveHold&) = delete;
-        ReceiveHold& operator=(const ReceiveHold&) = delete;
-
-    private:
-        TSerialPort& port_;
-        std::shared_ptr<bool> alive_;
-    };
-    bool ReceiveHeld() const { return holdCount_ > 0; }
+    //
+    // ReceiveHold: received data waits, in order, in the receive queue (the
+    // reader goes on reading), and goes to the processor once the last hold
+    // has gone. The program holds the data while it types a packet, so that
+    // nothing received starts a packet inside a message box that the typing
+    // shows.
 
     // --- settings dialog and registry ------------------------------------------
     // The system's port settings dialog on the line settings; true (and the
@@ -232,6 +209,7 @@ public:
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
+    void ReceiveReleased() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -255,12 +233,10 @@ private:
     TCommDriver& driver_;
     THiddenWindow window_;
     bool active_ = false;
-    TCloseReason closeReason_ = crRequested;
     int portNumber_ = 1;
     DCB dcb_{};
     TSerialHandshake handshake_ = spHardware;
     COMMTIMEOUTS timeouts_{0, 0, 0, 0, 100};
-    TDataReceiver* dataProcessor_ = nullptr;
     TCustomLogFile* log_ = nullptr;
 
     TWinHandle port_;
@@ -270,7 +246,6 @@ private:
     std::string openError_;
     uint64_t generation_ = 0; // changes at every open and close
     bool receiving_ = false;  // inside the receive handling
-    int holdCount_ = 0;       // ReceiveHold objects alive
     bool heldEvent_ = false;  // an event arrived during a hold
     WPARAM heldGeneration_ = 0;
     bool deferred_ = false; // an event of a newer reader arrived meanwhile

@@ -1,0 +1,36 @@
+#include "components/core/device_link.h"
+
+TDeviceLink::~TDeviceLink()
+{
+    *alive_ = false;
+    SetDataProcessor(nullptr);
+}
+
+void TDeviceLink::SetDataProcessor(TDataReceiver* value)
+{
+    if (value == dataProcessor_) return;
+    TDataReceiver* old = dataProcessor_;
+    dataProcessor_ = value;
+    if (old && old->Medium() == this) old->AttachMedium(nullptr);
+    if (value) {
+        value->FreeNotification(this);
+        value->AttachMedium(this);
+    }
+}
+
+void TDeviceLink::Notification(TComponent* component, TOperation operation)
+{
+    TDataMedium::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == dataProcessor_) dataProcessor_ = nullptr;
+}
+
+TDeviceLink::ReceiveHold::ReceiveHold(TDeviceLink& link) : link_(link), alive_(link.alive_)
+{
+    ++link_.holdCount_;
+}
+
+TDeviceLink::ReceiveHold::~ReceiveHold()
+{
+    if (!*alive_) return;
+    if (--link_.holdCount_ == 0) link_.ReceiveReleased();
+}
