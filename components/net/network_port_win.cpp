@@ -34,7 +34,7 @@ std::string LossText(int error)
 
 } // namespace
 
-TNetworkPort::TNetworkPort(TComponent* owner) : TDataMedium(owner)
+TNetworkPort::TNetworkPort(TComponent* owner) : TDeviceLink(owner)
 {
     window_ = THiddenWindow(kWindowClass, WindowProc, this);
 }
@@ -215,7 +215,7 @@ void TNetworkPort::ClosePort(TCloseReason reason)
     connection_->Stop(); // the socket closes on the connection's thread
     connection_.reset();
     active_ = false;
-    closeReason_ = reason;
+    SetCloseReason(reason);
     const size_t dropped = queue_ ? queue_->Clear() : 0;
     queue_.reset();
     if (reason != crDeviceFailure) LogLine(dlSimple, "The connection to " + DisplayName() + " is closed");
@@ -239,7 +239,7 @@ void TNetworkPort::HandleFailure(WPARAM generation, int error)
     // What the server sent before it went is device data like any other:
     // handed over before the close, unless it is held.
     const std::shared_ptr<bool> alive = alive_;
-    while (holdCount_ == 0 && !receiving_ && queue_ && queue_->Size() > 0) {
+    while (!ReceiveHeld() && !receiving_ && queue_ && queue_->Size() > 0) {
         receiving_ = true;
         try {
             DeliverQueued();
@@ -257,18 +257,12 @@ void TNetworkPort::HandleFailure(WPARAM generation, int error)
 
 // --- received data -------------------------------------------------------------------
 
-TNetworkPort::ReceiveHold::ReceiveHold(TNetworkPort& port) : port_(port), alive_(port.alive_)
+// Handed over from the message loop, not from inside the holder.
+void TNetworkPort::ReceiveReleased()
 {
-    ++port_.holdCount_;
-}
-
-TNetworkPort::ReceiveHold::~ReceiveHold()
-{
-    if (!*alive_) return;
-    if (--port_.holdCount_ == 0 && port_.heldEvent_) {
-        port_.heldEvent_ = false;
-        PostMessageA(port_.window_.Handle(), kNetEventMessage, static_cast<WPARAM>(port_.generation_), 0);
-    }
+    if (!heldEvent_) return;
+    heldEvent_ = false;
+    PostMessageA(window_.Handle(), kNetEventMessage, static_cast<WPARAM>(generation_), 0);
 }
 
 void TNetworkPort::HandleEvent(WPARAM generation)
@@ -277,7 +271,7 @@ void TNetworkPort::HandleEvent(WPARAM generation)
     connection_->MessageTaken();
     TellNews();
     if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
-    if (holdCount_ > 0) {
+    if (ReceiveHeld()) {
         heldEvent_ = true;
         return;
     }
@@ -331,7 +325,7 @@ void TNetworkPort::DeliverQueued()
     if (!queue) return;
     for (int block = 0; block < kMaxBlocksPerMessage; ++block) {
         if (!active_ || generation != generation_) return;
-        if (holdCount_ > 0) {
+        if (ReceiveHeld()) {
             heldEvent_ = true;
             return;
         }
@@ -342,9 +336,9 @@ void TNetworkPort::DeliverQueued()
         handingTick_ = received->ArrivalTick;
         try {
             bool handled = false;
-            if (dataProcessor_)
-                dataProcessor_->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
-                                            handled);
+            if (TDataReceiver* processor = DataProcessor())
+                processor->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
+                                       handled);
         } catch (const std::exception& e) {
             if (!*alive) return;
             handing_ = false;
@@ -398,18 +392,6 @@ int TNetworkPort::WriteData(const void* data, int count)
 
 // --- attached components ---------------------------------------------------------------
 
-void TNetworkPort::SetDataProcessor(TDataReceiver* value)
-{
-    if (value == dataProcessor_) return;
-    TDataReceiver* old = dataProcessor_;
-    dataProcessor_ = value;
-    if (old && old->Medium() == this) old->AttachMedium(nullptr);
-    if (value) {
-        value->FreeNotification(this);
-        value->AttachMedium(this);
-    }
-}
-
 void TNetworkPort::SetLog(TCustomLogFile* value)
 {
     log_ = value;
@@ -418,10 +400,8 @@ void TNetworkPort::SetLog(TCustomLogFile* value)
 
 void TNetworkPort::Notification(TComponent* component, TOperation operation)
 {
-    TDataMedium::Notification(component, operation);
-    if (operation != TOperation::opRemove) return;
-    if (component == dataProcessor_) dataProcessor_ = nullptr;
-    if (component == log_) log_ = nullptr;
+    TDeviceLink::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == log_) log_ = nullptr;
 }
 
 void TNetworkPort::LogLine(TDetailLevel level, const std::string& text)

@@ -1,7 +1,8 @@
 #pragma once
 // TNetworkPort: a network device (a serial device server's TCP port) as a
-// data medium, the sibling of TSerialPort: opened, closed, lost and held as
-// a COM port is, so that the program treats both alike. Received bytes go
+// device link (device_link.h, whose rules it keeps), the sibling of
+// TSerialPort: opened, closed, lost and held as a COM port is, so that the
+// program treats both alike. Received bytes go
 // to the attached data processor on the main thread; the sinks registered
 // with the medium hear of open (mekOpened) and close (mekClosed).
 //
@@ -41,7 +42,7 @@
 #include <memory>
 #include <string>
 
-#include "components/core/data_medium.h"
+#include "components/core/device_link.h"
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/net/com_line_settings.h"
@@ -50,7 +51,7 @@
 
 class TNetConnection;
 
-class TNetworkPort : public TDataMedium {
+class TNetworkPort : public TDeviceLink {
 public:
     static constexpr uint32_t kConnectTimeoutMs = 5000;
     // A silent server is probed after 5 s, then every second; the system
@@ -68,63 +69,40 @@ public:
     // Closes an open link first (crPortChange); it stays closed.
     void SetAddress(const TNetAddress& address);
     // "scale-1:4001".
-    std::string DisplayName() const { return address_.Display(); }
+    std::string DisplayName() const override { return address_.Display(); }
     // Asked of an RFC 2217 server at each connection.
     TComLineSettings LineSettings;
     // The time limit of an attempt (name look-up and connect).
     uint32_t ConnectTimeoutMs = kConnectTimeoutMs;
 
     // --- open and close -------------------------------------------------------
-    bool Active() const { return active_; }
-    void SetActive(bool value);
-    enum class TOpenStart : uint8_t { Opened, Pending };
-    TOpenStart BeginOpen(uint32_t waitMs);
-    bool Opening() const { return opening_ != nullptr; }
+    bool Active() const override { return active_; }
+    void SetActive(bool value) override;
+    TOpenStart BeginOpen(uint32_t waitMs) override;
+    bool Opening() const override { return opening_ != nullptr; }
     // Gives a pending attempt up without OnOpenDone.
-    void CancelOpen();
+    void CancelOpen() override;
     // After a failed attempt: "Device \"scale-1:4001\" Open Error !!!\r" and
     // the reason.
-    const std::string& OpenError() const { return openError_; }
+    const std::string& OpenError() const override { return openError_; }
     // The last failed attempt was refused by the server (nothing listens,
     // or it serves one client and has one).
     bool OpenRefused() const { return openRefused_; }
-    TNotifyEvent OnOpenDone;
 
-    enum TCloseReason : uint8_t { crRequested, crPortChange, crDeviceFailure };
-    TCloseReason CloseReason() const { return closeReason_; }
-    TNotifyEvent OnClose;
     // A network device has no removal notice of the system: nothing to do.
-    void DeviceRemoved() {}
+    void DeviceRemoved() override {}
 
-    // --- received data ----------------------------------------------------------
-    TDataReceiver* DataProcessor() const { return dataProcessor_; }
-    void SetDataProcessor(TDataReceiver* value);
+    // --- received data (DataProcessor, OnNotice, ErrorBox, ReceiveHold:
+    // device_link.h) --------------------------------------------------------------
     TCustomLogFile* Log() const { return log_; }
     void SetLog(TCustomLogFile* value);
-    // Lines for the program's log (a full receive queue), once each.
-    std::function<void(TObject* sender, const std::string& text)> OnNotice;
     // The server refused the COM port option on this connection.
     TNotifyEvent OnComPortRefused;
-    // The box for exceptions that leave ProcessData ("Application Error").
-    std::function<void(const std::string& text, const std::string& caption)> ErrorBox;
     std::function<uint32_t()> TickCount;
     size_t ReceiveQueueCapacity = TReceiveQueue::kDefaultCapacity;
     size_t ReceiveQueued() const { return queue_ ? queue_->Size() : 0; }
     bool ReceivedTick(uint32_t& tick) const override;
     uint32_t ReceivedAgeMs() const override;
-
-    class ReceiveHold {
-    public:
-        explicit ReceiveHold(TNetworkPort& port);
-        ~ReceiveHold();
-        ReceiveHold(const ReceiveHold&) = delete;
-        ReceiveHold& operator=(const ReceiveHold&) = delete;
-
-    private:
-        TNetworkPort& port_;
-        std::shared_ptr<bool> alive_;
-    };
-    bool ReceiveHeld() const { return holdCount_ > 0; }
 
     // The COM port option on the open connection: answered yes, no, or not
     // (yet, or a raw link).
@@ -138,6 +116,7 @@ public:
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
+    void ReceiveReleased() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -156,16 +135,13 @@ private:
     THiddenWindow window_;
     TNetAddress address_;
     bool active_ = false;
-    TCloseReason closeReason_ = crRequested;
     std::unique_ptr<TNetConnection> connection_; // the open one
     std::unique_ptr<TNetConnection> opening_;    // an attempt going on
     std::string openError_;
     bool openRefused_ = false;
     uint64_t generation_ = 0;
     std::shared_ptr<TReceiveQueue> queue_;
-    TDataReceiver* dataProcessor_ = nullptr;
     TCustomLogFile* log_ = nullptr;
-    int holdCount_ = 0;
     bool heldEvent_ = false;
     bool receiving_ = false;
     bool deferred_ = false;

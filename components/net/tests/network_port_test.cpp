@@ -164,11 +164,11 @@ TEST_F(NetworkPortTest, AnOpenOffTheMainThreadEndsWithOnOpenDone)
     port.OnOpenDone = [&](TObject*) { ++done; };
     port.SetAddress(server.Address());
     // No wait at all: the attempt goes on by itself.
-    const bool pending = port.BeginOpen(0) == TNetworkPort::TOpenStart::Pending;
+    const bool pending = port.BeginOpen(0) == TDeviceLink::TOpenStart::Pending;
     if (pending) {
         EXPECT_TRUE(port.Opening());
         EXPECT_FALSE(port.Active());
-        EXPECT_EQ(port.BeginOpen(0), TNetworkPort::TOpenStart::Pending) << "no second attempt";
+        EXPECT_EQ(port.BeginOpen(0), TDeviceLink::TOpenStart::Pending) << "no second attempt";
         ASSERT_TRUE(PumpUntil([&] { return done > 0; }, kBound));
     }
     EXPECT_EQ(done, pending ? 1 : 0);
@@ -205,7 +205,7 @@ TEST_F(NetworkPortTest, ALostConnectionHandsOverWhatCameFirstThenClosesAsADevice
         }
         server.Close(c.reset);
         ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound));
-        EXPECT_EQ(port.CloseReason(), TNetworkPort::crDeviceFailure);
+        EXPECT_EQ(port.CloseReason(), TDeviceLink::crDeviceFailure);
         if (!c.reset) {
             EXPECT_EQ(processor.Received, "last words\r\n");
         }
