@@ -282,6 +282,13 @@ void TF_Main::CreateComponents()
     // The device link that the window connects, tells and reconnects.
     link_ = comIn;
     tmReconnect = new TReconnectTimer(this, Handle(), link_);
+    network_ = std::make_unique<TNetworkDevice>(
+        this, *comIn, *pbIn,
+        TNetworkDevice::THooks{[this](TDeviceLink* link) { UseLink(link); }, [this] { return link_; },
+                               [this] { return Connect(); },
+                               [this](const std::string& text) { Announce(text); },
+                               [this] { return Handle(); }});
+    netIn = network_->Port();
 }
 
 void TF_Main::WireEvents()
@@ -305,7 +312,7 @@ void TF_Main::WireEvents()
     // started there would type into the menu (on Windows it has the
     // keyboard, and letters pick its items).
     popTray->OnPopup = [this](TObject*) {
-        menuHold_.emplace(*comIn);
+        menuHold_.emplace(*link_);
         HoldDetectorTimer(true);
     };
     popTray->OnClosed = [this](TObject*) {
@@ -405,13 +412,15 @@ void TF_Main::ShowConnected()
 {
     trayComm->SetIconIndex(1);
     trayComm->SetHint(ConnectedHint());
-    Announce(portLoss_.Opened(env_.Profile.PortLabel(link_->DisplayName())));
+    Announce(portLoss_.Opened(env_.Profile.PortLabel(link_->DisplayName()), link_ == netIn));
+    network_->Opened();
 }
 
 void TF_Main::ShowDisconnected()
 {
     trayComm->SetIconIndex(0);
     trayComm->SetHint(DisconnectedHint());
+    network_->OpenFailed();
 }
 
 // A slow open has finished (a cancelled one never comes here).
@@ -481,7 +490,7 @@ void TF_Main::comInClose(TObject*)
     case TDeviceLink::crDeviceFailure:
         // Until it opens again, shown or hidden: the tooltip agrees with the balloon.
         trayComm->SetHint(DisconnectedHint());
-        Announce(portLoss_.Lost(env_.Profile.PortLabel(link_->DisplayName())));
+        Announce(portLoss_.Lost(env_.Profile.PortLabel(link_->DisplayName()), link_ == netIn));
         break;
     case TDeviceLink::crPortChange:
         // Nothing is connected until the new port has opened.
@@ -494,6 +503,8 @@ void TF_Main::comInClose(TObject*)
 // A port chosen in the port box while connected has opened: the tray names it.
 void TF_Main::pbInChange(TObject*)
 {
+    // A COM port chosen while a network device was in use takes its place.
+    if (network_->PortChosen()) return;
     if (comIn->Opening()) {
         // It takes long: told as connecting, its outcome comes later.
         openOfChosenPort_ = true;
@@ -533,8 +544,9 @@ void TF_Main::acConfigUpdate(TObject*)
 
 void TF_Main::acConfigExecute(TObject*)
 {
-    comIn->SetActive(false);
+    link_->SetActive(false);
     comIn->ConfigDialog();
+    network_->TakeLineSettings();
     Connect();
 }
 
@@ -554,6 +566,7 @@ void TF_Main::acLogExecute(TObject*)
     panLog->SetVisible(acLog->Checked());
     SetAutoSize(true);
     comIn->SetLog(acLog->Checked() ? logMain : nullptr);
+    netIn->SetLog(acLog->Checked() ? logMain : nullptr);
 }
 
 void TF_Main::acCloseUpdate(TObject*)
@@ -624,7 +637,7 @@ void TF_Main::acOptionsExecute(TObject*)
     if (options_) return;
     // Received data waits while the window is open, as for the tray menu:
     // a packet typed now would go into the window's fields.
-    TSerialPort::ReceiveHold hold(*comIn);
+    TSerialPort::ReceiveHold hold(*link_);
     HoldDetectorTimer(true);
     TF_Options options(CurrentSettings());
     struct Open {
@@ -659,6 +672,7 @@ void TF_Main::LoadConfig()
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
     // Values set by hand that cannot be used are told without a box.
     for (const std::string& notice : loaded->Notices) Announce(notice);
+    network_->Load(loaded->Settings.NetworkPort);
     try {
         SetSettings(loaded->Settings);
     } catch (const std::exception&) {
@@ -702,6 +716,7 @@ TSettings TF_Main::CurrentSettings() const
     TSettings settings = settings_;
     settings.EndMarker = edEOP_in->Text();
     settings.EndKeys = cbxEOP_out->Text();
+    settings.NetworkPort = network_->Setting();
     return settings;
 }
 
@@ -806,7 +821,7 @@ size_t TF_Main::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
     // One packet at a time (see the header): received data waits, the tray
     // icon's mouse messages wait, and what handlers of sent messages would
     // start waits for the end of the packet.
-    TSerialPort::ReceiveHold hold(*comIn);
+    TSerialPort::ReceiveHold hold(*link_);
     TTrayIcon::MouseHold trayHold(*trayComm);
     struct Typing {
         bool& flag;
@@ -870,12 +885,29 @@ void TF_Main::logMainWriteError(TObject*, const std::string& Message)
 
 // --- boxes of the typing path ------------------------------------------------------
 
+void TF_Main::UseLink(TDeviceLink* link)
+{
+    if (link == link_) return;
+    link_->SetActive(false);
+    link_->OnClose = nullptr;
+    link_->OnOpenDone = nullptr;
+    link_->OnNotice = nullptr;
+    link_->SetDataProcessor(nullptr);
+    link->ErrorBox = link_->ErrorBox;
+    link_ = link;
+    link_->OnClose = [this](TObject* s) { comInClose(s); };
+    link_->OnOpenDone = [this](TObject* s) { comInOpenDone(s); };
+    link_->OnNotice = [this](TObject*, const std::string& text) { logMain->LogMessage(dlSimple, text); };
+    link_->SetDataProcessor(dpPacket);
+    tmReconnect->SetLink(link_);
+}
+
 void TF_Main::CreatePendingBoxes()
 {
     pendingBoxes_ = std::make_unique<TPendingBoxes>();
     pendingBoxes_->OnBusyChanged = [this](bool busy) {
         if (busy)
-            boxHold_.emplace(*comIn);
+            boxHold_.emplace(*link_);
         else
             boxHold_.reset();
     };

@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 
+#include "app/network_device_win.h"
 #include "app/packet_reading.h"
 #include "app/packet_shaping.h"
 #include "app/port_loss_notice.h"
@@ -119,6 +120,8 @@ public:
     TPanel* panLog = nullptr;
     TMemo* memLog = nullptr;
     TSerialPort* comIn = nullptr;
+    // A network device in place of the COM port (network_device_win.h).
+    TNetworkPort* netIn = nullptr;
     TDataProcessor* dpPacket = nullptr;
     TTrayIcon* trayComm = nullptr;
     TImageList* ilTrayIcon = nullptr;
@@ -243,6 +246,10 @@ private:
 
     TF_MainEnvironment env_;
     TDeviceLink* link_ = nullptr;
+    // The link in use becomes link: the handlers, the detector and the
+    // reconnection follow it.
+    void UseLink(TDeviceLink* link);
+    std::unique_ptr<TNetworkDevice> network_;
     TSettings settings_;
     TPacketShaping shaping_;
     TCodePageEncoding encoding_;

@@ -84,7 +84,9 @@ bool IsHostName(const std::string& host, std::string& why)
             if (i < host.size() && host[i] != '.') continue;
             const std::string part = host.substr(start, i - start);
             ++parts;
-            if (part.empty() || part.size() > 3 || std::stoi(part) > 255) parts = 100;
+            int value = 0;
+            for (char c : part) value = value * 10 + (c - '0');
+            if (part.empty() || part.size() > 3 || value > 255) parts = 100;
             start = i + 1;
         }
         if (parts != 4) {
