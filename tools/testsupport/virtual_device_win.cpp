@@ -35,19 +35,52 @@ VirtualSerialDevice::~VirtualSerialDevice()
 
 bool VirtualSerialDevice::Command(const std::string& line)
 {
-    if (!Available()) return false;
+    return Ask(line) == "OK";
+}
+
+std::string VirtualSerialDevice::Ask(const std::string& line)
+{
+    if (!Available()) return {};
     const SOCKET s = static_cast<SOCKET>(sock_);
     const std::string out = line + "\n";
     size_t sent = 0;
     while (sent < out.size()) {
         const int n = send(s, out.data() + sent, static_cast<int>(out.size() - sent), 0);
-        if (n <= 0) return false;
+        if (n <= 0) return {};
         sent += static_cast<size_t>(n);
     }
     std::string reply;
     char c = 0;
     while (recv(s, &c, 1, 0) == 1 && c != '\n') reply += c;
-    return reply == "OK";
+    return reply;
+}
+
+bool VirtualSerialDevice::ServerStop()
+{
+    return Command("SERVER STOP");
+}
+
+bool VirtualSerialDevice::ServerStart()
+{
+    return Command("SERVER START");
+}
+
+std::string VirtualSerialDevice::Line()
+{
+    const std::string reply = Ask("LINE");
+    return reply.compare(0, 3, "OK ") == 0 ? reply.substr(3) : std::string();
+}
+
+bool VirtualSerialDevice::ResetLine()
+{
+    return Command("LINE RESET");
+}
+
+int VirtualSerialDevice::ServerPort(const std::string& name, bool rfc2217)
+{
+    const std::string var = "SERWEDGE_NET_" + name + (rfc2217 ? "_RFC2217" : "_RAW");
+    const char* value = std::getenv(var.c_str());
+    return value ? std::atoi(value) : 0;
 }
 
 bool VirtualSerialDevice::Send(const std::string& bytes)
