@@ -58,8 +58,9 @@ TEST_F(MainWindowTest, AStoredAddressThatCannotBeReadIsToldAndTheComPortIsUsed)
     TF_Main& f = Create({"COM1"});
     EXPECT_EQ(&f.Link(), static_cast<TDeviceLink*>(f.comIn));
     EXPECT_TRUE(f.comIn->Active());
-    const std::string told = "NetworkPort \"scale-1\" is not a network address (no port: write scale-1:port, for "
-                             "example scale-1:4001); the COM port is used";
+    const std::string told =
+        "NetworkPort \"scale-1\" is not a network address (no port: write scale-1:port, for "
+        "example scale-1:4001); the COM port is used";
     EXPECT_NE(LogText().find(told), std::string::npos) << LogText();
     EXPECT_TRUE(boxes.empty());
 }
@@ -80,7 +81,8 @@ TEST_F(MainWindowTest, ARefusedNetworkDeviceIsToldOnceWhileTheTriesGoOn)
     Pump(1500);
     const std::string told = name + " refused the connection (busy or closed)";
     size_t count = 0;
-    for (size_t at = LogText().find(told); at != std::string::npos; at = LogText().find(told, at + 1)) ++count;
+    for (size_t at = LogText().find(told); at != std::string::npos; at = LogText().find(told, at + 1))
+        ++count;
     EXPECT_EQ(count, 1u) << LogText();
     EXPECT_EQ(shell.BalloonTexts(), (std::vector<std::string>{"SerWedge|" + told}));
 }

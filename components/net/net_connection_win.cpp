@@ -158,6 +158,71 @@ SOCKET Connect(TContext& c)
     return connected;
 }
 
+// Received bytes into the queue (decoded for Telnet, the answers sent),
+// and the main thread told.
+void Take(TContext& c, const uint8_t* bytes, size_t n, std::vector<uint8_t>& data)
+{
+    const uint32_t tick = c.Tick();
+    bool news = false;
+    data.clear();
+    if (c.Codec) {
+        std::string reply;
+        std::lock_guard<std::mutex> lock(c.Mutex);
+        c.Codec->Receive(bytes, n, data, reply);
+        if (!reply.empty()) SendAll(c.Socket, reply, 1000);
+        news = c.Codec->ComPort() != c.ComPortTold || c.Codec->Confirmed() != c.ConfirmedTold;
+        c.ComPortTold = c.Codec->ComPort();
+        c.ConfirmedTold = c.Codec->Confirmed();
+        if (!data.empty()) c.Setup.Queue->Push(data.data(), data.size(), tick);
+    } else {
+        c.Setup.Queue->Push(bytes, n, tick);
+    }
+    if (news || !data.empty() || !c.Codec) c.PostEvent();
+}
+
+// ser2net takes a connection while its port is in use, answers this line
+// and closes it: that server is busy, as one that refuses the connection.
+constexpr char kBusyAnswer[] = "Port already in use\r\n";
+// How long after connecting a busy answer is waited for. Well below the
+// main window's wait for an open, so that a link is not told "connecting".
+constexpr DWORD kBusyCheckMs = 100;
+
+enum class TFirstMoment { Open, Busy, Closed, Stopped };
+
+// The first moment of a connection: what comes is kept in held while it
+// may still be the busy answer; the answer followed by the close is Busy,
+// another close Closed (error set), anything else Open.
+TFirstMoment FirstMoment(TContext& c, SOCKET s, std::string& held, int& error)
+{
+    const DWORD until = GetTickCount() + kBusyCheckMs;
+    const std::string busy = kBusyAnswer;
+    for (;;) {
+        const DWORD now = GetTickCount();
+        if (static_cast<int32_t>(until - now) <= 0) return TFirstMoment::Open;
+        const HANDLE waits[2] = {c.StopEvent, c.NetEvent};
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, until - now);
+        if (woke == WAIT_OBJECT_0) return TFirstMoment::Stopped;
+        if (woke != WAIT_OBJECT_0 + 1) return TFirstMoment::Open;
+        WSANETWORKEVENTS events{};
+        WSAEnumNetworkEvents(s, c.NetEvent, &events);
+        for (;;) {
+            char buffer[64];
+            const int n = recv(s, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                held.append(buffer, static_cast<size_t>(n));
+                if (busy.compare(0, held.size(), held) != 0 || held.size() > busy.size())
+                    return TFirstMoment::Open;
+                continue;
+            }
+            if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
+                error = n == 0 ? 0 : WSAGetLastError();
+                return held == busy ? TFirstMoment::Busy : TFirstMoment::Closed;
+            }
+            break;
+        }
+    }
+}
+
 // Reads what the socket holds into the queue; false when the connection
 // ended (error set: 0 for the server's close).
 bool ReadAvailable(TContext& c, std::vector<char>& buffer, std::vector<uint8_t>& data, int& error)
@@ -180,23 +245,7 @@ bool ReadAvailable(TContext& c, std::vector<char>& buffer, std::vector<uint8_t>&
             error = e;
             return false;
         }
-        const uint32_t tick = c.Tick();
-        const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
-        bool news = false;
-        if (c.Codec) {
-            data.clear();
-            std::string reply;
-            std::lock_guard<std::mutex> lock(c.Mutex);
-            c.Codec->Receive(bytes, static_cast<size_t>(n), data, reply);
-            if (!reply.empty()) SendAll(c.Socket, reply, 1000);
-            news = c.Codec->ComPort() != c.ComPortTold || c.Codec->Confirmed() != c.ConfirmedTold;
-            c.ComPortTold = c.Codec->ComPort();
-            c.ConfirmedTold = c.Codec->Confirmed();
-            if (!data.empty()) c.Setup.Queue->Push(data.data(), data.size(), tick);
-        } else {
-            c.Setup.Queue->Push(bytes, static_cast<size_t>(n), tick);
-        }
-        if (news || !data.empty() || !c.Codec) c.PostEvent();
+        Take(c, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(n), data);
     }
 }
 
@@ -207,9 +256,20 @@ void Run(std::shared_ptr<TContext> c)
         closesocket(s);
         s = INVALID_SOCKET;
     }
+    std::string held;
+    int error = 0;
+    TFirstMoment first = TFirstMoment::Open;
     if (s != INVALID_SOCKET) {
         TuneSocket(*c, s);
         WSAEventSelect(s, c->NetEvent, FD_READ | FD_CLOSE);
+        first = FirstMoment(*c, s, held, error);
+        if (first == TFirstMoment::Busy || first == TFirstMoment::Stopped) {
+            closesocket(s);
+            s = INVALID_SOCKET;
+            if (first == TFirstMoment::Busy) c->Error = WSAECONNREFUSED;
+        }
+    }
+    if (s != INVALID_SOCKET) {
         std::lock_guard<std::mutex> lock(c->Mutex);
         c->Socket = s;
         c->Connected = true;
@@ -225,9 +285,9 @@ void Run(std::shared_ptr<TContext> c)
 
     std::vector<char> buffer(16384);
     std::vector<uint8_t> data;
-    int error = 0;
+    if (!held.empty()) Take(*c, reinterpret_cast<const uint8_t*>(held.data()), held.size(), data);
     // Bytes that came with the connection are read before the first wait.
-    bool open = ReadAvailable(*c, buffer, data, error);
+    bool open = first != TFirstMoment::Closed && ReadAvailable(*c, buffer, data, error);
     while (open) {
         const HANDLE waits[3] = {c->StopEvent, c->NetEvent, c->RoomEvent};
         const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);

@@ -174,8 +174,8 @@ bool RunTurn(Link& link, const std::string& program, TestReceiver& receiver, int
         turn.push_back(seen - sent);
     }
     link.latencies.insert(link.latencies.end(), turn.begin(), turn.end());
-    std::printf("%-8s latency median %6.1f ms, p99 %6.1f ms over %zu codes\n", link.name, Percentile(turn, 50),
-                Percentile(turn, 99), turn.size());
+    std::printf("%-8s latency median %6.1f ms, p99 %6.1f ms over %zu codes\n", link.name,
+                Percentile(turn, 50), Percentile(turn, 99), turn.size());
     std::fflush(stdout);
     process.Stop();
     return true;
@@ -218,8 +218,8 @@ int main(int argc, char** argv)
     }
     std::printf("\n%-8s %8s %8s %8s %s\n", "link", "codes", "median", "p99", "intact");
     for (const Link* l : {&serial, &network})
-        std::printf("%-8s %8zu %6.1fms %6.1fms %s\n", l->name, l->latencies.size(), Percentile(l->latencies, 50),
-                    Percentile(l->latencies, 99), l->intact ? "yes" : "NO");
+        std::printf("%-8s %8zu %6.1fms %6.1fms %s\n", l->name, l->latencies.size(),
+                    Percentile(l->latencies, 50), Percentile(l->latencies, 99), l->intact ? "yes" : "NO");
     std::printf("latency median network/COM %.2f (target at most 1.10)\n",
                 Percentile(network.latencies, 50) / Percentile(serial.latencies, 50));
     RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);

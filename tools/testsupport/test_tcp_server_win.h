@@ -88,4 +88,3 @@ private:
     SOCKET client_ = INVALID_SOCKET;
     uint16_t port_ = 0;
 };
-

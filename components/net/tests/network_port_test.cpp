@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "components/core/sysutils.h"
 #include "components/net/network_port_win.h"
@@ -182,6 +183,52 @@ TEST_F(NetworkPortTest, ARefusedConnectionSaysSo)
     EXPECT_EQ(processor.Opened, 0);
     // Not news for OnClose: it was never open.
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "OnClose 2"), 0);
+}
+
+// ser2net takes a connection while its line is in use, says so and closes
+// it: busy, as a refusal; not a connection whose words would be typed.
+TEST_F(NetworkPortTest, ABusyAnswerIsARefusalAndAnyOtherEarlyCloseALoss)
+{
+    const struct {
+        const char* what;
+        std::string answer;
+        bool refused;
+    } cases[] = {
+        {"ser2net busy", "Port already in use\r\n", true},
+        {"part of it, then the close", "Port already", false},
+        {"the device's own words", "Port already in use, sir\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        processor.Received.clear();
+        journal.clear();
+        std::thread serverSide([&] {
+            if (!server.Accept()) return;
+            server.Send(c.answer);
+            server.Close();
+        });
+        port.SetAddress(server.Address());
+        bool refused = false;
+        try {
+            port.SetActive(true);
+        } catch (const Exception& e) {
+            refused = true;
+            EXPECT_NE(e.Message.find("The server refused the connection (busy or closed)"),
+                      std::string::npos);
+        }
+        serverSide.join();
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(port.OpenRefused(), c.refused);
+        if (!c.refused) {
+            ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound));
+            EXPECT_EQ(processor.Received, c.answer) << "device data, handed over before the loss";
+            EXPECT_EQ(port.CloseReason(), TDeviceLink::crDeviceFailure);
+        } else {
+            EXPECT_EQ(processor.Opened, 0);
+            EXPECT_EQ(processor.Received, "");
+        }
+        processor.Opened = 0;
+    }
 }
 
 TEST_F(NetworkPortTest, Rfc2217AsksForTheLineSettingsAndKeepsIacBytesIntact)
