@@ -113,9 +113,11 @@ TEST_F(NetworkProgramTest, RawTcpTypesCodesAndCountsAServerGoneForAWhileAsALostP
     // The server goes away for 8 s: the connection is lost, the tries meanwhile
     // are refused (told once), and it opens again once the server is back.
     ASSERT_TRUE(device.ServerStop());
+    const DWORD stopped = GetTickCount();
     WaitForLog("Connection to " + name + " lost");
     WaitForLog(name + " refused the connection (busy or closed)", 1, 10000);
-    Sleep(8000 - 5000); // the rest of the 8 s: more tries, all refused
+    const DWORD away = GetTickCount() - stopped;
+    if (away < 8000) Sleep(8000 - away); // the rest of the 8 s: more tries, all refused
     ASSERT_TRUE(device.ServerStart());
     WaitForLog("Connection to " + name + " opened again");
     ASSERT_TRUE(device.Send("4006381333931\r\n"));
@@ -158,13 +160,19 @@ TEST_F(NetworkProgramTest, AServerDownAtStartIsToldOnceWhileTheTriesGoOn)
     const std::string name = "127.0.0.1:" + rawPort;
     StoreSettings(name, 9600, 8, NOPARITY);
     ASSERT_TRUE(program.Start()) << program.StartError();
-    WaitForLog(name + " refused the connection (busy or closed)");
+    // Not WaitForLog: the window that shows has the focus, not the receiver.
+    ASSERT_TRUE(
+        WaitFor([&] { return CountLog(name + " refused the connection (busy or closed)") == 1; }, 15000))
+        << ReadSharedFile(LogPath());
     ASSERT_EQ(program.Windows().size(), 1u);
     // The start failed: the window is shown. Hidden, it tries every 5 s.
     const HWND window = program.Windows()[0];
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }, 5000));
     PostMessageA(window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) == FALSE; }, 5000));
+    // The window had the focus: the receiver takes it back for the code.
+    SetForegroundWindow(static_cast<HWND>(receiver.Window()));
+    ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
     Sleep(11000); // two tries or more, each refused
     EXPECT_EQ(CountLog(name + " refused the connection (busy or closed)"), 1);
 

@@ -195,7 +195,7 @@ for dev in "${NETDEVS[@]}"; do
     n="${dev,,}"
     for _ in $(seq 200); do [ -s "$RUNDIR/$n.net" ] && [ -s "$RUNDIR/$n.port" ] && break; sleep 0.05; done
     [ -s "$RUNDIR/$n.net" ] || { echo "run-wine-test: ser2net for $dev did not start" >&2; exit 1; }
-    read -r raw rfc2217 <"$RUNDIR/$n.net"
+    read -r raw rfc2217 <"$RUNDIR/$n.net" || true
     export "SERWEDGE_VDEV_${dev^^}=$(cat "$RUNDIR/$n.port")"
     export "SERWEDGE_NET_${dev^^}_RAW=$raw" "SERWEDGE_NET_${dev^^}_RFC2217=$rfc2217"
 done

@@ -273,7 +273,7 @@ def main():
         if args.net_file:
             tmp = args.net_file + ".tmp"
             with open(tmp, "w") as f:
-                f.write("%d %d" % (server.raw, server.rfc2217))
+                f.write("%d %d\n" % (server.raw, server.rfc2217))
             os.replace(tmp, args.net_file)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
