@@ -178,6 +178,9 @@ bool RunTurn(Link& link, const std::string& program, TestReceiver& receiver, int
                 Percentile(turn, 50), Percentile(turn, 99), turn.size());
     std::fflush(stdout);
     process.Stop();
+    // A device server lets a closed connection go a moment later; until
+    // then the next turn's connection would find it busy.
+    if (!link.networkPort.empty()) Sleep(1500);
     return true;
 }
 
