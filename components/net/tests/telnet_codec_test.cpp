@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,50 @@ TEST(TelnetCodec, EncodesDataForTheDevice)
         std::string reply;
         codec.Receive(reinterpret_cast<const uint8_t*>(c.server.data()), c.server.size(), data, reply);
         EXPECT_EQ(codec.Encode(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size()), c.wire);
+    }
+}
+
+// Whatever bytes are sent, in whatever pieces they arrive, what one side
+// encodes the other decodes to the same bytes: with BINARY agreed as they
+// are, before it with a lone CR as CR NUL and back.
+TEST(TelnetCodec, EncodedDataComesBackIntactInAnyPieces)
+{
+    std::mt19937 rng(2217);
+    for (const bool binary : {true, false}) {
+        for (int round = 0; round < 200; ++round) {
+            SCOPED_TRACE("binary " + std::to_string(binary) + ", round " + std::to_string(round));
+            std::string data(rng() % 300, '\0');
+            for (char& c : data) {
+                // Many 0xFF, CR, LF and NUL among the rest.
+                const uint32_t r = rng() % 8;
+                c = static_cast<char>(r == 0   ? 0xFF
+                                      : r == 1 ? '\r'
+                                      : r == 2 ? '\n'
+                                      : r == 3 ? 0
+                                               : rng() & 0xFF);
+            }
+            TTelnetCodec sender(kLine);
+            TTelnetCodec receiver(kLine);
+            sender.Opening();
+            receiver.Opening();
+            std::vector<uint8_t> ignored;
+            std::string reply;
+            if (binary) {
+                const std::string agree = S({kIac, kDo, kBinary, kIac, kWill, kBinary});
+                const auto* a = reinterpret_cast<const uint8_t*>(agree.data());
+                sender.Receive(a, agree.size(), ignored, reply);
+                receiver.Receive(a, agree.size(), ignored, reply);
+            }
+            const std::string wire =
+                sender.Encode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+            std::vector<uint8_t> got;
+            for (size_t at = 0; at < wire.size();) {
+                const size_t piece = std::min<size_t>(wire.size() - at, 1 + rng() % 7);
+                receiver.Receive(reinterpret_cast<const uint8_t*>(wire.data()) + at, piece, got, reply);
+                at += piece;
+            }
+            ASSERT_EQ(std::string(got.begin(), got.end()), data);
+        }
     }
 }
 
