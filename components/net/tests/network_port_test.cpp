@@ -231,6 +231,44 @@ TEST_F(NetworkPortTest, ABusyAnswerIsARefusalAndAnyOtherEarlyCloseALoss)
     }
 }
 
+TEST_F(NetworkPortTest, AServerThatDoesNotAnswerIsGivenUpAtTheTimeLimit)
+{
+    // A listener whose queue is full and that never accepts: the system
+    // drops further connection requests, and a connect waits.
+    const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 0);
+    int size = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+    std::vector<SOCKET> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        u_long nonBlocking = 1;
+        ioctlsocket(s, FIONBIO, &nonBlocking);
+        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(s);
+    }
+    Sleep(200);
+
+    int done = 0;
+    port.OnOpenDone = [&](TObject*) { ++done; };
+    port.ConnectTimeoutMs = 2000;
+    port.SetAddress({TNetLinkKind::Raw, "127.0.0.1", ntohs(a.sin_port)});
+    EXPECT_EQ(port.BeginOpen(0), TDeviceLink::TOpenStart::Pending);
+    EXPECT_TRUE(PumpUntil([&] { return done > 0; }, kBound));
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(port.Active());
+    EXPECT_FALSE(port.Opening());
+    EXPECT_FALSE(port.OpenRefused());
+    EXPECT_EQ(port.OpenError(),
+              "Device \"" + port.DisplayName() + "\" Open Error !!!\rNo answer within 2 seconds");
+    for (const SOCKET s : fillers) closesocket(s);
+    closesocket(listener);
+}
+
 TEST_F(NetworkPortTest, Rfc2217AsksForTheLineSettingsAndKeepsIacBytesIntact)
 {
     port.LineSettings = {19200, 7, TComParityCode::Even, TComStopCode::One, TComFlowCode::None};
