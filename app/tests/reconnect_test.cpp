@@ -12,10 +12,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/serial/tests/fake_comm_driver_win.h"
 #include "main_window_fixture.h"
+#include "tools/testsupport/message_pump_win.h"
+#include "tools/testsupport/recording_link.h"
 
 namespace {
 
@@ -514,6 +517,97 @@ TEST_F(MainWindowTest, ASlowPortThatFailsAtStartShowsTheWindowThen)
     EXPECT_TRUE(boxes.empty());
     Destroy();
     driver.FailOpens(0);
+}
+
+// Closing the port never waits for its reader or its driver: Disconnect
+// while the reader is slow to stop leaves the window answering, a Connect
+// right after waits for the close off the main thread (told as connecting),
+// and what the stopping reader still read is typed once, after the reopen.
+// Close SerWedge during such a close ends the program, whose end waits for it.
+TEST_F(MainWindowTest, ASlowCloseNeverHoldsTheWindowAndAReopenWaitsForIt)
+{
+    static TFakeCommDriver driver; // outlives every window and thread
+    commDriver = &driver;
+    StoreString("EOP_In", "0D");
+    StoreString("EOP_Out", "{enter}");
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.comIn->Active());
+
+    driver.HoldReads(true);
+    driver.Arrive("4006381333931\r");
+    ASSERT_TRUE(PumpUntil([&] { return driver.ReadsHeld() == 1; }));
+    f.acDisconnect->Execute();
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(f.trayComm->IconIndex(), 0);
+    EXPECT_EQ(f.comIn->ClosesPending(), 1u);
+
+    const int opensBefore = driver.OpensBegun();
+    f.acConnect->Execute();
+    EXPECT_TRUE(f.comIn->Opening());
+    EXPECT_EQ(f.trayComm->Hint().rfind("Connecting to COM1", 0), 0u) << f.trayComm->Hint();
+    Pump(100);
+    EXPECT_EQ(driver.OpensBegun(), opensBefore) << "opened before the close had ended";
+    driver.HoldReads(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.comIn->Active(); })) << LogText();
+    EXPECT_EQ(f.trayComm->Hint(), "SerWedge connected to COM1");
+    ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == "4006381333931\r"; })) << Typed(keyboard);
+    Feed(f, "42\r");
+    EXPECT_EQ(Typed(keyboard), "4006381333931\r42\r");
+
+    // The program's end while the port's driver is slow to let go.
+    driver.HoldCloses(true);
+    const int closesBefore = driver.Closes();
+    f.acClose->Execute(); // hidden: "Close SerWedge"
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(f.comIn->Active());
+    EXPECT_EQ(driver.Closes(), closesBefore);
+    std::thread release([] {
+        Sleep(200);
+        driver.HoldCloses(false);
+    });
+    Destroy();
+    EXPECT_EQ(driver.Closes(), closesBefore + 1) << "the program ended before its port was closed";
+    release.join();
+}
+
+// The reconnection knows the link only through its interface: on a link of
+// another kind, a removal notice closes it only when it names the link's
+// device, and notices that come while a packet is typed wait and are
+// handled afterwards in the order they came.
+TEST(ReconnectTimerOnALink, RemovalNoticesCloseOnlyTheLinksDeviceAndWaitInOrderWhileBusy)
+{
+    const HWND window = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                        GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    TRecordingLink link(nullptr, "COM7");
+    std::vector<bool> openAtChange;
+    bool busy = false;
+    {
+        TReconnectTimer timer(nullptr, window, &link);
+        timer.OnDevicesChanged = [&](TObject*) { openAtChange.push_back(link.Active()); };
+        timer.Busy = [&] { return busy; };
+        timer.Wait = [] { return 0u; };
+        link.SetActive(true);
+        EXPECT_FALSE(timer.Running()); // open: no timer
+
+        PortNotice other("COM3", false), mine("COM7", true);
+        SendMessageA(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, other.Get());
+        EXPECT_TRUE(link.Active());
+        busy = true;
+        SendMessageA(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, other.Get());
+        SendMessageA(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, mine.Get());
+        // (The typing's pump handles no posted message: nothing is pumped here.)
+        EXPECT_TRUE(link.Active()) << "closed while busy";
+        EXPECT_EQ(openAtChange, (std::vector<bool>{true}));
+        busy = false;
+        ASSERT_TRUE(PumpUntil([&] { return openAtChange.size() == 3; }, 5000));
+        EXPECT_EQ(openAtChange, (std::vector<bool>{true, true, false}));
+        EXPECT_EQ(link.CloseReason(), TDeviceLink::crDeviceFailure);
+        EXPECT_EQ(link.Journal, (std::vector<std::string>{"open", "lost"}));
+        // Hidden and closed: the reconnection's chances come.
+        EXPECT_TRUE(timer.Running());
+    }
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ public:
         return GetOverlappedResult(port, io, transferred, FALSE) != FALSE;
     }
     bool Cancel(HANDLE port) override { return CancelIo(port) != FALSE; }
+    bool Close(HANDLE port) override { return CloseHandle(port) != FALSE; }
 };
 
 } // namespace

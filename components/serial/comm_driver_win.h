@@ -8,11 +8,12 @@
 // is named after: false with GetLastError set on failure, ERROR_IO_PENDING
 // for overlapped work that goes on; a started overlapped operation signals
 // the OVERLAPPED's event when it is done, and Result then tells its outcome.
-// The port handle that Open returns is closed with CloseHandle.
+// The port handle that Open returns is closed with Close.
 //
-// The reader thread calls WaitEvent, Result, SetMask and ClearError while
-// the main thread calls the others on the same port: an implementation is
-// safe for that.
+// The reader thread calls WaitEvent, Result, SetMask, ClearError and Read
+// while the main thread calls the others on the same port; Open runs on the
+// opener's thread and Close on the closer's (port_opener_win.h,
+// port_closer_win.h): an implementation is safe for that.
 
 #include <windows.h>
 
@@ -36,6 +37,10 @@ public:
     // GetOverlappedResult without waiting.
     virtual bool Result(HANDLE port, OVERLAPPED* io, DWORD* transferred) = 0;
     virtual bool Cancel(HANDLE port) = 0; // CancelIo
+    // CloseHandle of a port that Open returned. It may take long (a driver
+    // whose device went away), so the component never calls it on the main
+    // thread.
+    virtual bool Close(HANDLE port) = 0;
 };
 
 // The system's serial driver: the Win32 calls themselves.

@@ -11,6 +11,8 @@ struct TPortOpener::Context {
     UINT Message = 0;
     WPARAM Id = 0;
     TWinHandle DoneEvent = MakeEvent(true);
+    TWinHandle CancelEvent = MakeEvent(true);
+    std::vector<TWinHandle> Closes; // to wait for before opening
     std::mutex Mutex;
     // Under Mutex:
     bool Finished = false;
@@ -24,10 +26,26 @@ namespace {
 
 using TContext = TPortOpener::Context;
 
+// Waits until every close of the port has finished; false when the open was
+// given up meanwhile.
+bool AwaitCloses(TContext& c)
+{
+    for (const TWinHandle& close : c.Closes) {
+        const HANDLE closeOrCancel[2] = {close.Get(), c.CancelEvent.Get()};
+        if (WaitForMultipleObjects(2, closeOrCancel, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
+    }
+    // Both may have come before the wait, and the close is the one it tells.
+    return WaitForSingleObject(c.CancelEvent.Get(), 0) != WAIT_OBJECT_0;
+}
+
 // The driver's calls in order; the handle, or INVALID_HANDLE_VALUE with error.
 HANDLE OpenPort(TContext& c, DWORD& error)
 {
     TCommDriver& d = *c.Driver;
+    if (!AwaitCloses(c)) {
+        error = ERROR_OPERATION_ABORTED;
+        return INVALID_HANDLE_VALUE;
+    }
     TPortOpenSettings& s = c.Settings;
     HANDLE port = d.Open(s.Path);
     if (port == INVALID_HANDLE_VALUE || port == nullptr) {
@@ -37,7 +55,7 @@ HANDLE OpenPort(TContext& c, DWORD& error)
     if (!d.Setup(port, s.InQueue, s.OutQueue) || !d.SetState(port, s.Dcb) ||
         !d.SetTimeouts(port, s.Timeouts) || !d.SetMask(port, s.Mask)) {
         error = GetLastError();
-        CloseHandle(port);
+        d.Close(port);
         return INVALID_HANDLE_VALUE;
     }
     return port;
@@ -54,7 +72,7 @@ DWORD WINAPI OpenerThread(void* parameter)
         std::lock_guard<std::mutex> lock(c.Mutex);
         c.Finished = true;
         if (c.Abandoned) {
-            if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+            if (port != INVALID_HANDLE_VALUE) c.Driver->Close(port);
         } else {
             c.Port = port;
             c.Error = error;
@@ -70,10 +88,16 @@ DWORD WINAPI OpenerThread(void* parameter)
 } // namespace
 
 TPortOpener::TPortOpener(TCommDriver& driver, const TPortOpenSettings& settings, HWND target, UINT message,
-                         WPARAM id)
+                         WPARAM id, const std::vector<HANDLE>& closes)
     : context_(std::make_shared<Context>())
 {
     Context& c = *context_;
+    for (HANDLE close : closes) {
+        HANDLE copy = nullptr;
+        if (close && DuplicateHandle(GetCurrentProcess(), close, GetCurrentProcess(), &copy, 0, FALSE,
+                                     DUPLICATE_SAME_ACCESS))
+            c.Closes.emplace_back(copy);
+    }
     c.Driver = &driver;
     c.Settings = settings;
     c.Target = target;
@@ -81,7 +105,8 @@ TPortOpener::TPortOpener(TCommDriver& driver, const TPortOpenSettings& settings,
     c.Id = id;
     auto* holder = new std::shared_ptr<Context>(context_);
     DWORD threadId = 0;
-    HANDLE thread = c.DoneEvent ? CreateThread(nullptr, 0, OpenerThread, holder, 0, &threadId) : nullptr;
+    HANDLE thread =
+        c.DoneEvent && c.CancelEvent ? CreateThread(nullptr, 0, OpenerThread, holder, 0, &threadId) : nullptr;
     if (!thread) {
         const DWORD error = GetLastError();
         delete holder;
@@ -127,5 +152,6 @@ void TPortOpener::Cancel()
         c.Abandoned = true;
         if (c.Finished) port = std::exchange(c.Port, INVALID_HANDLE_VALUE);
     }
-    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+    SetEvent(c.CancelEvent.Get());
+    if (port != INVALID_HANDLE_VALUE) c.Driver->Close(port);
 }

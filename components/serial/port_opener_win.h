@@ -5,7 +5,11 @@
 //
 // Threading design
 // ----------------
-// One short-lived thread per open. It runs the driver's calls that make a
+// One short-lived thread per open. It first waits until the closes of the
+// same port that are still going on have finished (their Done events, given
+// at the start; port_closer_win.h), so that a port reopened at once is never
+// open twice: to the caller that is just a slow open. It then runs the
+// driver's calls that make a
 // usable port -- open, queue sizes, line settings, time-outs, event mask --
 // on copies of the settings taken when the open began, then records the
 // port handle (or the Win32 error of the failed call) in a context it shares
@@ -13,10 +17,12 @@
 // target window. The main thread takes the result with Take() once Done()
 // is signalled (after the message, or while waiting for Done() itself).
 //
-// Cancel() (main thread) gives the open up: if the thread is still working,
-// it closes the handle it gets itself and posts nothing; if it has finished,
-// Cancel closes the handle at once. Either way the port is closed again
-// without the main thread waiting for a driver call. The thread is never
+// Cancel() (main thread) gives the open up: if the thread still waits for a
+// close, it gives up waiting and opens nothing; if it is still working, it
+// closes the handle it gets itself and posts nothing. An open that has
+// finished and not been taken is taken by the component, which hands its
+// port to a closer, so the main thread never waits for a driver call. The
+// thread is never
 // waited for: the shared context outlives whichever side ends last, and
 // the driver must outlive the thread (the system's, or a test's that the
 // test keeps alive).
@@ -25,6 +31,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/serial/comm_driver_win.h"
 #include "components/serial/serial_handles_win.h"
@@ -41,8 +48,10 @@ struct TPortOpenSettings {
 class TPortOpener {
 public:
     // Starts the thread at once; a thread that cannot be started is an open
-    // that failed with that error (Done() at once, no message).
-    TPortOpener(TCommDriver& driver, const TPortOpenSettings& settings, HWND target, UINT message, WPARAM id);
+    // that failed with that error (Done() at once, no message). closes: the
+    // Done events of the port's closes still going on (copied here).
+    TPortOpener(TCommDriver& driver, const TPortOpenSettings& settings, HWND target, UINT message, WPARAM id,
+                const std::vector<HANDLE>& closes = {});
     ~TPortOpener(); // Cancel()
     TPortOpener(const TPortOpener&) = delete;
     TPortOpener& operator=(const TPortOpener&) = delete;

@@ -18,7 +18,7 @@ bool TReceiveQueue::Push(const uint8_t* data, size_t count, uint32_t tick)
 {
     if (!data || count == 0) return true;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count > capacity_ - size_) return false;
+    if (sealed_ || count > capacity_ - size_) return false;
     blocks_.push_back(TReceivedBlock{std::vector<uint8_t>(data, data + count), tick});
     size_ += count;
     return true;
@@ -42,7 +42,7 @@ bool TReceiveQueue::NoteFull()
 std::optional<TReceivedBlock> TReceiveQueue::Pop()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (blocks_.empty()) return std::nullopt;
+    if (closed_ || blocks_.empty()) return std::nullopt;
     TReceivedBlock block = std::move(blocks_.front());
     blocks_.pop_front();
     size_ -= block.Bytes.size();
@@ -72,4 +72,30 @@ size_t TReceiveQueue::Clear()
     blocks_.clear();
     size_ = 0;
     return dropped;
+}
+
+size_t TReceiveQueue::CloseForProgram()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t dropped = size_;
+    blocks_.clear();
+    size_ = 0;
+    closed_ = true;
+    return dropped;
+}
+
+void TReceiveQueue::Seal()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    sealed_ = true;
+}
+
+std::deque<TReceivedBlock> TReceiveQueue::TakeLate()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::deque<TReceivedBlock> late;
+    if (!closed_) return late;
+    late.swap(blocks_);
+    size_ = 0;
+    return late;
 }

@@ -14,6 +14,15 @@
 // Each pushed block keeps the tick at which it arrived, so that the silence
 // rule can count from the arrival, not from the hand-over. Blocks come out
 // whole, in the order they went in; nothing is dropped by the queue.
+//
+// Closing: the port closes for the program at once (CloseForProgram, main
+// thread) while its reader may still be ending on another thread and read
+// once more from the driver. What was queued before that moment goes with
+// the closed port; what the ending reader pushes after it was, at that
+// moment, still the driver's, and is kept aside as the late bytes. Once the
+// reader has ended, Seal refuses every further push, and the next open of
+// the same port takes the late bytes first (TakeLate), so nothing the
+// driver gave is lost, duplicated or put out of order.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +69,15 @@ public:
     // Main thread: drops what is queued; the byte count.
     size_t Clear();
 
+    // Main thread, when the port closes: drops what is queued (the byte
+    // count); blocks pushed from now on are the late bytes.
+    size_t CloseForProgram();
+    // The reader has ended (or was given up): pushes are refused from now on.
+    void Seal();
+    // Main thread, after Seal: the late bytes, oldest first; the queue keeps
+    // none.
+    std::deque<TReceivedBlock> TakeLate();
+
 private:
     const size_t capacity_;
     mutable std::mutex mutex_;
@@ -68,4 +86,6 @@ private:
     uint32_t lineErrors_ = 0;
     bool fullNoticePending_ = false;
     bool fullTold_ = false;
+    bool closed_ = false; // closed for the program: pushes are late bytes
+    bool sealed_ = false; // no pushes at all
 };

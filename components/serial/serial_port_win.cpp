@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "components/core/exception_handler.h"
+#include "components/serial/port_closer_win.h"
 #include "components/serial/registry_win.h"
 #include "components/serial/serial_line_errors.h"
 #include "components/serial/serial_port_names.h"
@@ -28,9 +29,19 @@ const char kWindowClass[] = "SerWedgeSerialPort";
 constexpr int kMaxBlocksPerMessage = 16;
 // Bound for a write beyond its own time-outs.
 constexpr DWORD kIoWaitMs = 5000;
+// How long an open on the calling thread waits for a close of the same port
+// before it fails as busy.
+constexpr DWORD kCloseWaitMs = TPortCloser::kJoinWaitMs;
 
 const char kSaveError[] = "Error on save config information from registry";
 const char kLoadError[] = "Error on load config information from registry";
+
+// The name the driver opens a port by ("\\?\COM5"), which also tells
+// closes and opens of the same port apart from others.
+std::string DevicePath(const std::string& portName)
+{
+    return "\\\\?\\" + portName;
+}
 
 // The value beside the record that holds a port number above 255
 // ("ComConfig" -> "ComConfigPort").
@@ -78,15 +89,19 @@ TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
 TSerialPort::~TSerialPort()
 {
     *alive_ = false;
-    opener_.reset(); // cancels a pending open
+    CancelOpen();
     SetDataProcessor(nullptr);
     // Closed without events: the owner and the sinks may be half destroyed.
     if (active_) {
         ++generation_;
-        reader_.reset();
-        port_.Reset();
+        if (queue_) queue_->CloseForProgram();
+        HandOverClose();
         active_ = false;
     }
+    // The program may be ending: its ports are closed before it goes. Each
+    // closer is waited for (bounded: a driver that never lets go is left to
+    // the process's end).
+    closers_.clear();
     window_ = THiddenWindow();
     SendFreeNotifications();
 }
@@ -157,7 +172,7 @@ TPortOpenSettings TSerialPort::OpenSettings()
 {
     UpdateFlowControl();
     TPortOpenSettings settings;
-    settings.Path = "\\\\?\\" + PortName();
+    settings.Path = DevicePath(PortName());
     settings.InQueue = InputBufferSize;
     settings.OutQueue = OutputBufferSize;
     settings.Dcb = dcb_;
@@ -166,9 +181,63 @@ TPortOpenSettings TSerialPort::OpenSettings()
     return settings;
 }
 
+// Forgets the closes that have finished and left no late bytes (those with
+// late bytes wait for the next open of their port); the Done events of the
+// closes of the port at path that are still going on.
+std::vector<HANDLE> TSerialPort::PendingCloses(const std::string& path)
+{
+    std::erase_if(closers_, [](const std::unique_ptr<TPortCloser>& c) {
+        return c->Finished() && (!c->Queue() || c->Queue()->Size() == 0);
+    });
+    std::vector<HANDLE> closes;
+    for (const auto& closer : closers_)
+        if (closer->Path() == path && !closer->Finished() && closes.size() < MAXIMUM_WAIT_OBJECTS)
+            closes.push_back(closer->Done());
+    return closes;
+}
+
+size_t TSerialPort::ClosesPending() const
+{
+    return static_cast<size_t>(
+        std::count_if(closers_.begin(), closers_.end(), [](const auto& c) { return !c->Finished(); }));
+}
+
+// The reader has been told to stop and the queue closed for the program;
+// waiting for the reader and closing the handle are the closer's.
+void TSerialPort::HandOverClose()
+{
+    closers_.push_back(std::make_unique<TPortCloser>(driver_, std::move(reader_), std::move(queue_),
+                                                     std::move(port_), DevicePath(PortName())));
+}
+
+// What the reader of an earlier close of the same port read after that
+// close goes first into the new queue, as bytes received now (they were
+// the driver's when the port closed). The closes have finished: the opener
+// (or OpenPort) waited for them.
+void TSerialPort::TakeLateBytes(const std::string& path, TReceiveQueue& queue)
+{
+    const uint32_t now = TickCount ? TickCount() : static_cast<uint32_t>(GetTickCount());
+    for (auto it = closers_.begin(); it != closers_.end();) {
+        if ((*it)->Path() != path || !(*it)->Finished()) {
+            ++it;
+            continue;
+        }
+        if ((*it)->Queue())
+            for (const TReceivedBlock& block : (*it)->Queue()->TakeLate())
+                queue.Push(block.Bytes.data(), block.Bytes.size(), now);
+        it = closers_.erase(it);
+    }
+}
+
 void TSerialPort::OpenPort()
 {
     const TPortOpenSettings settings = OpenSettings();
+    std::vector<HANDLE> closes = PendingCloses(settings.Path);
+    if (!closes.empty() && WaitForMultipleObjects(static_cast<DWORD>(closes.size()), closes.data(), TRUE,
+                                                  kCloseWaitMs) != WAIT_OBJECT_0) {
+        TWinHandle none;
+        FailOpen(none, ERROR_BUSY);
+    }
     TWinHandle port(driver_.Open(settings.Path));
     if (!port) FailOpen(port, GetLastError());
     if (!driver_.Setup(port.Get(), InputBufferSize, OutputBufferSize)) FailOpen(port, GetLastError());
@@ -186,6 +255,7 @@ void TSerialPort::StartReading(TWinHandle port)
 {
     const uint64_t generation = ++generation_;
     auto queue = std::make_shared<TReceiveQueue>(ReceiveQueueCapacity);
+    TakeLateBytes(DevicePath(PortName()), *queue);
     auto reader = std::make_unique<TSerialReader>(
         driver_, port.Get(), window_.Handle(), kEventMessage, kFailMessage, static_cast<WPARAM>(generation),
         queue, TickCount, std::max<size_t>(kMinReadBuffer, InputBufferSize));
@@ -198,6 +268,8 @@ void TSerialPort::StartReading(TWinHandle port)
     queue_ = std::move(queue);
     active_ = true;
     LogLine(dlSimple, "The port " + PortName() + " is opened succesfully");
+    // Late bytes of the last close wait in the queue: handed over like any.
+    if (queue_->Size() > 0) PostMessageA(window_.Handle(), kEventMessage, static_cast<WPARAM>(generation), 0);
     NotifyMedium(mekOpened);
 }
 
@@ -206,8 +278,9 @@ TSerialPort::TOpenStart TSerialPort::BeginOpen(uint32_t waitMs)
     if (active_) return TOpenStart::Opened;
     if (!opener_) {
         openError_.clear();
-        opener_ = std::make_unique<TPortOpener>(driver_, OpenSettings(), window_.Handle(),
-                                                kSerialOpenedMessage, ++openerId_);
+        const TPortOpenSettings settings = OpenSettings();
+        opener_ = std::make_unique<TPortOpener>(driver_, settings, window_.Handle(), kSerialOpenedMessage,
+                                                ++openerId_, PendingCloses(settings.Path));
     }
     if (WaitForSingleObject(opener_->Done(), waitMs) != WAIT_OBJECT_0) return TOpenStart::Pending;
     FinishOpen(true);
@@ -216,6 +289,16 @@ TSerialPort::TOpenStart TSerialPort::BeginOpen(uint32_t waitMs)
 
 void TSerialPort::CancelOpen()
 {
+    if (!opener_) return;
+    // An open that has finished and not been taken: its port is closed by a
+    // closer like any other, so that a reopen waits for it.
+    if (opener_->Finished()) {
+        DWORD error = 0;
+        TWinHandle port = opener_->Take(error);
+        if (port)
+            closers_.push_back(std::make_unique<TPortCloser>(driver_, nullptr, nullptr, std::move(port),
+                                                             DevicePath(PortName())));
+    }
     opener_.reset();
 }
 
@@ -247,14 +330,16 @@ void TSerialPort::ClosePort(TCloseReason reason)
 {
     if (!active_) return;
     ++generation_;
-    reader_.reset(); // tells the reader to stop and lets it end
-    port_.Reset();
+    // Closed for the program now; the reader's end and the handle's close
+    // follow on the closer's thread (port_closer_win.h).
+    if (reader_) reader_->RequestStop();
+    // What was received and not handed over goes with the port: the
+    // processor starts afresh at the next open. What the ending reader still
+    // reads is kept for the next open of this port.
+    const size_t dropped = queue_ ? queue_->CloseForProgram() : 0;
+    HandOverClose();
     active_ = false;
     SetCloseReason(reason);
-    // What was received and not handed over goes with the port: the
-    // processor starts afresh at the next open.
-    const size_t dropped = queue_ ? queue_->Clear() : 0;
-    queue_.reset();
     if (reason != crDeviceFailure) LogLine(dlSimple, "The port is closed succesfully");
     if (dropped > 0)
         LogLine(dlDetail, std::to_string(dropped) + " received bytes dropped with the closed port");

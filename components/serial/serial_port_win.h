@@ -5,18 +5,24 @@
 // other sinks registered with the medium hear of open (mekOpened), close
 // (mekClosed) and port number changes (mekPortChanged).
 //
-// Threading: see serial_reader_win.h. In short, a reader thread per open
-// port reads what the driver receives into the program's own receive queue
-// (1 MB) and tells this component's hidden message-only window; the main
-// thread hands the queued blocks, in order, to the data processor whenever
-// no ReceiveHold stands and it is not already inside the hand-over.
-// Everything in this class runs on the main thread; the queue is the only
-// state shared with the reader.
+// Threading: see serial_reader_win.h, port_opener_win.h and
+// port_closer_win.h. In short, a reader thread per open port reads what the
+// driver receives into the program's own receive queue (1 MB) and tells this
+// component's hidden message-only window; the main thread hands the queued
+// blocks, in order, to the data processor whenever no ReceiveHold stands and
+// it is not already inside the hand-over. Opening runs on an opener's
+// thread (BeginOpen). A close is complete for the program at once; stopping
+// the reader and closing the handle go on on a closer's thread, and an open
+// of the same port waits for that (off the main thread for a BeginOpen).
+// Everything in this class runs on the main thread; the queues are the only
+// state shared with the readers. Destroying the component waits (bounded)
+// for its closes.
 //
 // Order of effects
 //   SetActive(true):   port opened, settings applied, reader started; log
 //                      "Comm: The port COMn is opened succesfully"; mekOpened.
-//   SetActive(false):  reader told to stop; port closed; log "Comm: The port
+//   SetActive(false):  reader told to stop; port closed for the program
+//                      (the rest on a closer's thread); log "Comm: The port
 //                      is closed succesfully"; OnClose; mekClosed.
 //   device failure:    the same as SetActive(false), without the log line,
 //                      raised from the message loop of the main thread (the
@@ -50,6 +56,7 @@
 #include "components/serial/serial_handles_win.h"
 
 class TSerialReader;
+class TPortCloser;
 
 // A line for the program's log: a line error, a full receive queue.
 using TSerialNoticeEvent = TLinkNoticeEvent;
@@ -105,7 +112,7 @@ public:
     // through OnOpenDone.
     uint32_t ReopenWaitMs = INFINITE;
     // Gives a pending open up: the port is closed again as soon as its
-    // driver lets go, OnOpenDone is not raised. SetActive(false), a port
+    // driver lets go (on a closer's thread), OnOpenDone is not raised. SetActive(false), a port
     // number change and the component's destruction do it too.
     void CancelOpen() override;
     const std::string& OpenError() const override { return openError_; }
@@ -204,6 +211,9 @@ public:
     // Outgoing data; the number of bytes written (0 when closed).
     int WriteData(const void* data, int count) override;
 
+    // Closes still going on behind (the reader ending, the handle closing).
+    size_t ClosesPending() const;
+
     // The hidden window that receives the reader's messages.
     HWND MessageWindow() const { return window_.Handle(); }
 
@@ -219,6 +229,9 @@ private:
     void FinishOpen(bool raise);
     void HandleOpenDone(WPARAM id);
     void ClosePort(TCloseReason reason);
+    void HandOverClose();
+    std::vector<HANDLE> PendingCloses(const std::string& path);
+    void TakeLateBytes(const std::string& path, TReceiveQueue& queue);
     [[noreturn]] void FailOpen(TWinHandle& port, DWORD error);
     void ApplyState();
     void ApplyLineSettings(const DCB& dcb);
@@ -242,6 +255,9 @@ private:
     TWinHandle port_;
     std::unique_ptr<TSerialReader> reader_;
     std::unique_ptr<TPortOpener> opener_; // a pending open
+    // Closes going on, and finished ones whose late bytes wait for the next
+    // open of their port; oldest first.
+    std::vector<std::unique_ptr<TPortCloser>> closers_;
     WPARAM openerId_ = 0;
     std::string openError_;
     uint64_t generation_ = 0; // changes at every open and close

@@ -241,6 +241,11 @@ void TSerialReader::RoomFreed()
     SetEvent(context_->Room.Get());
 }
 
+void TSerialReader::RequestStop()
+{
+    SetEvent(context_->Stop.Get());
+}
+
 void TSerialReader::Stop()
 {
     if (!thread_) return;

@@ -83,6 +83,8 @@ public:
     void MessageTaken();
     // The main thread took bytes out of the queue.
     void RoomFreed();
+    // Tells the thread to stop, without waiting for it.
+    void RequestStop();
     // Tells the thread to stop and waits (bounded) until it has ended.
     void Stop();
 

@@ -9,7 +9,11 @@
 // Overlapped calls complete as the system's do: a pending WaitEvent ends
 // when its event comes or when the mask is changed (with mask 0), reads
 // and writes complete at once, and each signals the OVERLAPPED's event.
-// Safe for the component's two threads; Arrive may be called from any.
+// Safe for the component's threads; Arrive may be called from any.
+//
+// Slow drivers on demand: opens that wait (HoldOpens), reads that have
+// taken their bytes and wait before they complete (HoldReads: the reader
+// is then slow to stop), closes that wait (HoldCloses).
 
 #include <windows.h>
 
@@ -81,8 +85,35 @@ public:
     int OpensBegun() const { return opensBegun_; }
     int OpensDone() const { return opensDone_; }
 
+    // While held, a read takes its bytes out of the queue and then waits
+    // until released before it completes.
+    void HoldReads(bool hold)
+    {
+        if (hold)
+            ResetEvent(readGate_);
+        else
+            SetEvent(readGate_);
+    }
+    // Reads waiting at the gate now.
+    int ReadsHeld() const { return readsHeld_; }
+    // While held, every Close waits until released.
+    void HoldCloses(bool hold)
+    {
+        if (hold)
+            ResetEvent(closeGate_);
+        else
+            SetEvent(closeGate_);
+    }
+    // Port handles closed through the driver.
+    int Closes() const { return closes_; }
+
     TFakeCommDriver() = default;
-    ~TFakeCommDriver() { CloseHandle(openGate_); }
+    ~TFakeCommDriver()
+    {
+        CloseHandle(openGate_);
+        CloseHandle(readGate_);
+        CloseHandle(closeGate_);
+    }
     TFakeCommDriver(const TFakeCommDriver&) = delete;
     TFakeCommDriver& operator=(const TFakeCommDriver&) = delete;
 
@@ -145,12 +176,18 @@ public:
     }
     bool Read(HANDLE port, void* buffer, DWORD count, OVERLAPPED* io) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (port != port_) return Fail(ERROR_INVALID_HANDLE);
-        if (readError_) return Fail(readError_);
-        const size_t n = std::min<size_t>(count, queue_.size());
-        std::memcpy(buffer, queue_.data(), n);
-        queue_.erase(0, n);
+        size_t n = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (port != port_) return Fail(ERROR_INVALID_HANDLE);
+            if (readError_) return Fail(readError_);
+            n = std::min<size_t>(count, queue_.size());
+            std::memcpy(buffer, queue_.data(), n);
+            queue_.erase(0, n);
+        }
+        ++readsHeld_;
+        WaitForSingleObject(readGate_, INFINITE);
+        --readsHeld_;
         Complete(io, n);
         return true;
     }
@@ -169,6 +206,12 @@ public:
         return true;
     }
     bool Cancel(HANDLE) override { return true; }
+    bool Close(HANDLE port) override
+    {
+        WaitForSingleObject(closeGate_, INFINITE);
+        ++closes_;
+        return CloseHandle(port) != FALSE;
+    }
 
 private:
     static bool Fail(DWORD error)
@@ -198,6 +241,10 @@ private:
     DWORD* waitMask_ = nullptr;
     std::string queue_;
     HANDLE openGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    HANDLE readGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    HANDLE closeGate_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    std::atomic<int> readsHeld_{0};
+    std::atomic<int> closes_{0};
     std::atomic<int> opensBegun_{0};
     std::atomic<int> opensDone_{0};
     DWORD openError_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <thread>
 #include <string>
@@ -194,6 +195,58 @@ TEST(ReceiveQueue, AReaderAndATakerOnTwoThreadsLoseAndReorderNothing)
     reader.join();
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(got, kTotal);
+}
+
+// A port closes while its reader, on another thread, still pushes: what was
+// queued before the close is dropped with it (counted), everything pushed
+// after it is kept aside for the next open, and after the seal nothing more
+// gets in. Taken together, nothing is lost, doubled or put out of order.
+TEST(ReceiveQueue, ACloseWhileTheReaderPushesSplitsTheBytesAtOneBoundary)
+{
+    for (const size_t takenBeforeClose : {size_t{0}, size_t{1}, size_t{5000}}) {
+        SCOPED_TRACE(takenBeforeClose);
+        TReceiveQueue queue(1 << 20);
+        std::atomic<bool> stop{false};
+        std::atomic<size_t> pushed{0};
+        std::thread reader([&] {
+            size_t sent = 0;
+            while (!stop) {
+                const size_t n = 1 + sent % 13;
+                std::vector<uint8_t> block(n);
+                for (size_t i = 0; i < n; ++i) block[i] = static_cast<uint8_t>((sent + i) % 251);
+                if (!queue.Push(block.data(), n, 1)) break; // sealed (or full)
+                sent += n;
+                pushed = sent;
+            }
+        });
+        size_t popped = 0;
+        bool inOrder = true;
+        while (popped < takenBeforeClose) {
+            auto block = queue.Pop();
+            if (!block) {
+                std::this_thread::yield();
+                continue;
+            }
+            for (uint8_t byte : block->Bytes) inOrder = inOrder && byte == (popped++ % 251);
+        }
+        const size_t dropped = queue.CloseForProgram();
+        EXPECT_FALSE(queue.Pop()) << "a closed queue hands nothing over";
+        // The reader goes on a while after the close, as a stopping one does.
+        const size_t atClose = popped + dropped;
+        while (pushed < atClose + 2000) std::this_thread::yield();
+        queue.Seal();
+        stop = true;
+        reader.join();
+        const uint8_t one = 1;
+        EXPECT_FALSE(queue.Push(&one, 1, 2)) << "a sealed queue takes nothing";
+
+        size_t next = atClose;
+        for (const TReceivedBlock& block : queue.TakeLate())
+            for (uint8_t byte : block.Bytes) inOrder = inOrder && byte == (next++ % 251);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(next, pushed.load()) << "late bytes lost";
+        EXPECT_TRUE(queue.TakeLate().empty());
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,145 @@ TEST_F(SerialSlowOpenTest, AnOpenThatFailsLateIsToldThroughOnOpenDone)
     driver.FailOpens(0);
     EXPECT_EQ(port.BeginOpen(kBound), TSerialPort::TOpenStart::Opened);
     EXPECT_EQ(openDone, 1); // only a pending open is told afterwards
+}
+
+// --- closing off the main thread ------------------------------------------------
+
+class SerialSlowCloseTest : public SerialSlowOpenTest {
+protected:
+    void SetUp() override
+    {
+        SerialSlowOpenTest::SetUp();
+        port.OnClose = [this](TObject*) { ++closed; };
+    }
+    void TearDown() override
+    {
+        driver.HoldReads(false);
+        driver.HoldCloses(false);
+        SerialSlowOpenTest::TearDown();
+    }
+    // The reader has taken bytes out of the driver and is still inside the
+    // read: a close now finds it busy, and it pushes them after the close.
+    void ReaderInsideARead(const std::string& bytes)
+    {
+        driver.HoldReads(true);
+        driver.Arrive(bytes);
+        ASSERT_TRUE(PumpUntil([&] { return driver.ReadsHeld() == 1; }, kBound));
+    }
+    int closed = 0;
+};
+
+TEST_F(SerialSlowCloseTest, ACloseReturnsAtOnceWhileTheReaderStopsAndTheLoopKeepsRunning)
+{
+    port.SetActive(true);
+    ReaderInsideARead("1234");
+    port.SetActive(false);
+    // Closed for the program although the reader has not ended.
+    EXPECT_FALSE(port.Active());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(processor.Closed, 1);
+    EXPECT_EQ(driver.ReadsHeld(), 1);
+    EXPECT_EQ(port.ClosesPending(), 1u);
+    EXPECT_EQ(driver.Closes(), 0);
+
+    bool handled = false;
+    THiddenWindow probe("SerWedgeTestProbe", ProbeProc, &handled);
+    PostMessageA(probe.Handle(), WM_APP, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return handled; }, kBound));
+
+    driver.HoldReads(false);
+    ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kBound));
+    EXPECT_EQ(driver.Closes(), 1);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(driver.LastPort(), &flags)) << "the port handle stays open";
+    // Nothing of the closed port reached the processor.
+    PumpFor(100);
+    EXPECT_EQ(processor.Calls, 0);
+}
+
+// The bytes the stopping reader read after the close were the driver's when
+// the port closed: the next open of the port receives them first, once, and
+// then what came after, whichever way it opens.
+TEST_F(SerialSlowCloseTest, AReopenRightAfterACloseWaitsForItAndGetsEveryByteOnceInOrder)
+{
+    const struct {
+        const char* how;
+        bool onThisThread;
+    } cases[] = {{"BeginOpen", false}, {"SetActive(true)", true}};
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        port.SetActive(true);
+        ReaderInsideARead("late-");
+        const int opensBefore = driver.OpensBegun();
+        port.SetActive(false);
+        driver.Arrive("after-");
+        if (c.onThisThread) {
+            // Waits for the close (the program's own opens do not: BeginOpen).
+            std::thread release([&] {
+                Sleep(100);
+                driver.HoldReads(false);
+            });
+            port.SetActive(true);
+            release.join();
+            EXPECT_TRUE(port.Active());
+        } else {
+            ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+            PumpFor(100);
+            EXPECT_EQ(driver.OpensBegun(), opensBefore) << "opened while the close was still going on";
+            driver.HoldReads(false);
+            ASSERT_TRUE(PumpUntil([&] { return port.Active(); }, kBound));
+        }
+        expected += "late-after-";
+        ASSERT_TRUE(ReceivedAll(expected)) << "received: " << processor.Received;
+        driver.Arrive("next-");
+        expected += "next-";
+        ASSERT_TRUE(ReceivedAll(expected)) << "received: " << processor.Received;
+        port.SetActive(false);
+        ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kBound));
+    }
+    EXPECT_EQ(processor.MaxDepth, 1);
+    EXPECT_EQ(processor.ForeignThreadCalls, 0);
+}
+
+TEST_F(SerialSlowCloseTest, LateBytesOfAPortStayWithItWhenAnotherPortOpens)
+{
+    port.SetActive(true);
+    ReaderInsideARead("COM1 bytes");
+    port.SetPortNumber(2); // closes COM1, opens COM2 at once: no wait for COM1
+    EXPECT_TRUE(port.Active());
+    driver.HoldReads(false);
+    ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kBound));
+    // COM2 closes and opens again after COM1's close has ended.
+    port.SetActive(false);
+    port.SetActive(true);
+    PumpFor(100);
+    EXPECT_EQ(processor.Received, "");
+    port.SetPortNumber(1);
+    ASSERT_TRUE(ReceivedAll("COM1 bytes")) << "received: " << processor.Received;
+}
+
+TEST(SerialPortEnd, DestroyingThePortWaitsUntilItsCloseHasEnded)
+{
+    TFakeCommDriver driver;
+    auto port = std::make_unique<TSerialPort>(nullptr, &driver);
+    port->SetActive(true);
+    const HANDLE handle = driver.LastPort();
+    driver.HoldCloses(true);
+    port->SetActive(false);
+    EXPECT_EQ(port->ClosesPending(), 1u);
+    std::atomic<bool> released{false};
+    std::thread release([&] {
+        Sleep(200);
+        released = true;
+        driver.HoldCloses(false);
+    });
+    port.reset();
+    EXPECT_TRUE(released) << "the port went before its close had ended";
+    EXPECT_EQ(driver.Closes(), 1);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(handle, &flags));
+    release.join();
 }
 
 } // namespace
