@@ -34,6 +34,7 @@ import os
 import queue
 import random
 import shutil
+import signal
 import subprocess
 import socket
 import sys
@@ -109,6 +110,16 @@ class Device:
                 self.idle.set()
 
 
+def end_with_parent():
+    # In the child before ser2net runs: it gets SIGTERM when this daemon
+    # ends in any way (PR_SET_PDEATHSIG).
+    try:
+        import ctypes
+        ctypes.CDLL(None).prctl(1, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass
+
+
 def free_port():
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.bind(("127.0.0.1", 0))
@@ -145,7 +156,8 @@ class DeviceServer:
         env["SERWEDGE_LINE_LOG"] = self.line_log
         self.proc = subprocess.Popen(
             [shutil.which("ser2net") or "/usr/sbin/ser2net", "-n", "-d", "-c", self.config],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+            preexec_fn=end_with_parent)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
@@ -285,6 +297,13 @@ def main():
         os.replace(tmp, args.port_file)
     if args.demo > 0:
         threading.Thread(target=demo, args=(dev, args.demo), daemon=True).start()
+    if server is not None:
+        # The runner ends the daemon with SIGTERM: ser2net goes with it.
+        def end(signum, frame):
+            server.stop()
+            os._exit(0)
+
+        signal.signal(signal.SIGTERM, end)
     try:
         serve(dev, listener, server)
     finally:
