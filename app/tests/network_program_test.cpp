@@ -103,7 +103,8 @@ TEST_F(NetworkProgramTest, RawTcpTypesCodesAndCountsAServerGoneForAWhileAsALostP
     const std::string name = "localhost:" + rawPort;
     StoreSettings(name, 9600, 8, NOPARITY);
     ASSERT_TRUE(program.Start()) << program.StartError();
-    ASSERT_TRUE(WaitFor([&] { return device.Line() != "-"; }, 15000)) << "no connection to ser2net";
+    ASSERT_TRUE(WaitFor([&] { return device.Line() != "-"; }, 15000)) << "no connection to ser2net\n"
+                                                                      << ReadSharedFile(LogPath());
     ASSERT_EQ(program.Windows().size(), 1u);
     EXPECT_FALSE(IsWindowVisible(program.Windows()[0])) << "connected at start: hidden";
 
@@ -143,7 +144,8 @@ TEST_F(NetworkProgramTest, Rfc2217SetsTheLineToTheProfilesSettingsAndKeepsFfByte
     StoreSettings("rfc2217://127.0.0.1:" + rfc2217Port, 19200, 7, EVENPARITY);
     ASSERT_TRUE(program.Start()) << program.StartError();
     // ser2net opens the line as configured (9600 8N1), then takes ours.
-    ASSERT_TRUE(WaitFor([&] { return device.Line() == "19200 7E1"; }, 15000)) << device.Line();
+    ASSERT_TRUE(WaitFor([&] { return device.Line() == "19200 7E1"; }, 15000)) << device.Line() << "\n"
+                                                                              << ReadSharedFile(LogPath());
 
     ASSERT_TRUE(device.Send("A\xFF\xFF"
                             "B\xFF\r\n"));
@@ -177,7 +179,8 @@ TEST_F(NetworkProgramTest, AServerDownAtStartIsToldOnceWhileTheTriesGoOn)
     EXPECT_EQ(CountLog(name + " refused the connection (busy or closed)"), 1);
 
     ASSERT_TRUE(device.ServerStart());
-    ASSERT_TRUE(WaitFor([&] { return device.Line() != "-"; }, 15000)) << "no connection to ser2net";
+    ASSERT_TRUE(WaitFor([&] { return device.Line() != "-"; }, 15000)) << "no connection to ser2net\n"
+                                                                      << ReadSharedFile(LogPath());
     ASSERT_TRUE(device.Send("123\r\n"));
     WaitForLog("Sent: 123{enter}");
     EXPECT_EQ(receiver.Text(), L"123\r\n");

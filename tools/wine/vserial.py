@@ -110,16 +110,6 @@ class Device:
                 self.idle.set()
 
 
-def end_with_parent():
-    # In the child before ser2net runs: it gets SIGTERM when this daemon
-    # ends in any way (PR_SET_PDEATHSIG).
-    try:
-        import ctypes
-        ctypes.CDLL(None).prctl(1, signal.SIGTERM)
-    except (OSError, AttributeError):
-        pass
-
-
 def free_port():
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.bind(("127.0.0.1", 0))
@@ -149,15 +139,14 @@ class DeviceServer:
                 f.write("  options:\n    max-connections: 1\n")
 
     def start(self):
-        if self.proc is not None:
+        if self.proc is not None and self.proc.poll() is None:
             return True
         env = dict(os.environ)
         env["LD_PRELOAD"] = self.preload
         env["SERWEDGE_LINE_LOG"] = self.line_log
         self.proc = subprocess.Popen(
             [shutil.which("ser2net") or "/usr/sbin/ser2net", "-n", "-d", "-c", self.config],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
-            preexec_fn=end_with_parent)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
