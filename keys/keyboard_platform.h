@@ -5,7 +5,7 @@
 // pump and the message boxes have interfaces of their own (message_pump.h,
 // message_boxes.h); typing_platform.h puts the three together.
 // typing_platform_win.cpp forwards each call to user32; tests and fuzzing
-// use a recording fake with a US and a German layout (fake_keyboard.h).
+// use a recording fake with a US and a German layout (tools/testsupport/keys/fake_keyboard.h).
 
 #include <cstdint>
 #include <vector>

@@ -16,5 +16,6 @@ public:
     virtual void Kill() = 0;
 };
 
-// Implemented once per platform (timer_host_win.cpp, timer_host_manual.cpp).
+// Implemented once per platform: timer_host_win.cpp; off Windows, where
+// only tests and fuzzing run, tools/testsupport/packets/timer_host_manual.cpp.
 std::unique_ptr<TTimerHost> MakeTimerHost(std::function<void()> onTick);

@@ -5,7 +5,10 @@
 #     into those folders;
 #   - the portable files of packets/ and keys/ include no Windows header of
 #     ours (*_win.h). Windows files themselves (named *_win.*,
-#     *_win_test.* or *_wine_test.*) may.
+#     *_win_test.* or *_wine_test.*) may;
+#   - the rooms of app/ include only rooms on a lower floor (and
+#     themselves), tests included: from the bottom up settings; instance;
+#     delivery, link and autostart; windows; shell.
 # Prints each offending line and fails when there is one.
 set -eu
 cd "${1:-$(dirname "$0")/..}"
@@ -36,6 +39,30 @@ report "the component layer's build reaches into a layer above it" \
 win_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]*_win\.(h|hpp)[">]'
 report "a portable file includes a Windows header" \
     "$(sources packets keys | grep -vE '_win(e?_test)?\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
+
+# The floor of each room of app/.
+floor_of() {
+    case $1 in
+        settings) echo 1 ;;
+        instance) echo 2 ;;
+        delivery | link | autostart) echo 3 ;;
+        windows) echo 4 ;;
+        shell) echo 5 ;;
+        *) echo 0 ;;
+    esac
+}
+for room in settings instance delivery link autostart windows shell; do
+    floor=$(floor_of "$room")
+    hits=$(sources "app/$room" | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/[a-z]+/' || true)
+    [ -n "$hits" ] || continue
+    up=$(printf '%s\n' "$hits" | while IFS= read -r hit; do
+        target=$(printf '%s\n' "$hit" | sed -E 's|^[^:]*:[0-9]+:[^"]*"app/([a-z]+)/.*|\1|')
+        [ "$target" = "$room" ] && continue
+        [ "$target" = res ] && continue
+        if [ "$(floor_of "$target")" -ge "$floor" ]; then printf '%s\n' "$hit"; fi
+    done)
+    report "a room of app/ includes a room that is not below it" "$up"
+done
 
 [ $status = 0 ] && echo "check-layers: includes point down the layers"
 exit $status

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "components/core/sysutils.h"
-#include "keys/fake_keyboard.h"
+#include "tools/testsupport/keys/fake_keyboard.h"
 #include "keys/sendkeys.h"
 
 namespace {

@@ -15,7 +15,7 @@ inline TCodePages& AnsiTextCodePages()
     return *DefaultCodePages();
 }
 #else
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 inline TCodePages& AnsiTextCodePages()
 {
     static TFakeCodePages pages = [] {

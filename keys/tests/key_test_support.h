@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keys/fake_keyboard.h"
+#include "tools/testsupport/keys/fake_keyboard.h"
 #include "keys/tests/ansi_text.h"
 
 using Events = std::vector<TKeyRecord>;

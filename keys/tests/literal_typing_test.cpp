@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 #include "keys/sendkeys.h"
 #include "keys/text_decoder.h"
 #include "keys/tests/key_test_support.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 #include "keys/tests/decode_cases.h"
 #include "keys/text_decoder.h"
 #include "keys/utf8_sequence.h"

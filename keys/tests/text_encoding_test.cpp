@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
 #include "keys/text_encoding.h"
 
 namespace {

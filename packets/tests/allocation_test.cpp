@@ -9,7 +9,7 @@
 
 #include "packets/data_processor.h"
 #include "packets/marker_and_timeout.h"
-#include "packets/manual_clock.h"
+#include "tools/testsupport/packets/manual_clock.h"
 
 namespace {
 bool g_counting = false;

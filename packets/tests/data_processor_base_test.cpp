@@ -6,7 +6,7 @@
 
 #include "components/core/sysutils.h"
 #include "packets/data_processor_base.h"
-#include "packets/manual_clock.h"
+#include "tools/testsupport/packets/manual_clock.h"
 #include "packets/tests/fixtures.h"
 
 namespace {

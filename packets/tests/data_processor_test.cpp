@@ -8,7 +8,7 @@
 #include "components/core/sysutils.h"
 #include "packets/data_processor.h"
 #include "packets/marker_and_timeout.h"
-#include "packets/manual_clock.h"
+#include "tools/testsupport/packets/manual_clock.h"
 #include "packets/tests/fixtures.h"
 #include "packets/tests/shift_jis.h"
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/UF_Main_win.h"
-#include "app/UF_Options_win.h"
+#include "app/windows/UF_Main_win.h"
+#include "app/windows/UF_Options_win.h"
 #include "base/temp_path.h"
 #include "components/serial/registry_win.h"
 

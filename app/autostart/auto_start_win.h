@@ -1,0 +1,43 @@
+#pragma once
+// "Start with Windows" as it stands in the registry: the value "SerWedge"
+// (a profile's: "SerWedge Scale") under the per-user Run key
+// (HKEY_CURRENT_USER). Each call opens and closes the key; nothing is kept
+// between calls. Paths are UTF-8 here and UTF-16 in the registry, so a
+// folder name of any language survives.
+
+#include <string>
+
+#include "app/autostart/auto_start.h"
+
+class TAutoStartSetting {
+public:
+    // runKey under HKEY_CURRENT_USER; programFile is the full path of the
+    // program that is to start, in UTF-8 (see AutoStartProgramFile), as
+    // profile.
+    TAutoStartSetting(std::string runKey, std::string programFile, TProfile profile = {});
+
+    // Whether the value starts programFile as the profile. A missing key or value, a value
+    // that is not text or one that names another program give false; this
+    // never raises.
+    bool StartsThisProgram() const;
+
+    // Writes the value with programFile's quoted path and the profile's
+    // switch (creating the key if needed), replacing whatever it held. Raises ERegistryException with
+    // the system's reason when the key cannot be opened or written.
+    void Enable() const;
+    // Deletes the value; a value that is already gone is no error. Raises
+    // ERegistryException when it cannot be deleted.
+    void Disable() const;
+
+private:
+    std::string runKey_;
+    std::string programFile_;
+    TProfile profile_;
+};
+
+// The program file that "Start with Windows" names, in UTF-8. For the
+// program's own file (programFile as GetModuleFileNameA gives it) the name
+// comes from GetModuleFileNameW: the ANSI name has "?" for every character
+// outside the code page. Any other file (a test's stand-in) is taken as
+// given, from the ANSI code page.
+std::string AutoStartProgramFile(const std::string& programFile);

@@ -1,0 +1,78 @@
+#include "app/delivery/delivery_seat_win.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <utility>
+
+#include "app/delivery/typing_lock_win.h"
+#include "components/forms/form_win.h"
+#include "components/core/device_link.h"
+#include "components/ui/application_win.h"
+#include "components/ui/tray_icon_win.h"
+
+namespace {
+
+// A hold of a component, kept for as long as the delivery's hold lives.
+template <class THeld, class TOwner>
+class THoldOf final : public TDeliveryHold {
+public:
+    explicit THoldOf(TOwner& owner) : held_(owner) {}
+
+private:
+    THeld held_;
+};
+
+class TTurn final : public TDeliveryHold {
+public:
+    explicit TTurn(TTypingLock::Held held) : held_(std::move(held)) {}
+
+private:
+    TTypingLock::Held held_;
+};
+
+} // namespace
+
+TWindowDeliverySeat::TWindowDeliverySeat(TForm& window, TDeviceLink& link, TTrayIcon& tray,
+                                         TAnnounce announce)
+    : window_(window), link_(&link), tray_(tray), announce_(std::move(announce)),
+      typingLock_(std::make_unique<TTypingLock>())
+{
+}
+
+TWindowDeliverySeat::~TWindowDeliverySeat() = default;
+
+TDeliveryHoldPtr TWindowDeliverySeat::HoldReceivedData()
+{
+    return std::make_unique<THoldOf<TDeviceLink::ReceiveHold, TDeviceLink>>(*link_);
+}
+
+TDeliveryHoldPtr TWindowDeliverySeat::HoldCommands()
+{
+    return std::make_unique<THoldOf<TTrayIcon::MouseHold, TTrayIcon>>(tray_);
+}
+
+TDeliveryHoldPtr TWindowDeliverySeat::TakeTypingTurn(const std::function<void()>& abandoned)
+{
+    typingLock_->OnAbandoned = abandoned;
+    return std::make_unique<TTurn>(typingLock_->Hold());
+}
+
+bool TWindowDeliverySeat::CloseRequested()
+{
+    if (Ending()) return true;
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return true;
+    // Closing the visible window only hides it.
+    return !window_.Visible() && PeekMessageA(&msg, window_.Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
+}
+
+bool TWindowDeliverySeat::Ending()
+{
+    return Application->Terminated();
+}
+
+void TWindowDeliverySeat::Announce(const std::string& text, TDetailLevel level)
+{
+    announce_(text, level);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The delivery's seat in the main window: received data waits in the
+// link's receive queue, the tray icon's mouse messages wait, the
+// typing lock is the logon's named mutex (typing_lock_win.h), and a close
+// request is one waiting in the thread's queue. Windows only; main thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/delivery/packet_delivery.h"
+
+class TForm;
+class TDeviceLink;
+class TTrayIcon;
+class TTypingLock;
+
+class TWindowDeliverySeat final : public TDeliverySeat {
+public:
+    using TAnnounce = std::function<void(const std::string& text, TDetailLevel level)>;
+
+    TWindowDeliverySeat(TForm& window, TDeviceLink& link, TTrayIcon& tray, TAnnounce announce);
+    ~TWindowDeliverySeat() override;
+
+    TDeliveryHoldPtr HoldReceivedData() override;
+    TDeliveryHoldPtr HoldCommands() override;
+    TDeliveryHoldPtr TakeTypingTurn(const std::function<void()>& abandoned) override;
+    bool CloseRequested() override;
+    bool Ending() override;
+    void Announce(const std::string& text, TDetailLevel level) override;
+    // The window switched links (a COM port, a network device): received
+    // data is held on link from now on.
+    void SetLink(TDeviceLink& link) { link_ = &link; }
+
+private:
+    TForm& window_;
+    TDeviceLink* link_;
+    TTrayIcon& tray_;
+    TAnnounce announce_;
+    std::unique_ptr<TTypingLock> typingLock_;
+};

@@ -1,0 +1,231 @@
+#include "app/delivery/packet_delivery.h"
+
+#include <utility>
+
+#include "app/delivery/box_redirect.h"
+#include "app/settings/encoding_setting.h"
+#include "app/delivery/typing_outcome.h"
+#include "app/settings/typing_settings.h"
+#include "keys/key_injector.h"
+#include "keys/packet_typing.h"
+#include "keys/sendkeys.h"
+#include "keys/text_decoder.h"
+#include "packets/data_processor.h"
+
+namespace {
+
+// Sets a flag for as long as it lives, and puts back what it was.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = before_; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+    const bool before_;
+};
+
+} // namespace
+
+// Received data waits through the seat's hold; the detector's timer through
+// ours.
+class TPacketDelivery::TTimerHold final : public TDeliveryHold {
+public:
+    TTimerHold(TPacketDelivery& delivery, TDeliveryHoldPtr received)
+        : delivery_(delivery), received_(std::move(received))
+    {
+        delivery_.HoldDetectorTimer(true);
+    }
+    ~TTimerHold() override { delivery_.HoldDetectorTimer(false); }
+
+private:
+    TPacketDelivery& delivery_;
+    TDeliveryHoldPtr received_;
+};
+
+TPacketDelivery::TPacketDelivery(TDeliverySeat& seat, TCustomLogFile& log, TCodePages& pages,
+                                 TWindowIntegrity& integrity, TDataProcessor& detector, uint32_t boxSettleMs)
+    : seat_(seat), log_(log), pages_(pages), detector_(detector), elevated_(integrity),
+      boxes_(std::make_unique<TPendingBoxes>(boxSettleMs))
+{
+    UseDeviceEncoding(*FindCodePageEncoding(pages_, TTextEncoding{TEncodingChoice::Ansi}));
+    boxes_->OnBusyChanged = [this](bool busy) {
+        if (busy)
+            boxHold_ = seat_.HoldReceivedData();
+        else
+            boxHold_.reset();
+    };
+    // A timeout packet typed now would go into the open box.
+    boxes_->OnShowingChanged = [this](bool showing) { HoldDetectorTimer(showing); };
+}
+
+TPacketDelivery::~TPacketDelivery()
+{
+    // Boxes not shown yet are dropped; their hold goes with them.
+    boxes_.reset();
+    boxHold_.reset();
+}
+
+void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std::string>& unreadable)
+{
+    settings_ = settings;
+    shaping_ = TPacketShaping(settings_, unreadable);
+    const TEncodingSetting encoding = EncodingFromSetting(pages_, settings_.Encoding);
+    UseDeviceEncoding(encoding.Encoding);
+    if (!encoding.Report.empty()) seat_.Announce(encoding.Report, dlSimple);
+}
+
+void TPacketDelivery::SetEndKeys(const std::string& endKeys)
+{
+    settings_.EndKeys = endKeys;
+}
+
+void TPacketDelivery::TellProblems()
+{
+    // Packets are logged as ignored until the value is mended.
+    for (const TShapingProblem& problem : shaping_.Problems()) seat_.Announce(problem.Message, dlSimple);
+    // Each packet goes without the end key, and its box follows the packet.
+    if (const auto problem = KeyStringSettingProblem("End key", settings_.EndKeys))
+        seat_.Announce(*problem, dlSimple);
+}
+
+void TPacketDelivery::UseDeviceEncoding(const TCodePageEncoding& encoding)
+{
+    encoding_ = encoding;
+    leadBytes_ = DeviceLeadBytes(pages_, encoding_);
+    detector_.SetLeadBytes(leadBytes_);
+}
+
+void TPacketDelivery::Dropped(int32_t count)
+{
+    log_.LogMessage(dlDebug, "Dropped: " + std::to_string(count) + " bytes without an end of packet");
+}
+
+void TPacketDelivery::Deliver(const std::string& packetData)
+{
+    const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_);
+    switch (shaped.Outcome) {
+    case TPacketOutcome::Empty: log_.LogMessage(dlDebug, "(empty string not sent)"); return;
+    case TPacketOutcome::Ignored: log_.LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
+    case TPacketOutcome::Typed: break;
+    }
+    // The close command came while an earlier packet of this block was
+    // typed: nothing more is typed before the link closes.
+    if (seat_.CloseRequested()) return;
+    // The packet was cut and shaped on bytes; what its bytes say depends on
+    // the device's encoding. The log shows the bytes as they came.
+    const TReadPacket read = ReadShapedPacket(shaped, pages_, encoding_);
+    if (read.NothingValid()) {
+        // Nothing of the device's text could be read: nothing is typed, not
+        // even the end key, as for a packet of blanks.
+        log_.LogMessage(dlDebug, SentLogLine(shaped.Packet, 0, read.InvalidBytes, encoding_.NotValidText()));
+        return;
+    }
+    // Asked before typing, about the window that gets the keys; told after,
+    // so that a log that cannot be written costs no keys. Told also when the
+    // typing failed: the keys may not have arrived, the more reason to know.
+    void* const elevated = elevated_.WindowToReport();
+    const auto tellElevated = [this, elevated] {
+        if (!elevated) return;
+        seat_.Announce(kElevatedTargetMessage, dlDebug);
+        elevated_.Reported(elevated);
+    };
+    size_t controlsNotTyped = 0;
+    try {
+        controlsNotTyped = TypePacket(shaped, read);
+    } catch (...) {
+        try {
+            tellElevated();
+        } catch (...) {
+            // The typing's own failure is the one to report.
+        }
+        throw;
+    }
+    tellElevated();
+    log_.LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, controlsNotTyped,
+                                         read.InvalidBytes, encoding_.NotValidText()));
+}
+
+size_t TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
+{
+    // One packet at a time (see the header): received data and the user's
+    // commands wait, and what handlers of sent messages would start waits
+    // for the end of the packet.
+    const TDeliveryHoldPtr received = seat_.HoldReceivedData();
+    const TDeliveryHoldPtr commands = seat_.HoldCommands();
+    const TFlagScope typing(typing_);
+    // No other instance types until this packet, its end key and its pauses
+    // are done; while we wait for our turn, the same holds stand.
+    const TDeliveryHoldPtr turn = seat_.TakeTypingTurn([this] { ReleaseAbandonedKeys(); });
+    // A box opened now would take the foreground while the keys already
+    // sent are still on their way, and catch them: the interpreter's boxes
+    // wait until the keys have arrived.
+    const TTypingPlatform system = InstalledTypingPlatform();
+    TBoxRedirect boxes([this](const std::string& boxText, const std::string& caption) {
+        PostBox([boxText, caption] { InstalledTypingPlatform().Boxes.MessageBoxA(boxText, caption); });
+    });
+    const TTypingPlatform platform(system.Keyboard, system.Pump, boxes);
+    // Also when the typing fails: the keys sent so far count.
+    struct KeysSent {
+        TPendingBoxes& boxes;
+        ~KeysSent() { boxes.KeysInjected(); }
+    } keysSent{*boxes_};
+    // The parts in order (the Prefix, the packet's text and the key strings
+    // of its translated bytes, the end key), as one unit (packet_typing.h).
+    std::vector<TPacketPart> parts;
+    for (const TReadPart& part : read.Parts) parts.push_back({part.IsKeyString, part.Text});
+    size_t controlsNotTyped = shaped.ControlsNotTyped + read.ControlsNotTyped;
+    try {
+        controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay);
+    } catch (const ETypingStopped& stopped) {
+        // Told as a failed packet is; the log keeps what was not typed.
+        log_.LogMessage(dlDebug, TypingStoppedLogLine(stopped));
+        throw;
+    }
+    // An end key that cannot be typed (told at start) is read on its own
+    // after the packet: the interpreter's box, or its error, tells why.
+    if (!shaped.BadEndKeys.empty()) {
+        if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
+        SendKeys(platform, AnsiText(pages_, shaped.BadEndKeys), true, settings_.KeyDelay);
+    }
+    return controlsNotTyped;
+}
+
+void TPacketDelivery::ReleaseAbandonedKeys()
+{
+    // The instance that died may have left a modifier down in the middle
+    // of a packet: let it go before our keys.
+    const TTypingPlatform platform = InstalledTypingPlatform();
+    TKeyInjector keys(platform, true);
+    for (const uint8_t vk : {kVkShift, kVkControl, kVkMenu}) keys.ReleaseKey(vk);
+    log_.LogMessage(dlDebug, kTypingLockTakenOverLine);
+}
+
+TDeliveryHoldPtr TPacketDelivery::Hold()
+{
+    return std::make_unique<TTimerHold>(*this, seat_.HoldReceivedData());
+}
+
+void TPacketDelivery::PostBox(std::function<void()> show)
+{
+    boxes_->Post([this, show = std::move(show)] {
+        // After the close command the loop is ending: a box would only flash.
+        if (!seat_.Ending()) show();
+    });
+}
+
+void TPacketDelivery::HoldDetectorTimer(bool hold)
+{
+    TProcessorTimer& timer = detector_.Timer();
+    if (hold) {
+        if (timerHolds_++ > 0) return;
+        timerStoppedByHold_ = timer.Enabled();
+        if (timerStoppedByHold_) timer.SetEnabled(false);
+    } else if (timerHolds_ > 0 && --timerHolds_ == 0 && timerStoppedByHold_) {
+        timerStoppedByHold_ = false;
+        // It counts its time again from now.
+        if (!timer.Enabled()) timer.SetEnabled(true);
+    }
+}

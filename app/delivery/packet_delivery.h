@@ -1,0 +1,168 @@
+#pragma once
+// TPacketDelivery: takes each packet that the detector cuts to the window
+// that has the keyboard focus, and tells in the log what became of it. One
+// per running instance, and the only part of the program that types; the
+// main window hands it the detector's packets and shows what it reports.
+//
+// A packet's way:
+//   shaping (packet_shaping.h: Filter, Extract, Translate, Prefix, the end
+//   key) -> reading in the device's encoding (packet_reading.h) -> the
+//   typing lock -> typing, with the key delay (keys/packet_typing.h) ->
+//   one log line:
+//     "Sent: " the packet's bytes as they came and the end key, with what
+//              was left out (typing_settings.h)
+//     "Ignored: " the packet, when the shaping ignores it (also while a
+//              shaping setting cannot be used)
+//     "(empty string not sent)" when nothing is left to type
+//     "Dropped: N bytes without an end of packet" when the detector's
+//              buffer filled up without the end marker
+// A shaping setting that cannot be used and an end key that cannot be typed
+// are told once (TellProblems); a packet then goes without the end key,
+// whose box or error follows the packet.
+//
+// One packet at a time:
+// - A packet is typed as one unit, from its first key to the last key of
+//   its end key string with every pause of the key delay. Meanwhile the
+//   main thread handles only messages that other threads and processes
+//   send to its windows, and painting (keys/message_pump.h). Received data
+//   waits in the link (whose reader keeps filling its queue, so a device
+//   that ignores flow control loses nothing, and the silence rule counts
+//   from the bytes' arrival), and the user's commands wait (the tray icon's
+//   mouse messages). Handlers reached by a sent message that would run a
+//   command put it back into the queue while Typing() holds: the close
+//   request, device notices.
+// - No other instance types until the packet is done (the typing lock);
+//   while we wait for our turn the same holds stand. A lock left by an
+//   instance that died while typing is taken over, and the modifiers it may
+//   have left down are let go before our keys.
+// - A close request waiting after a packet ends the typing: nothing more
+//   of the received data is typed, then the link closes.
+// - Boxes of the typing path (the key string interpreter's, the error box
+//   of a packet whose handling failed) are posted, and shown once the keys
+//   before them have reached the focused window (pending_boxes.h). From the
+//   first post until the last box has closed, received data waits; while a
+//   box is open the detector's timer stands still too, so that nothing is
+//   typed into it. The owner's own modal windows and menus take the same
+//   hold (Hold()) for the same reason.
+//
+// Portable: what it needs of the system comes through TDeliverySeat, the
+// keyboard through the installed typing platform (keys/sendkeys.h), the
+// elevated-target check through TWindowIntegrity. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/delivery/elevated_target.h"
+#include "app/delivery/packet_reading.h"
+#include "app/delivery/packet_shaping.h"
+#include "app/delivery/pending_boxes.h"
+#include "app/settings/settings.h"
+#include "components/log/log_intf.h"
+#include "keys/code_pages.h"
+#include "keys/text_encoding.h"
+#include "packets/byte_set.h"
+
+class TDataProcessor;
+
+// Lasts as long as the object: what it holds is released by its end.
+class TDeliveryHold {
+public:
+    virtual ~TDeliveryHold() = default;
+};
+using TDeliveryHoldPtr = std::unique_ptr<TDeliveryHold>;
+
+// What the delivery needs of the program around it (the main window gives
+// the link's and the tray's, tests their own).
+class TDeliverySeat {
+public:
+    virtual ~TDeliverySeat() = default;
+    // Received data waits in the link until the hold ends.
+    virtual TDeliveryHoldPtr HoldReceivedData() = 0;
+    // The user's commands (the tray icon's mouse messages) wait until the
+    // hold ends.
+    virtual TDeliveryHoldPtr HoldCommands() = 0;
+    // Waits for the typing lock of the logon and holds it until the hold
+    // ends. abandoned runs, with the lock held, when it was taken over
+    // from an instance that died while typing.
+    virtual TDeliveryHoldPtr TakeTypingTurn(const std::function<void()>& abandoned) = 0;
+    // A close request (of the hidden window, or of the program) waits.
+    virtual bool CloseRequested() = 0;
+    // The program is ending: a box shown now would only flash.
+    virtual bool Ending() = 0;
+    // Tells the user in a tray balloon and in the log.
+    virtual void Announce(const std::string& text, TDetailLevel level) = 0;
+};
+
+inline constexpr char kTypingLockTakenOverLine[] =
+    "Typing lock taken over from an instance that ended while typing";
+
+class TPacketDelivery {
+public:
+    // detector: its lead bytes follow the device's encoding, and its timer
+    // stands still while a box is open. The encoding is ANSI until
+    // Configure.
+    TPacketDelivery(TDeliverySeat& seat, TCustomLogFile& log, TCodePages& pages, TWindowIntegrity& integrity,
+                    TDataProcessor& detector, uint32_t boxSettleMs = kBoxSettleMs);
+    ~TPacketDelivery();
+    TPacketDelivery(const TPacketDelivery&) = delete;
+    TPacketDelivery& operator=(const TPacketDelivery&) = delete;
+
+    // The settings in force for the next packet: its shaping, the device's
+    // encoding (one that cannot be used is told, and ANSI is used), the end
+    // key and the key delay. unreadable: shaping values that could not be
+    // read (TLoadedSettings::ShapingProblems); each is a problem of the
+    // shaping.
+    void Configure(const TSettings& settings, const std::vector<std::string>& unreadable = {});
+    // The end key as the user edits it, for the next packet.
+    void SetEndKeys(const std::string& endKeys);
+    // Tells each problem of the shaping, and an end key that cannot be typed.
+    void TellProblems();
+
+    const TSettings& Settings() const { return settings_; }
+    const TPacketShaping& Shaping() const { return shaping_; }
+    const TCodePageEncoding& DeviceEncoding() const { return encoding_; }
+
+    // A packet as the detector cut it: shaped, typed and logged. Raises
+    // what typing raised, after its log line.
+    void Deliver(const std::string& packetData);
+    // The detector dropped a full buffer without an end marker.
+    void Dropped(int32_t count);
+    // A packet is being typed.
+    bool Typing() const { return typing_; }
+
+    // Received data waits and the detector's timer stands still while the
+    // hold lasts (the tray menu, the Options window).
+    [[nodiscard]] TDeliveryHoldPtr Hold();
+    // Shows a box once the keys already typed have arrived, one box after
+    // another (pending_boxes.h); not at all once the program is ending.
+    void PostBox(std::function<void()> show);
+    const TPendingBoxes& Boxes() const { return *boxes_; }
+
+private:
+    class TTimerHold;
+    size_t TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
+    void UseDeviceEncoding(const TCodePageEncoding& encoding);
+    void HoldDetectorTimer(bool hold);
+    void ReleaseAbandonedKeys();
+
+    TDeliverySeat& seat_;
+    TCustomLogFile& log_;
+    TCodePages& pages_;
+    TDataProcessor& detector_;
+    TElevatedTargetCheck elevated_;
+    TSettings settings_;
+    TPacketShaping shaping_;
+    TCodePageEncoding encoding_;
+    TByteSet leadBytes_;
+    std::unique_ptr<TPendingBoxes> boxes_;
+    // Received data waits while boxes wait or are open.
+    TDeliveryHoldPtr boxHold_;
+    // The detector's timer, stopped while boxes or the owner's holds are open.
+    int timerHolds_ = 0;
+    bool timerStoppedByHold_ = false;
+    bool typing_ = false;
+};

@@ -1,0 +1,171 @@
+#include "app/delivery/packet_shaping.h"
+
+#include "app/delivery/packet_text.h"
+#include "app/settings/settings.h"
+#include "keys/sendkeys.h"
+
+namespace {
+
+std::optional<TPattern> CompileSetting(const std::string& setting, const std::string& text,
+                                       std::vector<TShapingProblem>& problems)
+{
+    std::string problem;
+    std::optional<TPattern> pattern = CompilePatternSetting(setting, text, problem);
+    if (!problem.empty()) problems.push_back({setting, problem, ""});
+    return pattern;
+}
+
+} // namespace
+
+std::string TShapedPacket::SentText() const
+{
+    std::string text;
+    for (const TTypingPart& part : Parts) text += part.Text;
+    return text;
+}
+
+TPacketShaping::TPacketShaping(const TSettings& settings, const std::vector<std::string>& unreadable)
+    : prefix_(settings.Prefix), deviceKeyStrings_(settings.DeviceKeyStrings)
+{
+    for (const std::string& message : unreadable) problems_.push_back({"", message, ""});
+    if (const std::optional<std::string> problem = KeyStringProblem(std::string_view(prefix_)))
+        problems_.push_back({"Prefix", "Prefix is not valid: " + *problem, "Prefix " + *problem});
+    std::string translateProblem;
+    if (!TTranslateTable::Parse(settings.Translate, translateProblem)) {
+        problems_.push_back(
+            {"Translate", "Translate is not valid: " + translateProblem, "Translate " + translateProblem});
+    } else {
+        std::string unused;
+        translate_ = *TTranslateTable::Parse(settings.Translate, unused);
+    }
+    filter_ = CompileSetting("Filter", settings.Filter, problems_);
+    extract_ = CompileSetting("Extract", settings.Extract, problems_);
+}
+
+TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::string& endKeys,
+                                    const TByteSet& leadBytes) const
+{
+    TShapedPacket shaped;
+    shaped.Packet = TrimPacketText(packetData);
+    if (shaped.Packet.empty()) {
+        shaped.Outcome = TPacketOutcome::Empty;
+        shaped.Reason = "nothing but blanks and control characters";
+        return shaped;
+    }
+    shaped.Outcome = TPacketOutcome::Ignored;
+    if (!problems_.empty()) {
+        shaped.Reason = problems_[0].Message;
+        shaped.NotValid = problems_[0].NotValid;
+        return shaped;
+    }
+    if (filter_ && !filter_->Matches(shaped.Packet, leadBytes)) {
+        shaped.Reason = "the Filter finds no match";
+        return shaped;
+    }
+    std::string text = shaped.Packet;
+    if (extract_) {
+        TPatternMatch m;
+        if (!extract_->Search(text, m, leadBytes)) {
+            shaped.Reason = "the Extract pattern finds no match";
+            return shaped;
+        }
+        if (!extract_->HasGroup())
+            text = text.substr(m.Begin, m.End - m.Begin);
+        else
+            text = m.GroupMatched ? text.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin) : std::string();
+        if (text.empty()) {
+            shaped.Outcome = TPacketOutcome::Empty;
+            shaped.Reason = "the Extract pattern takes nothing";
+            return shaped;
+        }
+    }
+    shaped.Outcome = TPacketOutcome::Typed;
+    if (!prefix_.empty()) shaped.Parts.push_back({true, prefix_, {}});
+    TypeTranslated(text, leadBytes, shaped);
+    if (const std::optional<std::string> problem = KeyStringProblem(std::string_view(endKeys))) {
+        // The packet goes; its end key, which cannot be typed, is told.
+        shaped.BadEndKeys = endKeys;
+        shaped.NotValid = "End key " + *problem;
+    } else if (deviceKeyStrings_) {
+        // As ever, the end key goes with the device's key string (the last
+        // part) in one call.
+        shaped.Parts.back().Text += endKeys;
+    } else if (!endKeys.empty()) {
+        shaped.Parts.push_back({true, endKeys, {}});
+    }
+    return shaped;
+}
+
+namespace {
+
+// The bytes of the character at pos: two for a lead byte and a byte that
+// can follow it (never a control character or a blank).
+size_t CharacterLength(const std::string& text, size_t pos, const TByteSet& leadBytes)
+{
+    if (!leadBytes.Has(static_cast<uint8_t>(text[pos])) || pos + 1 >= text.size() ||
+        static_cast<unsigned char>(text[pos + 1]) <= 0x20)
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+void TPacketShaping::TypeTranslated(const std::string& text, const TByteSet& leadBytes,
+                                    TShapedPacket& shaped) const
+{
+    // A character of two bytes is the device's text as it stands: neither
+    // of its bytes is translated (nor a raw control byte).
+    std::vector<bool> inPair;
+    if (!leadBytes.Empty()) {
+        inPair.assign(text.size(), false);
+        for (size_t pos = 0; pos < text.size();) {
+            const size_t length = CharacterLength(text, pos, leadBytes);
+            if (length == 2) inPair[pos] = inPair[pos + 1] = true;
+            pos += length;
+        }
+    }
+    const auto keysFor = [&](size_t i) -> const std::string* {
+        if (!inPair.empty() && inPair[i]) return nullptr;
+        return translate_.KeysFor(static_cast<unsigned char>(text[i]));
+    };
+    if (deviceKeyStrings_) {
+        // One key string: the device's, with each translated byte's key
+        // string in its place and its raw control bytes (those that
+        // literal typing does not type either) left out and counted: they
+        // would act in the target. Key string items such as ^v or {BS}
+        // keep their meaning.
+        TTypingPart keys{true, {}, {}};
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            const auto b = static_cast<unsigned char>(c);
+            if (const std::string* translated = keysFor(i)) {
+                keys.Text += *translated;
+            } else if (IsUntypedControlCharacter(b)) {
+                ++shaped.ControlsNotTyped;
+            } else {
+                if (keys.DeviceBytes.empty() || keys.DeviceBytes.back().second != keys.Text.size())
+                    keys.DeviceBytes.push_back({keys.Text.size(), keys.Text.size()});
+                keys.Text += c;
+                keys.DeviceBytes.back().second = keys.Text.size();
+            }
+        }
+        shaped.Parts.push_back(keys);
+        return;
+    }
+    // Typed as it stands, but each translated byte as its key string.
+    std::string literal;
+    const auto flushLiteral = [&] {
+        if (!literal.empty()) shaped.Parts.push_back({false, literal, {{0, literal.size()}}});
+        literal.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::string* translated = keysFor(i);
+        if (!translated) {
+            literal += text[i];
+            continue;
+        }
+        flushLiteral();
+        if (!translated->empty()) shaped.Parts.push_back({true, *translated, {}});
+    }
+    flushLiteral();
+}

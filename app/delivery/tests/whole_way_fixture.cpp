@@ -1,0 +1,88 @@
+#include "app/delivery/tests/whole_way_fixture.h"
+
+#include "app/settings/end_marker.h"
+#include "keys/sendkeys.h"
+#include "tools/testsupport/packets/manual_clock.h"
+#include "packets/marker_and_timeout.h"
+
+class RecordingSeat::Counted final : public TDeliveryHold {
+public:
+    explicit Counted(int& holds) : holds_(holds) { ++holds_; }
+    ~Counted() override { --holds_; }
+
+private:
+    int& holds_;
+};
+
+TDeliveryHoldPtr RecordingSeat::Count(int& holds)
+{
+    return std::make_unique<Counted>(holds);
+}
+
+TDeliveryHoldPtr RecordingSeat::TakeTypingTurn(const std::function<void()>& abandoned)
+{
+    class Turn final : public TDeliveryHold {
+    public:
+        explicit Turn(bool& held) : held_(held) { held_ = true; }
+        ~Turn() override { held_ = false; }
+
+    private:
+        bool& held_;
+    };
+    auto turn = std::make_unique<Turn>(turnHeld);
+    ++turns;
+    if (std::exchange(nextTurnAbandoned, false)) abandoned();
+    return turn;
+}
+
+WholeWay::WholeWay(const TSettings& settings, int32_t packetTimeoutMs)
+    : before_(InstallTypingPlatform(TTypingPlatform(keyboard)))
+{
+    manual_clock::Reset();
+    ConfigureMarkerAndTimeout(detector, EndMarkerFromHex(settings.EndMarker), packetTimeoutMs);
+    medium.Now = [] { return static_cast<uint32_t>(manual_clock::Now()); };
+    detector.AttachMedium(&medium);
+    medium.Open();
+    delivery = std::make_unique<TPacketDelivery>(seat, log, pages, integrity, detector);
+    delivery->Configure(settings);
+    // As the main window wires dpPacket.
+    detector.OnDataPacket = [this](TObject*, TDataPacket* packet) {
+        delivery->Deliver(packet->PacketData());
+    };
+    detector.OnBufferFull = [this](TObject*, TDataPacket*, int32_t count) { delivery->Dropped(count); };
+    detector.OnTimeout = [this](TObject*) { log.LogMessage(dlDebug, "Timeout"); };
+}
+
+WholeWay::~WholeWay()
+{
+    delivery.reset();
+    InstallTypingPlatform(before_);
+}
+
+void WholeWay::Feed(const std::string& bytes)
+{
+    bool handled = false;
+    detector.ProcessData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                         handled);
+}
+
+void WholeWay::Wait(uint32_t ms)
+{
+    manual_clock::Advance(ms);
+}
+
+void WholeWay::Run(const std::vector<WayStep>& steps)
+{
+    for (const WayStep& step : steps) {
+        if (!step.Bytes.empty()) Feed(step.Bytes);
+        if (step.WaitMs > 0) Wait(step.WaitMs);
+    }
+}
+
+std::vector<uint32_t> WholeWay::Pauses() const
+{
+    std::vector<uint32_t> pauses;
+    for (const TKeyRecord& e : keyboard.Events())
+        if (e.Kind == TKeyRecord::Pause) pauses.push_back(e.Milliseconds);
+    return pauses;
+}

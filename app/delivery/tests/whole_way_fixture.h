@@ -1,0 +1,95 @@
+#pragma once
+// A packet's whole way without Windows: bytes handed over at a medium, the
+// detector set up as the main window sets up dpPacket (end marker and
+// silence), the delivery, and key events at a recording keyboard, with the
+// log lines. Time is the manual clock's: Wait moves it.
+//
+// The seat records the holds asked of it, tells a close request when the
+// test asks for one, and takes the typing turn at once (or as taken over
+// from an instance that died, when the test says so).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/delivery/packet_delivery.h"
+#include "app/settings/settings.h"
+#include "tools/testsupport/app/fake_integrity.h"
+#include "tools/testsupport/keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_keyboard.h"
+#include "packets/data_processor.h"
+#include "tools/testsupport/fake_medium.h"
+#include "tools/testsupport/recording_log.h"
+
+class RecordingSeat final : public TDeliverySeat {
+public:
+    TDeliveryHoldPtr HoldReceivedData() override { return Count(receivedHolds); }
+    TDeliveryHoldPtr HoldCommands() override { return Count(commandHolds); }
+    TDeliveryHoldPtr TakeTypingTurn(const std::function<void()>& abandoned) override;
+    bool CloseRequested() override { return closeAfterTurns && turns >= *closeAfterTurns; }
+    bool Ending() override { return ending; }
+    void Announce(const std::string& text, TDetailLevel) override { announced.push_back(text); }
+
+    // Holds standing now.
+    int receivedHolds = 0;
+    int commandHolds = 0;
+    bool turnHeld = false;
+    // Typing turns taken so far; a close request waits once this many
+    // have been taken.
+    int turns = 0;
+    std::optional<int> closeAfterTurns;
+    // The next turn is taken over from an instance that died while typing.
+    bool nextTurnAbandoned = false;
+    bool ending = false;
+    std::vector<std::string> announced;
+
+private:
+    class Counted;
+    TDeliveryHoldPtr Count(int& holds);
+};
+
+// A step of a case: bytes arrive, or time passes.
+struct WayStep {
+    std::string Bytes;
+    uint32_t WaitMs = 0;
+};
+inline WayStep Arrive(std::string bytes)
+{
+    return {std::move(bytes), 0};
+}
+inline WayStep Wait(uint32_t ms)
+{
+    return {"", ms};
+}
+
+class WholeWay {
+public:
+    // The main window's packet timeout unless given.
+    explicit WholeWay(const TSettings& settings, int32_t packetTimeoutMs = 5000);
+    ~WholeWay();
+
+    void Feed(const std::string& bytes);
+    void Wait(uint32_t ms);
+    void Run(const std::vector<WayStep>& steps);
+
+    // What the focused window received as characters.
+    std::u16string Typed() const { return keyboard.TypedText(); }
+    // The key delay's pauses, in order.
+    std::vector<uint32_t> Pauses() const;
+
+    TFakeKeyboard keyboard;
+    TFakeCodePages pages;
+    FakeIntegrity integrity;
+    TRecordingLog log;
+    RecordingSeat seat;
+    FakeMedium medium;
+    TDataProcessor detector;
+    std::unique_ptr<TPacketDelivery> delivery;
+
+private:
+    std::optional<TTypingPlatform> before_;
+};

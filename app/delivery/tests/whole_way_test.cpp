@@ -1,0 +1,174 @@
+// The packet's whole way, bytes in to keys out: the detector cuts, the
+// delivery shapes, reads in the device's encoding, types with the key delay
+// and logs. One row per case; a later feature adds its rows here.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/delivery/tests/whole_way_fixture.h"
+
+namespace {
+
+struct WayCase {
+    const char* Name;
+    TSettings Settings;
+    std::vector<WayStep> Steps;
+    std::u16string Typed;         // what the focused window received
+    std::vector<std::string> Log; // the log lines, in order
+    std::vector<uint32_t> Pauses; // the key delay's pauses, in order
+    int CloseAfterPackets = 0;    // a close request waits after so many (0: none)
+};
+
+TSettings With(std::string marker, std::string endKeys = "")
+{
+    TSettings s;
+    s.EndMarker = std::move(marker);
+    s.EndKeys = std::move(endKeys);
+    return s;
+}
+
+TSettings WithEncoding(std::string marker, std::string encoding)
+{
+    TSettings s = With(std::move(marker), "{enter}");
+    s.Encoding = std::move(encoding);
+    return s;
+}
+
+template <class TChange>
+TSettings Changed(TSettings s, TChange change)
+{
+    change(s);
+    return s;
+}
+
+const std::vector<WayCase>& Cases()
+{
+    static const std::vector<WayCase> cases = {
+        {"MarkerCutsPacketsAcrossBlocks",
+         With("0D0A", "{enter}"),
+         {Arrive("12\r"), Arrive("\n34\r\n")},
+         u"12\r34\r",
+         {"Sent: 12{enter}", "Sent: 34{enter}"},
+         {}},
+        {"SilenceEndsAPacketWithoutMarker",
+         With("0D", "{tab}"),
+         {Arrive("ab"), Wait(4999), Arrive("c"), Wait(4999), Wait(1)},
+         u"abc\t",
+         {"Sent: abc{tab}"},
+         {}},
+        {"BlanksAroundAreTrimmedAndAnEmptyPacketIsNotSent",
+         With("0D", "{enter}"),
+         {Arrive(" \t12\t34 \r"), Arrive("  \r")},
+         u"12\t34\r",
+         {"Sent: 12\t34{enter}", "(empty string not sent)"},
+         {}},
+        {"FilterIgnoresPacketsWithoutAMatch",
+         Changed(With("0D", "{enter}"), [](TSettings& s) { s.Filter = "^W[0-9]+"; }),
+         {Arrive("W12\rX34\r")},
+         u"W12\r",
+         {"Sent: W12{enter}", "Ignored: X34"},
+         {}},
+        {"ExtractTypesTheFirstGroup",
+         Changed(With("0D", "{enter}"), [](TSettings& s) { s.Extract = "ST,GS,\\s*([0-9.]+)"; }),
+         {Arrive("ST,GS,  12.50 kg\rno weight\r")},
+         u"12.50\r",
+         {"Sent: 12.50{enter}", "Ignored: no weight"},
+         {}},
+        {"TranslateAndPrefixBecomeKeys",
+         Changed(With("0D", "{enter}"),
+                 [](TSettings& s) {
+                     s.Prefix = "ID:";
+                     s.Translate = {"2C={TAB}"};
+                 }),
+         {Arrive("a,b\r")},
+         u"ID:a\tb\r",
+         {"Sent: ID:a{TAB}b{enter}"},
+         {}},
+        {"DeviceKeyStringsAreReadAsKeyStrings",
+         Changed(With("0D"), [](TSettings& s) { s.DeviceKeyStrings = true; }),
+         {Arrive("+a{TAB}b\r")},
+         u"A\tb",
+         {"Sent: +a{TAB}b"},
+         {}},
+        {"Windows1252IsReadAsSuch",
+         WithEncoding("0D", "1252"),
+         {Arrive("caf\xE9\r")},
+         u"caf\u00E9\r",
+         {"Sent: caf\xE9{enter}"},
+         {}},
+        {"Utf8IsReadAndItsBadBytesAreLeftOut",
+         WithEncoding("0D", "UTF-8"),
+         {Arrive("caf\xC3\xA9\r"), Arrive("x\xFFy\r")},
+         u"caf\u00E9\rxy\r",
+         {"Sent: caf\xC3\xA9{enter}", "Sent: x\xFFy{enter} (1 byte not valid UTF-8, not typed)"},
+         {}},
+        // 83 5C is one character whose second byte is the marker; the
+        // marker that ends the packet is part of it, as a printable one is.
+        {"ShiftJisKeepsTheMarkerByteInsideACharacter",
+         WithEncoding("5C", "932"),
+         {Arrive("\x83\x5C\x93\x8C\x5C")},
+         u"\u30BD\u6771\\\r",
+         {"Sent: \x83\x5C\x93\x8C\x5C{enter}"},
+         {}},
+        {"KeyDelaySpacesEveryKeyButTheFirst",
+         Changed(With("0D", "{tab}"), [](TSettings& s) { s.KeyDelay = 30; }),
+         {Arrive("ab\r")},
+         u"ab\t",
+         {"Sent: ab{tab}"},
+         {30, 30}},
+        {"ControlBytesAreNotTypedAndCounted",
+         With("0D0A", "{enter}"),
+         {Arrive(std::string("1\x03"
+                             "2\x16"
+                             "3\r\n"))},
+         u"123\r",
+         {"Sent: 1\x03"
+          "2\x16"
+          "3{enter} (2 control characters not typed)"},
+         {}},
+        // The byte that finds the buffer full goes with it; the packet
+        // after the next marker is whole.
+        {"AFullBufferIsDroppedAndTold",
+         With("0D"),
+         {Arrive(std::string(16384, 'x')), Arrive("y\rz\r")},
+         u"z",
+         {"Dropped: 16384 bytes without an end of packet", "(empty string not sent)", "Sent: z"},
+         {}},
+        {"ACloseDuringAPacketEndsTheTyping",
+         With("0D", "{enter}"),
+         {Arrive("1\r2\r3\r")},
+         u"1\r",
+         {"Sent: 1{enter}"},
+         {},
+         1},
+    };
+    return cases;
+}
+
+class WholeWayCase : public testing::TestWithParam<WayCase> {};
+
+TEST_P(WholeWayCase, BytesInKeysAndLogLinesOut)
+{
+    const WayCase& c = GetParam();
+    WholeWay way(c.Settings);
+    if (c.CloseAfterPackets > 0) way.seat.closeAfterTurns = c.CloseAfterPackets;
+    way.Run(c.Steps);
+    EXPECT_EQ(way.Typed(), c.Typed);
+    EXPECT_EQ(way.log.Lines, c.Log);
+    EXPECT_EQ(way.Pauses(), c.Pauses);
+    EXPECT_TRUE(way.keyboard.KeysDown().empty());
+    EXPECT_TRUE(way.seat.announced.empty());
+    // Every hold taken for a packet has been let go.
+    EXPECT_EQ(way.seat.receivedHolds, 0);
+    EXPECT_EQ(way.seat.commandHolds, 0);
+    EXPECT_FALSE(way.seat.turnHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Way, WholeWayCase, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<WayCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "app/delivery/typing_preview.h"
+
+#include "app/settings/typing_settings.h"
+#include "components/core/sysutils.h"
+#include "keys/sendkeys.h"
+
+namespace {
+
+std::u16string Widen(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Text typed as it stands, as literal typing types it: CR, LF and CR LF
+// are one Enter each, tab is Tab, other control characters are left out.
+std::u16string DescribeLiteral(const std::u16string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            out += u"{ENTER}";
+        } else if (c == u'\t') {
+            out += u"{TAB}";
+        } else if (IsNeverTypedCharacter(c)) {
+            const std::string hex = c > 0xFF ? HexByte(static_cast<unsigned char>(c >> 8)) : "";
+            out += u"{" + Widen(hex + HexByte(static_cast<unsigned char>(c & 0xFF))) + u" not typed}";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TryItBytes(const std::string& text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] == '\\') {
+                bytes += '\\';
+                ++i;
+                continue;
+            }
+            if ((text[i + 1] == 'x' || text[i + 1] == 'X') && i + 3 < text.size() &&
+                HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
+                bytes += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+                i += 3;
+                continue;
+            }
+        }
+        bytes += text[i];
+    }
+    return bytes;
+}
+
+std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPacket& read,
+                                    const std::string& notValid)
+{
+    if (!shaped.NotValid.empty()) return Widen("Not valid: " + shaped.NotValid);
+    switch (shaped.Outcome) {
+    case TPacketOutcome::Ignored: return Widen("Ignored: " + shaped.Reason);
+    case TPacketOutcome::Empty: return Widen("Nothing to type: " + shaped.Reason);
+    case TPacketOutcome::Typed: break;
+    }
+    const std::string notes =
+        NotTypedNotes(shaped.ControlsNotTyped + read.ControlsNotTyped, read.InvalidBytes, notValid);
+    if (read.NothingValid()) return Widen("Nothing to type: nothing valid" + notes);
+    std::u16string out = u"Types: ";
+    for (const TReadPart& part : read.Parts) out += part.IsKeyString ? part.Text : DescribeLiteral(part.Text);
+    return out + Widen(notes);
+}

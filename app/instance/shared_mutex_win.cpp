@@ -1,0 +1,56 @@
+#include "app/instance/shared_mutex_win.h"
+
+#include <sddl.h>
+
+#include <vector>
+
+#include "app/instance/instance_guard.h"
+
+namespace {
+
+// The SID of the process's user as text; empty when it cannot be read.
+std::string UserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size ? size : 1);
+    std::string text;
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        char* sid = nullptr;
+        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+            text = sid;
+            LocalFree(sid);
+        }
+    }
+    CloseHandle(token);
+    return text;
+}
+
+} // namespace
+
+HANDLE CreateSharedMutex(const std::string& name, bool initialOwner)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::string sid = UserSid();
+    if (!sid.empty())
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(SharedObjectSddl(sid).c_str(), SDDL_REVISION_1,
+                                                             &descriptor, nullptr);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HANDLE mutex =
+        CreateMutexA(descriptor ? &attributes : nullptr, initialOwner ? TRUE : FALSE, name.c_str());
+    const DWORD error = GetLastError();
+    if (!mutex && descriptor) {
+        // A label the system would not take: the default descriptor then.
+        mutex = CreateMutexA(nullptr, initialOwner ? TRUE : FALSE, name.c_str());
+    } else {
+        SetLastError(error);
+    }
+    if (descriptor) {
+        const DWORD kept = GetLastError();
+        LocalFree(descriptor);
+        SetLastError(kept);
+    }
+    return mutex;
+}

@@ -1,0 +1,28 @@
+#include "app/settings/typing_settings.h"
+
+uint32_t KeyDelayFromSetting(int64_t stored)
+{
+    if (stored < 0 || stored > static_cast<int64_t>(kMaxKeyDelayMs)) return kDefaultKeyDelayMs;
+    return static_cast<uint32_t>(stored);
+}
+
+std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid)
+{
+    std::string notes;
+    if (controlsNotTyped > 0) {
+        notes = std::to_string(controlsNotTyped) +
+                (controlsNotTyped == 1 ? " control character not typed" : " control characters not typed");
+    }
+    if (invalidBytes > 0) {
+        if (!notes.empty()) notes += "; ";
+        notes += std::to_string(invalidBytes) + (invalidBytes == 1 ? " byte " : " bytes ") + notValid +
+                 ", not typed";
+    }
+    return notes.empty() ? "" : " (" + notes + ")";
+}
+
+std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes,
+                        const std::string& notValid)
+{
+    return "Sent: " + text + NotTypedNotes(controlsNotTyped, invalidBytes, notValid);
+}

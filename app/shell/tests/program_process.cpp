@@ -1,0 +1,183 @@
+#include "app/shell/tests/program_process.h"
+
+#include "tools/testsupport/host_path.h"
+
+bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+std::string TempFolder()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    return temp;
+}
+
+std::string ReadSharedFile(const std::string& path)
+{
+    const HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::string content;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) content.append(buf, n);
+    CloseHandle(h);
+    return content;
+}
+
+std::vector<std::string> LogFileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    const std::string content = ReadSharedFile(path);
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t next = content.find("\r\n", pos);
+        if (next == std::string::npos) next = content.size();
+        if (next > pos) lines.push_back(content.substr(pos, next - pos));
+        pos = next + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> LogFileTexts(const std::string& path)
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : LogFileLines(path)) {
+        const size_t end = line.find("] ");
+        if (line.rfind("[", 0) != 0 || end == std::string::npos) continue;
+        if (line.compare(end + 2, 10, "TLogFile, ") == 0) continue;
+        texts.push_back(line.substr(end + 2));
+    }
+    return texts;
+}
+
+std::string ClassOf(HWND w)
+{
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND w)
+{
+    char text[256] = "";
+    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    return text;
+}
+
+namespace {
+
+struct Found {
+    DWORD pid;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectMainWindow(HWND w, LPARAM p)
+{
+    auto* found = reinterpret_cast<Found*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char title[128] = "";
+    GetWindowTextA(w, title, sizeof title);
+    if (pid == found->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
+        found->windows.push_back(w);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND w, LPARAM p)
+{
+    reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectBox(HWND w, LPARAM p)
+{
+    auto* found = reinterpret_cast<Found*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == found->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") found->windows.push_back(w);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> ChildrenOf(HWND w)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(w, CollectChild, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+std::vector<HWND> BoxesOf(DWORD pid)
+{
+    Found found{pid, {}};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+std::string BoxMessage(HWND box)
+{
+    for (HWND w : ChildrenOf(box))
+        if (ClassOf(w) == "Static" && !TextOf(w).empty()) return TextOf(w);
+    return {};
+}
+
+bool Program::Start(const std::string& arguments)
+{
+    std::string cmd(1, '"');
+    cmd.append(HostPathToWindows(SERWEDGE_EXE));
+    cmd.push_back('"');
+    if (!arguments.empty()) cmd += " " + arguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    // Wine has been seen to refuse a start now and then on a loaded
+    // machine; a second try tells that apart from a program that cannot
+    // start.
+    for (int attempt = 0;; ++attempt) {
+        if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+            break;
+        startError_ = "CreateProcess failed with error " + std::to_string(GetLastError());
+        if (attempt == 2) return false;
+        Sleep(500);
+    }
+    CloseHandle(pi_.hThread);
+    WaitForInputIdle(pi_.hProcess, 15000);
+    return true;
+}
+
+DWORD Program::Stop()
+{
+    if (!pi_.hProcess) return exitCode_;
+    for (HWND w : Windows()) PostMessageA(w, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 99);
+    GetExitCodeProcess(pi_.hProcess, &exitCode_);
+    CloseHandle(pi_.hProcess);
+    pi_ = {};
+    return exitCode_;
+}
+
+void Program::Kill()
+{
+    if (!pi_.hProcess) return;
+    TerminateProcess(pi_.hProcess, 99);
+    WaitForSingleObject(pi_.hProcess, 10000);
+    GetExitCodeProcess(pi_.hProcess, &exitCode_);
+    CloseHandle(pi_.hProcess);
+    pi_ = {};
+}
+
+std::vector<HWND> Program::Windows() const
+{
+    Found found{pi_.dwProcessId, {}};
+    EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}

@@ -1,8 +1,0 @@
-#pragma once
-// The system's answers for the elevated-target check (Windows only).
-
-#include <memory>
-
-#include "app/elevated_target.h"
-
-std::unique_ptr<TWindowIntegrity> MakeWindowsIntegrity();

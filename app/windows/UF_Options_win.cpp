@@ -1,0 +1,313 @@
+// The Options window (Windows only): its components, the settings it edits
+// and the checks of OK.
+
+#include "app/windows/UF_Options_win.h"
+
+#include <windows.h>
+
+#include "app/settings/encoding_setting.h"
+#include "app/delivery/packet_reading.h"
+#include "app/delivery/packet_shaping.h"
+#include "app/delivery/typing_preview.h"
+#include "components/core/exception_handler.h"
+#include "components/ui/application_win.h"
+
+namespace {
+
+// Placement, at 96 pixels per inch: labels on the left, fields on the right,
+// each field's message below it.
+constexpr int kClientWidth = 520;
+constexpr int kClientHeight = 474;
+constexpr int kLabelLeft = 8;
+constexpr int kFieldLeft = 176;
+constexpr int kFieldWidth = 336;
+constexpr int kFieldHeight = 21;
+constexpr int kEncodingWidth = 96;
+constexpr int kMessageHeight = 30; // two lines
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+const COLORREF kMessageColor = RGB(192, 0, 0);
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* caption, int top)
+{
+    auto* label = new TLabel(owner, parent);
+    label->SetCaption(caption);
+    label->SetLeft(kLabelLeft);
+    label->SetTop(top + 3);
+    return label;
+}
+
+TLabel* MakeMessage(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
+{
+    auto* label = new TLabel(owner, parent);
+    label->SetAutoSize(false);
+    label->SetBounds(left, top, width, height);
+    label->SetFontColor(kMessageColor);
+    return label;
+}
+
+// Text for a window of this program, which shows the ANSI code page: a
+// character that it lacks shows as '?'.
+std::string ShownText(const std::u16string& text)
+{
+    if (text.empty()) return {};
+    const std::wstring wide(text.begin(), text.end());
+    const int size = static_cast<int>(wide.size());
+    const int n =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?", nullptr);
+    std::string shown(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, shown.data(), n, "?", nullptr);
+    return shown;
+}
+
+TEdit* MakeField(TComponent* owner, TWinControl* parent, int top, int width = kFieldWidth)
+{
+    auto* edit = new TEdit(owner, parent);
+    edit->SetBounds(kFieldLeft, top, width, kFieldHeight);
+    return edit;
+}
+
+} // namespace
+
+std::vector<std::string> TextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    if (text.empty()) return lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+TF_Options::TF_Options(const TSettings& settings, TComponent* owner) : TForm(owner), settings_(settings)
+{
+    CreateComponents();
+    ShowSettings();
+    WireEvents();
+    UpdateTryIt();
+    DoCreate();
+}
+
+void TF_Options::CreateComponents()
+{
+    SetCaption("SerWedge Options");
+    SetClientWidth(kClientWidth);
+    SetClientHeight(kClientHeight);
+
+    lblKeyDelay = MakeLabel(this, this, "Key delay (ms, 0 to 1000)", 8);
+    edKeyDelay = MakeField(this, this, 8, 60);
+    edKeyDelay->SetMaxLength(4);
+    lblKeyDelayError = MakeMessage(this, this, kFieldLeft + 68, 11, kFieldWidth - 68, 16);
+
+    cbDeviceKeyStrings = new TCheckBox(this, this);
+    cbDeviceKeyStrings->SetCaption("Type device data as key strings");
+    cbDeviceKeyStrings->SetBounds(kLabelLeft, 36, kClientWidth - 2 * kLabelLeft, 17);
+
+    lblEncoding = MakeLabel(this, this, "Encoding of the device", 60);
+    cbxEncoding = new TComboBox(this, this);
+    cbxEncoding->SetBounds(kFieldLeft, 60, kEncodingWidth, kFieldHeight);
+    for (const char* item : {"ANSI", "UTF-8", "OEM", "437", "850", "1250", "1251", "1252", "932", "936"})
+        cbxEncoding->Items().Add(item);
+    lblEncodingError = MakeMessage(this, this, kFieldLeft + kEncodingWidth + 8, 57,
+                                   kFieldWidth - kEncodingWidth - 8, kMessageHeight);
+
+    lblPrefix = MakeLabel(this, this, "Prefix (key string)", 88);
+    edPrefix = MakeField(this, this, 88);
+    lblPrefixError = MakeMessage(this, this, kFieldLeft, 111, kFieldWidth, kMessageHeight);
+
+    lblTranslate = MakeLabel(this, this, "Translate", 148);
+    lblTranslateHint = MakeLabel(this, this, "HH=KEYSTRING, a line each", 164);
+    edTranslate = new TEdit(this, this, true);
+    edTranslate->SetBounds(kFieldLeft, 148, kFieldWidth, 72);
+    lblTranslateError = MakeMessage(this, this, kFieldLeft, 222, kFieldWidth, kMessageHeight);
+
+    lblFilter = MakeLabel(this, this, "Filter (pattern)", 254);
+    edFilter = MakeField(this, this, 254);
+    lblFilterError = MakeMessage(this, this, kFieldLeft, 277, kFieldWidth, kMessageHeight);
+
+    lblExtract = MakeLabel(this, this, "Extract (pattern)", 309);
+    edExtract = MakeField(this, this, 309);
+    lblExtractError = MakeMessage(this, this, kFieldLeft, 332, kFieldWidth, kMessageHeight);
+
+    lblTryIt = MakeLabel(this, this, "Try it (\\xHH: a byte)", 364);
+    edTryIt = MakeField(this, this, 364);
+    lblTryItResult = new TLabel(this, this);
+    lblTryItResult->SetAutoSize(false);
+    lblTryItResult->SetBounds(kFieldLeft, 388, kFieldWidth, 45);
+
+    // Buttons last: the tab order is the order of creation.
+    btnOK = new TButton(this, this);
+    btnOK->SetCaption("OK");
+    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, 440, kButtonWidth, kButtonHeight);
+    btnOK->SetDefault(true);
+    btnCancel = new TButton(this, this);
+    btnCancel->SetCaption("Cancel");
+    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, 440, kButtonWidth, kButtonHeight);
+    btnCancel->SetCancel(true);
+
+    // In the middle of the work area.
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    SetLeft(area.left + (area.right - area.left - kClientWidth) / 2);
+    SetTop(area.top + (area.bottom - area.top - kClientHeight) / 2);
+}
+
+void TF_Options::WireEvents()
+{
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    for (TEdit* edit : {edKeyDelay, edPrefix, edTranslate, edFilter, edExtract, edTryIt})
+        edit->OnChange = [this](TObject* s) { FieldChange(s); };
+    cbxEncoding->OnChange = [this](TObject* s) { FieldChange(s); };
+    cbDeviceKeyStrings->OnClick = [this](TObject* s) { FieldChange(s); };
+    edKeyDelay->OnKeyPress = [this](TObject* s, char& k) { edKeyDelayKeyPress(s, k); };
+    btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
+    btnCancel->OnClick = [this](TObject* s) { btnCancelClick(s); };
+}
+
+void TF_Options::ShowSettings()
+{
+    edKeyDelay->SetText(std::to_string(settings_.KeyDelay));
+    cbDeviceKeyStrings->SetChecked(settings_.DeviceKeyStrings);
+    cbxEncoding->SetText(settings_.Encoding.empty() ? "ANSI" : settings_.Encoding);
+    edPrefix->SetText(settings_.Prefix);
+    edTranslate->SetText(JoinLines(settings_.Translate));
+    edFilter->SetText(settings_.Filter);
+    edExtract->SetText(settings_.Extract);
+}
+
+TSettings TF_Options::FieldSettings() const
+{
+    TSettings s = settings_;
+    s.DeviceKeyStrings = cbDeviceKeyStrings->Checked();
+    s.Encoding = cbxEncoding->Text();
+    s.Prefix = edPrefix->Text();
+    s.Translate = TextLines(edTranslate->Text());
+    s.Filter = edFilter->Text();
+    s.Extract = edExtract->Text();
+    return s;
+}
+
+std::optional<TSettings> TF_Options::Edited()
+{
+    TSettings s = FieldSettings();
+    bool good = true;
+    const auto show = [&good](TLabel* label, const std::optional<std::string>& problem) {
+        label->SetCaption(problem.value_or(""));
+        if (problem) good = false;
+    };
+
+    const std::string delay = edKeyDelay->Text();
+    const bool digits =
+        !delay.empty() && delay.size() <= 4 && delay.find_first_not_of("0123456789") == std::string::npos;
+    uint32_t value = 0;
+    for (char c : delay) value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (digits && value <= kMaxKeyDelayMs) {
+        s.KeyDelay = value;
+        show(lblKeyDelayError, std::nullopt);
+    } else {
+        show(lblKeyDelayError, "must be 0 to " + std::to_string(kMaxKeyDelayMs) + " milliseconds");
+    }
+    show(lblEncodingError, EncodingProblem(*DefaultCodePages(), s.Encoding));
+    show(lblPrefixError, KeyStringSettingProblem("Prefix", s.Prefix));
+    show(lblTranslateError, TranslateSettingProblem(s.Translate));
+    show(lblFilterError, PatternSettingProblem("Filter", s.Filter));
+    show(lblExtractError, PatternSettingProblem("Extract", s.Extract));
+    if (!good) return std::nullopt;
+    return s;
+}
+
+void TF_Options::UpdateTryIt()
+{
+    if (edTryIt->Text().empty()) {
+        lblTryItResult->SetCaption("");
+        return;
+    }
+    const TSettings s = FieldSettings();
+    // The device's bytes in the encoding of the field (ANSI while it names
+    // none that can be used).
+    TCodePages& pages = *DefaultCodePages();
+    const TCodePageEncoding device = EncodingFromSetting(pages, s.Encoding).Encoding;
+    const TShapedPacket shaped =
+        TPacketShaping(s).Shape(TryItBytes(edTryIt->Text()), s.EndKeys, DeviceLeadBytes(pages, device));
+    const std::u16string told =
+        DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, device), device.NotValidText());
+    lblTryItResult->SetCaption(ShownText(told));
+}
+
+void TF_Options::FieldChange(TObject*)
+{
+    UpdateTryIt();
+}
+
+void TF_Options::edKeyDelayKeyPress(TObject*, char& Key)
+{
+    if ((Key >= '0' && Key <= '9') || Key == '\b') return;
+    Key = 0;
+}
+
+void TF_Options::btnOKClick(TObject*)
+{
+    const std::optional<TSettings> edited = Edited();
+    if (!edited) return;
+    try {
+        if (OnAccept) OnAccept(*edited);
+    } catch (...) {
+        HandleCurrentException();
+        return;
+    }
+    settings_ = *edited;
+    outcome_ = TOutcome::Accepted;
+    Hide();
+}
+
+void TF_Options::btnCancelClick(TObject*)
+{
+    outcome_ = TOutcome::Cancelled;
+    Hide();
+}
+
+void TF_Options::FormClose(TObject*, TCloseAction& Action)
+{
+    if (outcome_ == TOutcome::Open) outcome_ = TOutcome::Cancelled;
+    Action = caHide;
+}
+
+bool TF_Options::ShowModal(const std::vector<HWND>& disable)
+{
+    outcome_ = TOutcome::Open;
+    std::vector<HWND> disabled;
+    for (HWND wnd : disable)
+        if (wnd && IsWindowEnabled(wnd)) {
+            EnableWindow(wnd, FALSE);
+            disabled.push_back(wnd);
+        }
+    Show();
+    edKeyDelay->SetFocus();
+    while (outcome_ == TOutcome::Open && Visible() && !Application->Terminated())
+        Application->HandleMessage();
+    // The windows come back before this one goes, so that the system does
+    // not hand the activation to another program.
+    for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
+    Hide();
+    return outcome_ == TOutcome::Accepted;
+}

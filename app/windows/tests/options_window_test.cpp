@@ -1,0 +1,314 @@
+// The Options window in the test's own process: it shows the stored values,
+// OK stores them and puts them in force for the next packet, a bad pattern
+// or Translate line is refused with its message beside the field, Cancel
+// and Esc change nothing, and Try it tells at once what a packet becomes.
+// Also the start-up report of a pattern that is not valid.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/windows/UF_Options_win.h"
+#include "components/serial/registry_win.h"
+#include "app/windows/tests/main_window_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void StoreLines(const std::string& name, const Lines& lines)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteStringList(name, lines);
+}
+
+std::string Stored(const std::string& name)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly(kSettingsKey) || !reg.ValueExists(name)) return "(none)";
+    if (reg.GetDataType(name) == REG_DWORD) return std::to_string(reg.ReadInteger(name));
+    if (reg.GetDataType(name) == REG_MULTI_SZ) {
+        std::string joined;
+        for (const std::string& line : reg.ReadStringList(name)) joined += line + "|";
+        return joined;
+    }
+    return reg.ReadString(name);
+}
+
+// Runs the steps, one after the other, inside the message loop of the
+// Options window opened by acOptions; the last step is to close it.
+class OptionsWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // Dialog navigation, as the program's message loop has it.
+        Application->OnMessage = [](MSG& msg, bool& handled) { handled = IsFormDialogMessage(msg); };
+    }
+    void TearDown() override
+    {
+        Application->OnMessage = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    void RunOptions(TF_Main& f, std::vector<std::function<void(TF_Options&)>> steps)
+    {
+        steps_ = std::move(steps);
+        main_ = &f;
+        waited_ = 0;
+        current_ = this;
+        SetTimer(nullptr, 0, 50, &OptionsWindowTest::NextStep);
+        f.acOptions->Execute();
+        current_ = nullptr;
+        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps not run";
+        EXPECT_EQ(f.OptionsWindow(), nullptr);
+    }
+
+    // A key pressed in the focused control of the Options window.
+    static void PressKey(WORD vk)
+    {
+        HWND focus = GetFocus();
+        PostMessageA(focus, WM_KEYDOWN, vk, 1);
+        PostMessageA(focus, WM_KEYUP, vk, 0xC0000001);
+    }
+
+private:
+    static void CALLBACK NextStep(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        OptionsWindowTest* self = current_;
+        TF_Options* window = self ? self->main_->OptionsWindow() : nullptr;
+        if (!window) {
+            KillTimer(nullptr, id);
+            return;
+        }
+        if (self->steps_.empty()) {
+            // The last step should have closed the window.
+            if (++self->waited_ < 100) return;
+            KillTimer(nullptr, id);
+            ADD_FAILURE() << "the Options window is still open";
+            window->btnCancel->Click();
+            return;
+        }
+        auto step = std::move(self->steps_.front());
+        self->steps_.erase(self->steps_.begin());
+        step(*window);
+    }
+
+    std::vector<std::function<void(TF_Options&)>> steps_;
+    TF_Main* main_ = nullptr;
+    int waited_ = 0;
+    static OptionsWindowTest* current_;
+};
+
+OptionsWindowTest* OptionsWindowTest::current_ = nullptr;
+
+TEST_F(OptionsWindowTest, ShowsTheStoredValuesAndOkStoresTheEditedOnesForTheNextPacket)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    StoreString("Prefix", "{F2}");
+    StoreLines("Translate", {"1D={F8}", "1E=|"});
+    StoreString("Filter", "^US,");
+    StoreString("Encoding", "850");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteInteger("KeyDelay", 20);
+    }
+    TF_Main& f = Create();
+    ASSERT_TRUE(f.acOptions->Enabled());
+    EXPECT_EQ(f.miOptions->Caption, "Options...");
+
+    RunOptions(f, {[&](TF_Options& o) {
+                   EXPECT_TRUE(o.Visible());
+                   EXPECT_FALSE(IsWindowEnabled(f.Handle())) << "the main window waits";
+                   f.acOptions->Update();
+                   EXPECT_FALSE(f.acOptions->Enabled()) << "not twice at once";
+                   EXPECT_EQ(o.edKeyDelay->Text(), "20");
+                   EXPECT_FALSE(o.cbDeviceKeyStrings->Checked());
+                   EXPECT_EQ(o.edPrefix->Text(), "{F2}");
+                   EXPECT_EQ(o.edTranslate->Text(), "1D={F8}\r\n1E=|");
+                   EXPECT_EQ(o.edFilter->Text(), "^US,");
+                   EXPECT_EQ(o.edExtract->Text(), "");
+                   EXPECT_EQ(o.cbxEncoding->Text(), "850");
+                   EXPECT_EQ(GetFocus(), o.edKeyDelay->Handle());
+
+                   o.edKeyDelay->SetText("0");
+                   o.edPrefix->SetText("");
+                   o.edTranslate->SetText("2C={TAB}\r\n");
+                   o.edFilter->SetText("^ST,");
+                   o.edExtract->SetText("([+-]?\\d+\\.\\d+)\\s*kg");
+                   o.cbxEncoding->SetText("UTF-8");
+                   o.edFilter->SetFocus();
+                   PressKey(VK_RETURN); // OK
+               }});
+    EXPECT_TRUE(IsWindowEnabled(f.Handle()));
+    EXPECT_EQ(Stored("KeyDelay"), "0");
+    EXPECT_EQ(Stored("DeviceKeyStrings"), "0");
+    EXPECT_EQ(Stored("Prefix"), "");
+    EXPECT_EQ(Stored("Translate"), "2C={TAB}|");
+    EXPECT_EQ(Stored("Filter"), "^ST,");
+    EXPECT_EQ(Stored("Extract"), "([+-]?\\d+\\.\\d+)\\s*kg");
+    EXPECT_EQ(Stored("Encoding"), "UTF-8");
+    EXPECT_EQ(f.DeviceEncoding().CodePage, 65001u);
+    // The main window's own values are saved by their own command only.
+    EXPECT_EQ(Stored("EOP_Out"), "{enter}");
+
+    // In force for the next packet.
+    Feed(f, "US,GS,+  12.351kg\r\nST,GS,+  12.345kg\r\n");
+    EXPECT_NE(LogText().find("Ignored: US,GS,+  12.351kg"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Sent: 12.345{enter}"), std::string::npos) << LogText();
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OptionsWindowTest, BadFieldsAreRefusedBesideThemAndCancelChangesNothing)
+{
+    StoreString("Extract", "(\\d+)");
+    TF_Main& f = Create();
+    const TSettings before = f.CurrentSettings();
+    RunOptions(
+        f,
+        {[&](TF_Options& o) {
+             o.edKeyDelay->SetText("1001");
+             o.edPrefix->SetText("{TAB x}");
+             o.edTranslate->SetText("1D={F8}\r\nXX=1");
+             o.edFilter->SetText("^ST,(");
+             o.edExtract->SetText("(\\d+\\.");
+             o.cbxEncoding->SetText("UTF-16");
+             o.btnOK->Click();
+         },
+         [&](TF_Options& o) {
+             EXPECT_TRUE(o.Visible()) << "refused: the window stays";
+             EXPECT_EQ(o.lblKeyDelayError->Caption(), "must be 0 to 1000 milliseconds");
+             EXPECT_EQ(o.lblPrefixError->Caption(),
+                       "Prefix is not valid: \"{TAB x}\": 'X' is not a valid integer value");
+             EXPECT_EQ(o.lblTranslateError->Caption(),
+                       "Translate is not valid: line 2: XX is not a hexadecimal byte (two digits, 00 to FF)");
+             EXPECT_EQ(o.lblFilterError->Caption(), "Filter pattern is not valid: missing ) at 6");
+             EXPECT_EQ(o.lblExtractError->Caption(), "Extract pattern is not valid: missing ) at 7");
+             EXPECT_EQ(o.lblEncodingError->Caption(),
+                       "Encoding \"UTF-16\" is not known (ANSI, UTF-8, OEM or a code page number)");
+             EXPECT_EQ(Stored("Extract"), "(\\d+)");
+             EXPECT_EQ(Stored("KeyDelay"), "(none)");
+
+             // Mended, a field's message goes with the next OK.
+             o.edKeyDelay->SetText("5");
+             o.btnOK->Click();
+         },
+         [&](TF_Options& o) {
+             EXPECT_EQ(o.lblKeyDelayError->Caption(), "");
+             EXPECT_NE(o.lblExtractError->Caption(), "");
+             o.edExtract->SetFocus();
+             PressKey(VK_ESCAPE); // Cancel
+         }});
+    EXPECT_EQ(Stored("Extract"), "(\\d+)");
+    EXPECT_EQ(Stored("KeyDelay"), "(none)");
+    EXPECT_EQ(Stored("Filter"), "(none)");
+    EXPECT_EQ(Stored("Prefix"), "(none)");
+    EXPECT_EQ(f.CurrentSettings(), before);
+
+    // The close box is a Cancel too.
+    RunOptions(f, {[&](TF_Options& o) {
+                   o.edExtract->SetText("x");
+                   PostMessageA(o.Handle(), WM_CLOSE, 0, 0);
+               }});
+    EXPECT_EQ(Stored("Extract"), "(\\d+)");
+    EXPECT_EQ(f.CurrentSettings(), before);
+}
+
+TEST(OptionsWindow, KeyStringsThatCannotBeTypedAreRefusedBesideTheirFieldAndTryItSaysWhy)
+{
+    // Read as typing reads them; the end key is the main window's field,
+    // Try it tells about it all the same.
+    const struct {
+        std::string prefix;
+        std::string translate;
+        std::string endKeys;
+        std::string prefixError;
+        std::string translateError;
+        std::string told;
+    } cases[] = {
+        {"{TAB -1}", "", "{enter}", "Prefix is not valid: \"{TAB -1}\": '-1' is not a count from 0 to 65535",
+         "", "Not valid: Prefix \"{TAB -1}\": '-1' is not a count from 0 to 65535"},
+        {"{ENTR}", "", "{enter}", "Prefix is not valid: \"{ENTR}\" names no key", "",
+         "Not valid: Prefix \"{ENTR}\" names no key"},
+        {"", "1D={F8}\r\n1E={TAB 65536}", "{enter}", "",
+         "Translate is not valid: line 2: \"{TAB 65536}\": '65536' is not a count from 0 to 65535",
+         "Not valid: Translate line 2: \"{TAB 65536}\": '65536' is not a count from 0 to 65535"},
+        {"", "1D=x{TAB", "{enter}", "", "Translate is not valid: line 1: \"{TAB\" has no closing }",
+         "Not valid: Translate line 1: \"{TAB\" has no closing }"},
+        {"", "", "{TAB x}", "", "", "Not valid: End key \"{TAB x}\": 'X' is not a valid integer value"},
+        {"{TAB 0}{F2 $FFFF}", "1D={TAB 65535}", "{enter}", "", "", "Types: {TAB 0}{F2 $FFFF}1234{enter}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix + c.translate + c.endKeys);
+        TSettings s;
+        s.EndKeys = c.endKeys;
+        TF_Options o(s);
+        o.edPrefix->SetText(c.prefix);
+        o.edTranslate->SetText(c.translate);
+        o.edTryIt->SetText("1234");
+        EXPECT_EQ(o.lblTryItResult->Caption(), c.told);
+        EXPECT_EQ(o.Edited().has_value(), c.prefixError.empty() && c.translateError.empty());
+        EXPECT_EQ(o.lblPrefixError->Caption(), c.prefixError);
+        EXPECT_EQ(o.lblTranslateError->Caption(), c.translateError);
+    }
+}
+
+TEST(OptionsWindow, TryItTellsAtOnceWhatAScaleLineAndAGs1CodeBecome)
+{
+    TSettings s;
+    s.EndKeys = "{enter}";
+    s.Filter = "^ST,";
+    s.Extract = "([+-]?\\d+\\.\\d+)\\s*kg";
+    TF_Options o(s);
+    EXPECT_EQ(o.lblTryItResult->Caption(), "");
+    o.edTryIt->SetText("ST,GS,+  12.345kg\\x0D\\x0A");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Types: 12.345{enter}");
+    o.edTryIt->SetText("US,GS,+  12.351kg");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Ignored: the Filter finds no match");
+
+    // Each field counts at once, before OK.
+    o.edFilter->SetText("");
+    o.edExtract->SetText("");
+    o.edPrefix->SetText("{F2}");
+    o.edTranslate->SetText("1D={F8}");
+    o.edTryIt->SetText("]d20109501101530008\\x1D17251231\\x1E10ABC");
+    EXPECT_EQ(o.lblTryItResult->Caption(),
+              "Types: {F2}]d20109501101530008{F8}17251231{1E not typed}10ABC{enter}");
+    o.edTranslate->SetText("1D={F8}\r\n1E=[RS]");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Types: {F2}]d20109501101530008{F8}17251231[RS]10ABC{enter}");
+    o.edFilter->SetText("(");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Ignored: Filter pattern is not valid: missing ) at 2");
+
+    // The device's bytes in the encoding of the field, shown in the ANSI
+    // code page of the window.
+    o.edFilter->SetText("");
+    o.edPrefix->SetText("");
+    o.cbxEncoding->SetText("UTF-8");
+    o.edTryIt->SetText("Gr\\xC3\\xBC\\xC3\\x9Fe\\xFF");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Types: Gr\xFC\xDF"
+                                           "e{enter} (1 byte not valid UTF-8, not typed)");
+}
+
+TEST_F(MainWindowTest, APatternThatIsNotValidIsToldOnceAtStartAndEveryPacketIsIgnored)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("Extract", "(\\d+\\.");
+    TF_Main& f = Create();
+    EXPECT_EQ(shell.BalloonTexts(),
+              (std::vector<std::string>{"SerWedge|Extract pattern is not valid: missing ) at 7"}));
+    EXPECT_TRUE(boxes.empty()) << "no box at start";
+    Feed(f, "12.5\r\n7\r\n");
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Ignored: 12.5"), std::string::npos) << log;
+    EXPECT_NE(log.find("Ignored: 7"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sent:"), std::string::npos) << log;
+    EXPECT_TRUE(keyboard.Events().empty());
+    EXPECT_EQ(shell.balloons.size(), 1u);
+}
+
+} // namespace
