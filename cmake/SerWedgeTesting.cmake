@@ -5,8 +5,8 @@
 #       through the emulator of a 32-bit tree (native32: CTest puts
 #       CMAKE_CROSSCOMPILING_EMULATOR in front of the program). The programs
 #       of a tree share a precompiled header.
-#   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [TIMEOUT s]
-#                      [SHARDS n] [XKB_LAYOUT l ...] [ARGS ...])
+#   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [NETDEV name ...]
+#                      [TIMEOUT s] [SHARDS n] [XKB_LAYOUT l ...] [ARGS ...])
 #       a GoogleTest program of Windows code, built in both Windows trees and
 #       run under Wine in the x86_64 one (the i686 programs cannot run here:
 #       building them proves that they compile and link for 32 bits).
@@ -14,14 +14,15 @@
 #       tools/wine/resources.json): a prefix, wine server and X display of
 #       its own, so that runs go side by side. SERIAL maps each named port
 #       of the slot's prefix to a virtual serial device for the duration of
-#       the test (see tools/wine). The programs share a main
+#       the test (see tools/wine); NETDEV puts a virtual serial device behind
+#       ser2net, a serial device server, on free TCP ports. The programs share a main
 #       (tools/testsupport/wine_test_main.cpp: in a strict run a skipped
 #       test fails) and a precompiled header.
 #       XKB_LAYOUT gives the test's X display that keyboard layout; with
 #       several, the program runs once per layout, as tests name_l.
 #       SHARDS splits a long program's tests into n runs that go side by
 #       side, as tests name_0 ... (GoogleTest's sharding).
-#   serwedge_wine_run(name TARGET program [SERIAL ...] [TIMEOUT s] [SHARDS n]
+#   serwedge_wine_run(name TARGET program [SERIAL ...] [NETDEV ...] [TIMEOUT s] [SHARDS n]
 #                     [XKB_LAYOUT l ...] [ARGS ...])
 #       another run of a program made by serwedge_wine_test, for example on
 #       other layouts or with a gtest filter.
@@ -116,14 +117,14 @@ function(serwedge_native_test name)
 endfunction()
 
 function(serwedge_wine_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;SERIAL;NETDEV;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE serwedge_wine_test_main ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
   target_precompile_headers(${name} REUSE_FROM serwedge_wine_test_main)
-  serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} TIMEOUT ${T_TIMEOUT} SHARDS ${T_SHARDS}
+  serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} NETDEV ${T_NETDEV} TIMEOUT ${T_TIMEOUT} SHARDS ${T_SHARDS}
                     XKB_LAYOUT ${T_XKB_LAYOUT} ARGS ${T_ARGS})
 endfunction()
 
@@ -145,13 +146,16 @@ macro(serwedge_add_wine_test test_name shards shard)
 endmacro()
 
 function(serwedge_wine_run name)
-  cmake_parse_arguments(T "" "TARGET;TIMEOUT;SHARDS" "SERIAL;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TARGET;TIMEOUT;SHARDS" "SERIAL;NETDEV;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
     return()
   endif()
   set(runner_args "")
   foreach(port ${T_SERIAL})
     list(APPEND runner_args --serial ${port})
+  endforeach()
+  foreach(dev ${T_NETDEV})
+    list(APPEND runner_args --netdev ${dev})
   endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

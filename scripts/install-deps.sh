@@ -10,7 +10,7 @@ PACKAGES="
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   wine64 xvfb xauth x11-utils x11-xkb-utils imagemagick
-  socat python3
+  socat python3 ser2net
   wixl msitools python3-olefile
 "
 

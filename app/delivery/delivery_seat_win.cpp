@@ -35,7 +35,7 @@ private:
 
 TWindowDeliverySeat::TWindowDeliverySeat(TForm& window, TDeviceLink& link, TTrayIcon& tray,
                                          TAnnounce announce)
-    : window_(window), link_(link), tray_(tray), announce_(std::move(announce)),
+    : window_(window), link_(&link), tray_(tray), announce_(std::move(announce)),
       typingLock_(std::make_unique<TTypingLock>())
 {
 }
@@ -44,7 +44,7 @@ TWindowDeliverySeat::~TWindowDeliverySeat() = default;
 
 TDeliveryHoldPtr TWindowDeliverySeat::HoldReceivedData()
 {
-    return std::make_unique<THoldOf<TDeviceLink::ReceiveHold, TDeviceLink>>(link_);
+    return std::make_unique<THoldOf<TDeviceLink::ReceiveHold, TDeviceLink>>(*link_);
 }
 
 TDeliveryHoldPtr TWindowDeliverySeat::HoldCommands()

@@ -28,10 +28,13 @@ public:
     bool CloseRequested() override;
     bool Ending() override;
     void Announce(const std::string& text, TDetailLevel level) override;
+    // The window switched links (a COM port, a network device): received
+    // data is held on link from now on.
+    void SetLink(TDeviceLink& link) { link_ = &link; }
 
 private:
     TForm& window_;
-    TDeviceLink& link_;
+    TDeviceLink* link_;
     TTrayIcon& tray_;
     TAnnounce announce_;
     std::unique_ptr<TTypingLock> typingLock_;

@@ -1,15 +1,15 @@
 #include "app/link/port_loss_notice.h"
 
-std::string TPortLossNotice::Lost(const std::string& portName)
+std::string TPortLossNotice::Lost(const std::string& name, bool network)
 {
-    lostPort_ = portName;
-    return "Port " + portName + " lost";
+    lostPort_ = name;
+    return (network ? "Connection to " : "Port ") + name + " lost";
 }
 
-std::string TPortLossNotice::Opened(const std::string& portName)
+std::string TPortLossNotice::Opened(const std::string& name, bool network)
 {
     if (lostPort_.empty()) return {};
-    const bool same = lostPort_ == portName;
+    const bool same = lostPort_ == name;
     lostPort_.clear();
-    return same ? "Port " + portName + " opened again" : std::string();
+    return same ? (network ? "Connection to " : "Port ") + name + " opened again" : std::string();
 }

@@ -60,6 +60,19 @@ TReconnectTimer::~TReconnectTimer()
     Detach();
 }
 
+void TReconnectTimer::SetLink(TDeviceLink* link)
+{
+    if (link != link_) {
+        if (link_) link_->UnregisterMediumEvent(this);
+        link_ = link;
+        if (link_) {
+            link_->FreeNotification(this);
+            link_->RegisterMediumEvent(this);
+        }
+    }
+    Update();
+}
+
 bool TReconnectTimer::Wanted() const
 {
     return window_ && link_ && !link_->Active() && !IsWindowVisible(window_);

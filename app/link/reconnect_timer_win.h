@@ -79,6 +79,9 @@ public:
     bool Wanted() const;
     // Arms the timer for the next chance when wanted, stops it otherwise.
     void Update();
+    // Follows another link (the program switched between a COM port and a
+    // network device), then Update.
+    void SetLink(TDeviceLink* link);
 
     // mekOpened and mekClosed of the link: it opened or closed.
     void MediumEvent(TObject* sender, int kind) override;

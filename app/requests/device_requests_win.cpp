@@ -4,7 +4,7 @@
 
 #include "app/settings/request_settings.h"
 #include "app/settings/settings.h"
-#include "components/serial/serial_port_win.h"
+#include "components/core/device_link.h"
 #include "components/ui/action.h"
 #include "components/ui/popup_menu_win.h"
 
@@ -22,9 +22,9 @@ ShiftedKey KeyOfChar(char c)
 
 } // namespace
 
-TDeviceRequests::TDeviceRequests(TComponent* owner, TSerialPort& port, TPopupMenu& menu, int menuIndex,
+TDeviceRequests::TDeviceRequests(TComponent* owner, TDeviceLink& link, TPopupMenu& menu, int menuIndex,
                                  TActionList& actions, TTell tell)
-    : port_(port), menu_(menu), menuIndex_(menuIndex), tell_(std::move(tell)),
+    : link_(&link), menu_(menu), menuIndex_(menuIndex), tell_(std::move(tell)),
       schedule_(*this, [this](const std::string& text, bool balloon) { tell_(text, balloon); }),
       window_(kWindowClass, WindowProc, this)
 {
@@ -34,13 +34,23 @@ TDeviceRequests::TDeviceRequests(TComponent* owner, TSerialPort& port, TPopupMen
     acSendRequest->OnExecute = [this](TObject*) { schedule_.Send(TRequestSource::Tray); };
     miSendRequest = new TMenuItem(owner);
     miSendRequest->SetAction(acSendRequest);
-    port_.RegisterMediumEvent(this);
+    link_->RegisterMediumEvent(this);
+}
+
+// The requests follow the link in use (the one left was closed first, and
+// told the schedule so).
+void TDeviceRequests::SetLink(TDeviceLink& link)
+{
+    if (&link == link_) return;
+    link_->UnregisterMediumEvent(this);
+    link_ = &link;
+    link_->RegisterMediumEvent(this);
 }
 
 TDeviceRequests::~TDeviceRequests()
 {
     UnregisterHotkey();
-    port_.UnregisterMediumEvent(this);
+    link_->UnregisterMediumEvent(this);
 }
 
 void TDeviceRequests::Configure(const TSettings& settings, bool tellProblems)
@@ -98,22 +108,22 @@ void TDeviceRequests::MediumEvent(TObject*, int kind)
 
 bool TDeviceRequests::IsOpen() const
 {
-    return port_.Active();
+    return link_->Active();
 }
 
 std::string TDeviceRequests::PortName() const
 {
-    return port_.PortName();
+    return link_->DisplayName();
 }
 
 bool TDeviceRequests::Send(const TLineSteps& steps)
 {
-    return port_.SendSteps(steps);
+    return link_->SendSteps(steps);
 }
 
 bool TDeviceRequests::InputWaiting() const
 {
-    return port_.ReceiveQueued() > 0;
+    return link_->ReceiveQueued() > 0;
 }
 
 TDeviceRequests::TAnswer::TAnswer(TDeviceRequests& requests) : requests_(requests)

@@ -1,6 +1,6 @@
 #pragma once
 // The requests to the device, as the main window runs them: the schedule
-// (request_schedule.h) on the serial port, the system-wide hotkey, and the
+// (request_schedule.h) on the device link, the system-wide hotkey, and the
 // tray menu's "Send request" (shown while a Request is set). The port's
 // opening and closing reach it as the port's own notices; the window tells
 // it of each packet (TAnswer) and of new settings (Configure).
@@ -23,7 +23,7 @@
 #include "components/core/hidden_window_win.h"
 
 struct TSettings;
-class TSerialPort;
+class TDeviceLink;
 class TPopupMenu;
 class TMenuItem;
 class TAction;
@@ -36,12 +36,14 @@ public:
 
     // The menu item goes into menu at menuIndex while a Request is set; its
     // action into actions. owner owns both.
-    TDeviceRequests(TComponent* owner, TSerialPort& port, TPopupMenu& menu, int menuIndex,
+    TDeviceRequests(TComponent* owner, TDeviceLink& link, TPopupMenu& menu, int menuIndex,
                     TActionList& actions, TTell tell);
     ~TDeviceRequests();
     TDeviceRequests(const TDeviceRequests&) = delete;
     TDeviceRequests& operator=(const TDeviceRequests&) = delete;
 
+    // The link the requests go to from now on (the window's link in use).
+    void SetLink(TDeviceLink& link);
     // The request values of settings in force; the hotkey registered anew.
     // tellProblems: each value that cannot be used is told (at start).
     void Configure(const TSettings& settings, bool tellProblems);
@@ -74,7 +76,7 @@ private:
     void RegisterHotkey(const std::string& text);
     void UnregisterHotkey();
 
-    TSerialPort& port_;
+    TDeviceLink* link_;
     TPopupMenu& menu_;
     int menuIndex_;
     TTell tell_;

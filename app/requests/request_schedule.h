@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "components/serial/line_step.h"
+#include "components/core/line_step.h"
 
 struct TSettings;
 class TTimerHost;

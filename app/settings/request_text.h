@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "components/serial/line_step.h"
+#include "components/core/line_step.h"
 
 inline constexpr uint32_t kMaxLineItemMs = 5000;
 

@@ -7,6 +7,7 @@
 #include "app/settings/end_marker.h"
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
+#include "app/settings/settings.h"
 #include "app/settings/typing_settings.h"
 #include "components/core/sysutils.h"
 
@@ -109,6 +110,11 @@ std::optional<std::string> SkipRepeatsProblem(const TSettingValue& value)
     return RequestTimeProblem("SkipRepeats", static_cast<uint32_t>(std::get<int32_t>(value)));
 }
 
+std::optional<std::string> NetworkPortValueProblem(const TSettingValue& value)
+{
+    return NetworkPortProblem(TextOf(value));
+}
+
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
     TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerProblem},
@@ -120,6 +126,7 @@ constexpr std::array kValues = {
     TSettingValueInfo{"Filter", TSettingValueKind::Text, FilterProblem},
     TSettingValueInfo{"Extract", TSettingValueKind::Text, ExtractProblem},
     TSettingValueInfo{"Encoding", TSettingValueKind::Text, EncodingProblem},
+    TSettingValueInfo{"NetworkPort", TSettingValueKind::Text, NetworkPortValueProblem},
     TSettingValueInfo{"Request", TSettingValueKind::Text, RequestProblem},
     TSettingValueInfo{"RequestInterval", TSettingValueKind::Number, RequestIntervalValueProblem},
     TSettingValueInfo{"RequestHotkey", TSettingValueKind::Text, RequestHotkeyValueProblem},

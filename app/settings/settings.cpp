@@ -4,6 +4,7 @@
 #include "app/settings/end_marker.h"
 #include "app/settings/setting_problems.h"
 #include "components/core/sysutils.h"
+#include "components/net/net_address.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     if (!ReadInto([&] { s.Encoding = reader.ReadText("Encoding").value_or(""); }, notText))
         loaded.Notices.push_back(kEncodingNotTextReport);
 
+    if (ReadInto([&] { s.NetworkPort = reader.ReadText("NetworkPort").value_or(""); }, problems)) {
+        if (auto problem = NetworkPortProblem(s.NetworkPort)) loaded.Notices.push_back(*problem);
+    }
     // The requests: one of another type keeps its default and is told
     // without a box; the requests tell about values they cannot use.
     std::vector<std::string>& notices = loaded.Notices;
@@ -110,6 +114,16 @@ void WriteSettings(const TSettings& settings, TSettingsWriter& writer)
 {
     writer.WriteText("EOP_In", settings.EndMarker);
     writer.WriteText("EOP_Out", settings.EndKeys);
+    writer.WriteText("NetworkPort", settings.NetworkPort);
+}
+
+std::optional<std::string> NetworkPortProblem(const std::string& text)
+{
+    if (text.empty()) return std::nullopt;
+    const TNetAddressResult address = ParseNetAddress(text);
+    if (address.Ok) return std::nullopt;
+    return "NetworkPort \"" + text + "\" is not a network address (" + address.Error +
+           "); the COM port is used";
 }
 
 TSettings WithOptionsOf(const TSettings& base, const TSettings& options)

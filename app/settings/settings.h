@@ -55,6 +55,10 @@ struct TSettings {
     std::string ConnectRequest;
     uint32_t RequestTimeout = 2000;
     uint32_t SkipRepeats = 0;
+    // "NetworkPort": the address of a network device ("scale-1:4001",
+    // "rfc2217://scale-1:4001"; components/net/net_address.h) as the user
+    // wrote it; empty: the COM port of "ComConfig".
+    std::string NetworkPort;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -108,12 +112,18 @@ struct TLoadedSettings {
 // as written; one that cannot be read is a problem of the shaping.
 // "Encoding" is kept as written (the main window tells about one it cannot
 // use); one of another type is a notice. The request values are kept as
-// read; one of another type keeps its default and is a notice.
+// read; one of another type keeps its default and is a notice. "NetworkPort"
+// is kept as written; one of another type is a problem, one that is not an
+// address a notice (the COM port is used meanwhile).
 TLoadedSettings ReadSettings(TSettingsReader& reader);
 
-// What "Save current settings" writes: "EOP_In", then "EOP_Out". Stops at
-// the first write that fails.
+// What "Save current settings" writes: "EOP_In", "EOP_Out", then
+// "NetworkPort". Stops at the first write that fails.
 void WriteSettings(const TSettings& settings, TSettingsWriter& writer);
+
+// Why a stored "NetworkPort" cannot be used; nothing for an address or the
+// empty text.
+std::optional<std::string> NetworkPortProblem(const std::string& text);
 
 // base with the values that the Options window edits taken from options:
 // the key delay, DeviceKeyStrings, the encoding, the shaping and the

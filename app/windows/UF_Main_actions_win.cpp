@@ -16,8 +16,9 @@ void TF_Main::acConfigUpdate(TObject*)
 
 void TF_Main::acConfigExecute(TObject*)
 {
-    comIn->SetActive(false);
+    link_->SetActive(false);
     comIn->ConfigDialog();
+    network_->TakeLineSettings();
     Connect();
 }
 
@@ -37,6 +38,7 @@ void TF_Main::acLogExecute(TObject*)
     panLog->SetVisible(acLog->Checked());
     SetAutoSize(true);
     comIn->SetLog(acLog->Checked() ? logMain : nullptr);
+    netIn->SetLog(acLog->Checked() ? logMain : nullptr);
 }
 
 void TF_Main::acCloseUpdate(TObject*)

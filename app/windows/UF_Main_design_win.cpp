@@ -176,4 +176,11 @@ void TF_Main::CreateComponents()
     // The device link that the window connects, tells and reconnects.
     link_ = comIn;
     tmReconnect = new TReconnectTimer(this, Handle(), link_);
+    network_ = std::make_unique<TNetworkDevice>(
+        this, *comIn, *pbIn,
+        TNetworkDevice::THooks{[this](TDeviceLink* link) { UseLink(link); }, [this] { return link_; },
+                               [this] { return Connect(); },
+                               [this](const std::string& text) { Announce(text); },
+                               [this] { return Handle(); }});
+    netIn = network_->Port();
 }

@@ -42,6 +42,7 @@ void TF_Main::LoadConfig()
     for (const std::string& problem : loaded->Problems) HandleException(Exception(problem));
     // Values set by hand that cannot be used are told without a box.
     for (const std::string& notice : loaded->Notices) Announce(notice);
+    network_->Load(loaded->Settings.NetworkPort);
     try {
         SetSettings(loaded->Settings, loaded->ShapingProblems);
     } catch (const std::exception&) {
@@ -67,6 +68,7 @@ TSettings TF_Main::CurrentSettings() const
     TSettings settings = delivery_->Settings();
     settings.EndMarker = edEOP_in->Text();
     settings.EndKeys = cbxEOP_out->Text();
+    settings.NetworkPort = network_->Setting();
     return settings;
 }
 

@@ -62,7 +62,7 @@ TF_Main::TF_Main(TComponent* owner, TF_MainEnvironment environment)
     CreateComponents();
     CreateDelivery();
     WireEvents();
-    requests_ = std::make_unique<TDeviceRequests>(this, *comIn, *popTray, popTray->Count() - 3, *alMain,
+    requests_ = std::make_unique<TDeviceRequests>(this, *link_, *popTray, popTray->Count() - 3, *alMain,
                                                   [this](const std::string& text, bool balloon) {
                                                       if (balloon)
                                                           Announce(text);
@@ -204,13 +204,15 @@ void TF_Main::ShowConnected()
 {
     trayComm->SetIconIndex(1);
     trayComm->SetHint(ConnectedHint());
-    Announce(portLoss_.Opened(env_.Profile.PortLabel(link_->DisplayName())));
+    Announce(portLoss_.Opened(env_.Profile.PortLabel(link_->DisplayName()), link_ == netIn));
+    network_->Opened();
 }
 
 void TF_Main::ShowDisconnected()
 {
     trayComm->SetIconIndex(0);
     trayComm->SetHint(DisconnectedHint());
+    network_->OpenFailed();
 }
 
 // A slow open has finished (a cancelled one never comes here).
@@ -280,7 +282,7 @@ void TF_Main::comInClose(TObject*)
     case TDeviceLink::crDeviceFailure:
         // Until it opens again, shown or hidden: the tooltip agrees with the balloon.
         trayComm->SetHint(DisconnectedHint());
-        Announce(portLoss_.Lost(env_.Profile.PortLabel(link_->DisplayName())));
+        Announce(portLoss_.Lost(env_.Profile.PortLabel(link_->DisplayName()), link_ == netIn));
         break;
     case TDeviceLink::crPortChange:
         // Nothing is connected until the new port has opened.
@@ -293,6 +295,8 @@ void TF_Main::comInClose(TObject*)
 // A port chosen in the port box while connected has opened: the tray names it.
 void TF_Main::pbInChange(TObject*)
 {
+    // A COM port chosen while a network device was in use takes its place.
+    if (network_->PortChosen()) return;
     if (comIn->Opening()) {
         // It takes long: told as connecting, its outcome comes later.
         openOfChosenPort_ = true;
@@ -352,6 +356,25 @@ void TF_Main::logMainWriteError(TObject*, const std::string& Message)
     // Not a failure of the packet being typed: it is told once, beside the
     // log lines, which go on to the log view and the debugger output.
     Announce(Message);
+}
+
+void TF_Main::UseLink(TDeviceLink* link)
+{
+    if (link == link_) return;
+    link_->SetActive(false);
+    link_->OnClose = nullptr;
+    link_->OnOpenDone = nullptr;
+    link_->OnNotice = nullptr;
+    link_->SetDataProcessor(nullptr);
+    link->ErrorBox = link_->ErrorBox;
+    link_ = link;
+    link_->OnClose = [this](TObject* s) { comInClose(s); };
+    link_->OnOpenDone = [this](TObject* s) { comInOpenDone(s); };
+    link_->OnNotice = [this](TObject*, const std::string& text) { logMain->LogMessage(dlSimple, text); };
+    link_->SetDataProcessor(dpPacket);
+    tmReconnect->SetLink(link_);
+    if (deliverySeat_) deliverySeat_->SetLink(*link_);
+    if (requests_) requests_->SetLink(*link_);
 }
 
 // --- the delivery ------------------------------------------------------------------

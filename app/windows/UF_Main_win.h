@@ -28,6 +28,7 @@
 #include "app/link/reconnect_rule.h"
 #include "app/link/reconnect_timer_win.h"
 #include "app/settings/settings.h"
+#include "app/windows/network_device_win.h"
 #include "components/ui/action.h"
 #include "components/ui/application_win.h"
 #include "components/forms/combo_box_win.h"
@@ -97,6 +98,8 @@ public:
     TPanel* panLog = nullptr;
     TMemo* memLog = nullptr;
     TSerialPort* comIn = nullptr;
+    // A network device in place of the COM port (network_device_win.h).
+    TNetworkPort* netIn = nullptr;
     TDataProcessor* dpPacket = nullptr;
     TTrayIcon* trayComm = nullptr;
     TImageList* ilTrayIcon = nullptr;
@@ -211,6 +214,10 @@ private:
     std::unique_ptr<TDeviceRequests> requests_;
     // The names of the values the administrator's policy sets.
     std::vector<std::string> enforced_;
+    // The link in use becomes link: the handlers, the detector and the
+    // reconnection follow it.
+    void UseLink(TDeviceLink* link);
+    std::unique_ptr<TNetworkDevice> network_;
     // The Options window, while it is open.
     TF_Options* options_ = nullptr;
     TPortLossNotice portLoss_;

@@ -23,7 +23,7 @@ TLabel* MarkUnderCaption(TComponent* owner, TWinControl* parent, TControl* field
 
 void MarkMainWindowPolicies(TF_Main& w, const std::vector<std::string>& enforced)
 {
-    if (PolicySets(enforced, "ComConfig")) {
+    if (PolicySets(enforced, "ComConfig") || PolicySets(enforced, "NetworkPort")) {
         // The port is part of the port's record: the box that picks it
         // goes with it.
         EnableWindow(w.pbIn->Handle(), FALSE);

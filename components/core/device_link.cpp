@@ -34,3 +34,13 @@ TDeviceLink::ReceiveHold::~ReceiveHold()
     if (!*alive_) return;
     if (--link_.holdCount_ == 0) link_.ReceiveReleased();
 }
+
+bool TDeviceLink::SendSteps(TLineSteps steps)
+{
+    if (!Active()) return false;
+    std::string bytes;
+    for (const TLineStep& step : steps)
+        if (step.Kind == TLineStep::TKind::Write) bytes += step.Bytes;
+    if (bytes.empty()) return true;
+    return WriteData(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+}

@@ -42,7 +42,9 @@
 //   Data received and not handed over when the link closes goes with it.
 // - OnNotice tells lines for the program's log that are the link's news
 //   (a line error, a full receive queue), each once, on the main thread.
-// - WriteData writes to the device; 0 when closed.
+// - WriteData writes to the device; 0 when closed. SendSteps sends a
+//   request's steps in order without making the caller wait; a link without
+//   modem lines writes the bytes and leaves out the line pulses and pauses.
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +52,7 @@
 #include <string>
 
 #include "components/core/data_medium.h"
+#include "components/core/line_step.h"
 
 // A line for the program's log from a link.
 using TLinkNoticeEvent = std::function<void(TObject* sender, const std::string& text)>;
@@ -122,6 +125,13 @@ public:
         std::shared_ptr<bool> alive_;
     };
     bool ReceiveHeld() const { return holdCount_ > 0; }
+    // Received bytes not handed over yet.
+    virtual size_t ReceiveQueued() const { return 0; }
+
+    // --- sending ---------------------------------------------------------------------
+    // A request's steps (line_step.h), in order; false when the link is
+    // closed or the steps cannot go out.
+    virtual bool SendSteps(TLineSteps steps);
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

@@ -14,3 +14,7 @@ constexpr UINT kSerialOpenedMessage = WM_APP + 0x55; // WPARAM the open's number
 constexpr UINT kPortRemovedMessage = WM_APP + 0x54; // a removal notice put back (its name kept aside)
 // To the tray icon's window, from the shell: mouse messages on the icon.
 constexpr UINT kTrayIconMessage = WM_APP + 0x53;
+// To a network link's message window, from its connection thread.
+constexpr UINT kNetOpenedMessage = WM_APP + 0x61; // WPARAM generation
+constexpr UINT kNetEventMessage = WM_APP + 0x62;  // WPARAM generation
+constexpr UINT kNetFailMessage = WM_APP + 0x63;   // WPARAM generation, LPARAM Winsock error (0: closed)

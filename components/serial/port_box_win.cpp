@@ -121,14 +121,28 @@ void TPortBox::Refresh()
     const std::vector<std::string> before = items_;
     const int selected = itemIndex_;
     Enumerate();
-    items_ = ports_;
+    items_ = AllItems();
     SelectCurrent();
     if (items_ != before || itemIndex_ != selected) FillControl();
 }
 
+std::vector<std::string> TPortBox::AllItems() const
+{
+    std::vector<std::string> items = ports_;
+    items.insert(items.end(), extras_.begin(), extras_.end());
+    return items;
+}
+
+void TPortBox::SetExtras(std::vector<std::string> items, int selected)
+{
+    extras_ = std::move(items);
+    extraSelected_ = selected >= 0 && selected < static_cast<int>(extras_.size()) ? selected : -1;
+    ShowPorts();
+}
+
 void TPortBox::ShowPorts()
 {
-    items_ = ports_;
+    items_ = AllItems();
     SelectCurrent();
     FillControl();
 }
@@ -136,6 +150,10 @@ void TPortBox::ShowPorts()
 void TPortBox::SelectCurrent()
 {
     itemIndex_ = -1;
+    if (extraSelected_ >= 0) {
+        itemIndex_ = static_cast<int>(ports_.size()) + extraSelected_;
+        return;
+    }
     if (!serialPort_) return;
     const std::string current = serialPort_->PortName();
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -160,6 +178,13 @@ void TPortBox::Choose(int index)
     if (index < 0 || index >= static_cast<int>(items_.size()) || !serialPort_) {
         SelectCurrent();
         FillControl();
+        return;
+    }
+    if (index >= static_cast<int>(ports_.size())) {
+        // Not a port: the owner decides; the box shows what holds now.
+        SelectCurrent();
+        FillControl();
+        if (OnChooseExtra) OnChooseExtra(index - static_cast<int>(ports_.size()));
         return;
     }
     const int number = ComPortNumber(items_[index]);

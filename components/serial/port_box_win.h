@@ -18,6 +18,11 @@
 //   once. An exception from that (the new port does not open) goes to
 //   HandleException, the application's error box.
 //
+// - Entries that are not ports may follow them (SetExtras: a network
+//   device's address, "Network device..."): choosing one raises
+//   OnChooseExtra and changes nothing else; one of them may be shown as the
+//   choice instead of the bound port.
+//
 // Window: the combo box is a child of the window given to SetParentWindow,
 // which may be called before or after binding. To see CBN_SELCHANGE the box
 // subclasses the parent (SetWindowSubclass): the parent's own window
@@ -66,6 +71,12 @@ public:
     // Raised after a choice has been handled.
     TNotifyEvent OnChange;
 
+    // The entries after the ports, and which of them is shown as chosen
+    // (-1: the bound port is).
+    void SetExtras(std::vector<std::string> items, int selected);
+    // An entry of the extras was chosen (its index among them).
+    std::function<void(int index)> OnChooseExtra;
+
     // Enumerates the ports again; the list and the selection follow when
     // they changed (the control is left alone otherwise).
     void Refresh();
@@ -83,11 +94,14 @@ private:
     void ShowPorts();
     void SelectCurrent();
     void FillControl();
+    std::vector<std::string> AllItems() const;
     void Unsubclass();
 
     TPortNameSource source_;
     std::vector<std::string> ports_; // as enumerated
-    std::vector<std::string> items_; // as shown
+    std::vector<std::string> items_; // as shown: the ports, then the extras
+    std::vector<std::string> extras_;
+    int extraSelected_ = -1;
     int itemIndex_ = -1;
     TSerialPort* serialPort_ = nullptr;
     HWND parent_ = nullptr;

@@ -50,7 +50,7 @@
 #include "components/core/hidden_window_win.h"
 #include "components/log/log_intf.h"
 #include "components/serial/comm_driver_win.h"
-#include "components/serial/line_step.h"
+#include "components/core/line_step.h"
 #include "components/serial/port_opener_win.h"
 #include "components/serial/receive_queue.h"
 #include "components/serial/serial_config_record.h"
@@ -177,7 +177,7 @@ public:
     // The bound of the program's receive queue, from the next open on.
     size_t ReceiveQueueCapacity = TReceiveQueue::kDefaultCapacity;
     // Bytes received and not yet handed over.
-    size_t ReceiveQueued() const { return queue_ ? queue_->Size() : 0; }
+    size_t ReceiveQueued() const override { return queue_ ? queue_->Size() : 0; }
 
     // While a block is handed to the processor: when it arrived.
     bool ReceivedTick(uint32_t& tick) const override;
@@ -216,7 +216,7 @@ public:
     // those given before; returns at once. The thread starts with the first
     // steps of each open. False when the port is closed or its writer failed. A write that fails closes the port as a device
     // failure does.
-    bool SendSteps(TLineSteps steps);
+    bool SendSteps(TLineSteps steps) override;
     // Every step given has been carried out (or dropped with a failure).
     bool StepsDone() const;
 

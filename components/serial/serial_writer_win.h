@@ -33,7 +33,7 @@
 #include <memory>
 
 #include "components/serial/comm_driver_win.h"
-#include "components/serial/line_step.h"
+#include "components/core/line_step.h"
 #include "components/serial/serial_handles_win.h"
 
 class TSerialWriter {

@@ -33,9 +33,23 @@ public:
     // Every byte the program has sent to the device so far.
     std::optional<std::string> Received();
 
+    // A device behind a serial device server (run-wine-test.sh --netdev):
+    // the server stops (its ports refuse connections) / starts again and
+    // answers once it accepts connections; the line settings the server last
+    // gave the line ("19200 7E1", "-" before any, "" on failure).
+    bool ServerStop();
+    bool ServerStart();
+    std::string Line();
+    // Forgets the line settings: Line() is "-" until the server opens the
+    // line again, as it does for each connection it accepts.
+    bool ResetLine();
+    // The server's TCP port of 127.0.0.1, raw or RFC 2217 (0: none).
+    static int ServerPort(const std::string& name, bool rfc2217);
+
 private:
     bool Command(const std::string& line);
     bool Command(const std::string& line, std::string& reply);
+    std::string Ask(const std::string& line);
     uintptr_t sock_ = ~uintptr_t(0);
     std::string error_;
 };

@@ -87,6 +87,40 @@ std::optional<std::string> VirtualSerialDevice::Received()
     return bytes;
 }
 
+std::string VirtualSerialDevice::Ask(const std::string& line)
+{
+    std::string reply;
+    return Command(line, reply) ? reply : std::string();
+}
+
+bool VirtualSerialDevice::ServerStop()
+{
+    return Command("SERVER STOP");
+}
+
+bool VirtualSerialDevice::ServerStart()
+{
+    return Command("SERVER START");
+}
+
+std::string VirtualSerialDevice::Line()
+{
+    const std::string reply = Ask("LINE");
+    return reply.compare(0, 3, "OK ") == 0 ? reply.substr(3) : std::string();
+}
+
+bool VirtualSerialDevice::ResetLine()
+{
+    return Command("LINE RESET");
+}
+
+int VirtualSerialDevice::ServerPort(const std::string& name, bool rfc2217)
+{
+    const std::string var = "SERWEDGE_NET_" + name + (rfc2217 ? "_RFC2217" : "_RAW");
+    const char* value = std::getenv(var.c_str());
+    return value ? std::atoi(value) : 0;
+}
+
 bool VirtualSerialDevice::Send(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";

@@ -11,6 +11,15 @@
  * to that file, a line each, for the tests to read: "DTR 0", "DTR 1",
  * "RTS 0", "RTS 1", "BREAK 1", "BREAK 0", each after the milliseconds of the
  * monotonic clock ("12345 DTR 0").
+ *
+ * A pseudo-terminal keeps only the speed of the line settings given to it
+ * (Linux forces 8 data bits without parity), so a test cannot read back
+ * what a program asked of the line. With SERWEDGE_LINE_SETTINGS_LOG naming
+ * a file, the line settings of every TCSETS and TCSETS2 request (what
+ * tcsetattr and programs that speak to the terminal driver directly send)
+ * are written to it as one line first: "19200 7E1" (speed, data bits, parity
+ * N/O/E, stop bits), then passed on. The device server of the network
+ * tests (ser2net) runs with this library for that.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -19,6 +28,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <time.h>
 
@@ -50,6 +61,41 @@ static void record_lines(unsigned long request, const int* bits)
 
 typedef int (*ioctl_fn)(int, unsigned long, ...);
 
+/* The kernel's requests and flags (asm/termbits.h, asm/ioctls.h), written
+ * out: its headers and glibc's termios.h do not go together. */
+#define K_TCSETS 0x5402UL
+#define K_TCSETSF 0x5404UL
+#define K_TCSETS2 0x402C542BUL
+#define K_TCSETSF2 0x402C542DUL
+#define K_CBAUD 0010017U
+#define K_BOTHER 0010000U
+
+static unsigned long speed_code(unsigned int code)
+{
+    static const unsigned long speeds[] = {0, 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400};
+    static const unsigned long high[] = {57600, 115200, 230400, 460800, 500000, 576000, 921600};
+    if (code < 16) return speeds[code];
+    if (code >= 0010001U && code < 0010001U + 7) return high[code - 0010001U];
+    return code;
+}
+
+static void log_line(unsigned long request, const void* arg)
+{
+    const char* log = getenv("SERWEDGE_LINE_SETTINGS_LOG");
+    const unsigned int* t = (const unsigned int*)arg;
+    if (!log || !*log || !t) return;
+    const unsigned int cflag = t[2];
+    unsigned long speed = speed_code(cflag & K_CBAUD);
+    if (request >= K_TCSETS2 && (cflag & K_CBAUD) == K_BOTHER) speed = t[10]; /* c_ospeed */
+    const unsigned int size = cflag & CSIZE;
+    const int bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+    const char parity = !(cflag & PARENB) ? 'N' : (cflag & PARODD) ? 'O' : 'E';
+    FILE* f = fopen(log, "a");
+    if (!f) return;
+    fprintf(f, "%lu %d%c%d\n", speed, bits, parity, (cflag & CSTOPB) ? 2 : 1);
+    fclose(f);
+}
+
 int ioctl(int fd, unsigned long request, ...)
 {
     static ioctl_fn real_ioctl;
@@ -74,5 +120,8 @@ int ioctl(int fd, unsigned long request, ...)
         }
         return rc;
     }
+    if ((request >= K_TCSETS && request <= K_TCSETSF) || (request >= K_TCSETS2 && request <= K_TCSETSF2))
+        log_line(request, arg);
     return real_ioctl(fd, request, arg);
 }
+

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs a Windows program of the test suite under Wine.
 #
-#   run-wine-test.sh --prefix DIR [--serial COMn]... [--xkb-layout L] -- program.exe [args]
+#   run-wine-test.sh --prefix DIR [--serial COMn]... [--netdev NAME]... [--xkb-layout L] -- program.exe [args]
 #
 # - a Wine slot: a private prefix DIR-N (created on first use), its own wine
 #   server and its own Xvfb display, so that several tests run at once and
@@ -21,7 +21,13 @@
 # - for each --serial COMn, a virtual serial device (vserial.py) behind the
 #   link DIR-N/dev/comn, which the prefix maps to COMn (the mapping is written
 #   once per prefix and port); the program finds the device's control port
-#   in the environment variable SERWEDGE_VDEV_COMn.
+#   in the environment variable SERWEDGE_VDEV_COMn;
+# - for each --netdev NAME, a virtual serial device served by ser2net (a
+#   serial device server) on two free TCP ports of 127.0.0.1, raw TCP and
+#   RFC 2217, found in SERWEDGE_NET_NAME_RAW and SERWEDGE_NET_NAME_RFC2217;
+#   its control port (which also stops and starts ser2net and tells the line
+#   settings ser2net gave the line) in SERWEDGE_VDEV_NAME. Free ports are
+#   taken at each run, so that runs in parallel slots never share one.
 # In a strict run the test program fails when it skips a test
 # (tools/testsupport/wine_test_main.cpp): the runner provides the display,
 # the layouts and the devices, so a skip means that the harness broke.
@@ -32,11 +38,13 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 PREFIX=""
 PORTS=()
+NETDEVS=()
 XKB_LAYOUT=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --prefix) PREFIX="$2"; shift 2 ;;
         --serial) PORTS+=("$2"); shift 2 ;;
+        --netdev) NETDEVS+=("$2"); shift 2 ;;
         --xkb-layout) XKB_LAYOUT="$2"; shift 2 ;;
         --) shift; break ;;
         *) echo "run-wine-test: unknown option $1" >&2; exit 2 ;;
@@ -178,6 +186,21 @@ done
 
 # What the program does to the modem lines and the break (ptyfix.c).
 export SERWEDGE_LINE_LOG="$RUNDIR/line.log"
+# The network devices: a line behind ser2net each (never mapped to a port).
+for dev in "${NETDEVS[@]}"; do
+    n="${dev,,}"
+    python3 "$HERE/vserial.py" --link "$RUNDIR/$n" --port-file "$RUNDIR/$n.port" \
+        --ser2net --net-file "$RUNDIR/$n.net" --preload "$PTYFIX" &
+    PIDS+=($!)
+done
+for dev in "${NETDEVS[@]}"; do
+    n="${dev,,}"
+    for _ in $(seq 200); do [ -s "$RUNDIR/$n.net" ] && [ -s "$RUNDIR/$n.port" ] && break; sleep 0.05; done
+    [ -s "$RUNDIR/$n.net" ] || { echo "run-wine-test: ser2net for $dev did not start" >&2; exit 1; }
+    read -r raw rfc2217 <"$RUNDIR/$n.net" || true
+    export "SERWEDGE_VDEV_${dev^^}=$(cat "$RUNDIR/$n.port")"
+    export "SERWEDGE_NET_${dev^^}_RAW=$raw" "SERWEDGE_NET_${dev^^}_RFC2217=$rfc2217"
+done
 
 start_server
 set +e

@@ -17,6 +17,19 @@ channel on 127.0.0.1 lets a test drive the device:
   PLUG          create a new pseudo-terminal behind the same link
   QUIT          end the daemon
 
+With --ser2net, the device also sits behind a serial device server: ser2net
+serves the slave side on two free TCP ports of 127.0.0.1, raw TCP and Telnet
+with RFC 2217, written to --net-file as "RAW RFC2217". It runs with
+--preload (the pseudo-terminal fix, which logs the line settings it is
+given), and three more commands drive it:
+
+  SERVER STOP   end ser2net (its ports refuse connections)
+  SERVER START  start it again; answers once its ports accept connections
+  LINE          the line settings ser2net last gave the line: "OK 19200 7E1"
+                ("OK -" before any)
+  LINE RESET    forget them: the next LINE tells "-" until ser2net opens the
+                line again (it does at each connection it accepts)
+
 --demo sends sample scanner data (13-character codes and CR LF) now and then.
 The daemon keeps a slave descriptor of its own open, so a program closing
 the COM port does not end the device.
@@ -26,6 +39,9 @@ import os
 import queue
 import random
 import select
+import shutil
+import signal
+import subprocess
 import socket
 import sys
 import termios
@@ -143,13 +159,99 @@ class Device:
                 self.idle.set()
 
 
-def serve(dev, listener):
+def free_port():
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class DeviceServer:
+    """ser2net in front of the device's line, started and stopped on demand."""
+
+    def __init__(self, link, preload, workdir):
+        self.link = link
+        self.preload = preload
+        self.raw = free_port()
+        self.rfc2217 = free_port()
+        self.config = os.path.join(workdir, "ser2net.yaml")
+        self.line_log = os.path.join(workdir, "line.log")
+        self.proc = None
+        with open(self.config, "w") as f:
+            f.write("%YAML 1.1\n---\n")
+            for name, accepter in (("raw", "tcp"), ("rfc2217", "telnet(rfc2217),tcp")):
+                port = self.raw if name == "raw" else self.rfc2217
+                f.write("connection: &%s\n" % name)
+                f.write("  accepter: %s,127.0.0.1,%d\n" % (accepter, port))
+                f.write("  connector: serialdev,%s,9600n81,local\n" % link)
+                f.write("  options:\n    max-connections: 1\n")
+
+    def start(self):
+        if self.proc is not None and self.proc.poll() is None:
+            return True
+        env = dict(os.environ)
+        env["LD_PRELOAD"] = self.preload
+        env["SERWEDGE_LINE_SETTINGS_LOG"] = self.line_log
+        self.proc = subprocess.Popen(
+            [shutil.which("ser2net") or "/usr/sbin/ser2net", "-n", "-d", "-c", self.config],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                self.proc = None
+                return False
+            if self.listening(self.raw) and self.listening(self.rfc2217):
+                return True
+            time.sleep(0.05)
+        return False
+
+    @staticmethod
+    def listening(port):
+        # Read from the kernel's table, not by connecting: ser2net opens the
+        # line for every connection it accepts.
+        want = ":%04X" % port
+        try:
+            with open("/proc/net/tcp") as f:
+                for row in f.readlines()[1:]:
+                    fields = row.split()
+                    if fields[1].endswith(want) and fields[3] == "0A":
+                        return True
+        except OSError:
+            pass
+        return False
+
+    def stop(self):
+        if self.proc is None:
+            return
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc = None
+
+    def reset_line(self):
+        with open(self.line_log, "w"):
+            pass
+
+    def line(self):
+        try:
+            with open(self.line_log) as f:
+                lines = [l.strip() for l in f if l.strip()]
+        except FileNotFoundError:
+            lines = []
+        return lines[-1] if lines else "-"
+
+
+def serve(dev, listener, server=None):
     while True:
         conn, _ = listener.accept()
-        threading.Thread(target=client, args=(dev, conn), daemon=True).start()
+        threading.Thread(target=client, args=(dev, conn, server), daemon=True).start()
 
 
-def client(dev, conn):
+def client(dev, conn, server=None):
     f = conn.makefile("rwb")
     for raw in f:
         parts = raw.decode("ascii", "replace").strip().split(" ", 1)
@@ -173,9 +275,25 @@ def client(dev, conn):
             dev.unplug()
         elif cmd == "PLUG":
             dev.plug()
+        elif cmd == "SERVER" and server is not None and len(parts) > 1:
+            what = parts[1].strip().upper()
+            if what == "STOP":
+                server.stop()
+            elif what != "START" or not server.start():
+                f.write(b"ERR\n")
+                f.flush()
+                continue
+        elif cmd == "LINE" and server is not None and len(parts) > 1 and parts[1].strip().upper() == "RESET":
+            server.reset_line()
+        elif cmd == "LINE" and server is not None:
+            f.write(("OK " + server.line() + "\n").encode("ascii"))
+            f.flush()
+            continue
         elif cmd == "QUIT":
             f.write(b"OK\n")
             f.flush()
+            if server is not None:
+                server.stop()
             dev.unplug()
             os._exit(0)
         else:
@@ -200,9 +318,24 @@ def main():
     ap.add_argument("--link", required=True, help="symlink to the slave side")
     ap.add_argument("--port-file", help="write the control port here once ready")
     ap.add_argument("--demo", type=float, default=0, help="send a sample code every N seconds")
+    ap.add_argument("--ser2net", action="store_true", help="serve the line by ser2net on two TCP ports")
+    ap.add_argument("--net-file", help="write the two ports of ser2net here once it serves")
+    ap.add_argument("--preload", default="", help="LD_PRELOAD of ser2net")
     args = ap.parse_args()
 
     dev = Device(os.path.abspath(args.link))
+    server = None
+    if args.ser2net:
+        server = DeviceServer(os.path.abspath(args.link), args.preload,
+                              os.path.dirname(os.path.abspath(args.net_file or args.link)))
+        if not server.start():
+            print("vserial: ser2net did not start", file=sys.stderr)
+            return 1
+        if args.net_file:
+            tmp = args.net_file + ".tmp"
+            with open(tmp, "w") as f:
+                f.write("%d %d\n" % (server.raw, server.rfc2217))
+            os.replace(tmp, args.net_file)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(8)
@@ -213,7 +346,18 @@ def main():
         os.replace(tmp, args.port_file)
     if args.demo > 0:
         threading.Thread(target=demo, args=(dev, args.demo), daemon=True).start()
-    serve(dev, listener)
+    if server is not None:
+        # The runner ends the daemon with SIGTERM: ser2net goes with it.
+        def end(signum, frame):
+            server.stop()
+            os._exit(0)
+
+        signal.signal(signal.SIGTERM, end)
+    try:
+        serve(dev, listener, server)
+    finally:
+        if server is not None:
+            server.stop()
 
 
 if __name__ == "__main__":

@@ -209,7 +209,7 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
     WriteSettings(s, guarded);
     WriteOptions(s, guarded);
     const std::vector<std::pair<std::string, Stored>> expected = {
-        {"EOP_In", std::string("0D")}, {"DeviceKeyStrings", 0},      {"Prefix", std::string("")},
+        {"EOP_In", std::string("0D")}, {"NetworkPort", std::string("")}, {"DeviceKeyStrings", 0},      {"Prefix", std::string("")},
         {"Translate", Lines{}},        {"Extract", std::string("")}, {"Encoding", std::string("")},
         {"Request", std::string("")},  {"RequestInterval", 0},       {"RequestHotkey", std::string("")},
         {"RequestAfterPacket", 0},     {"ConnectRequest", std::string("")}, {"RequestTimeout", 2000},

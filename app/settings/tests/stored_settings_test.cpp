@@ -209,12 +209,16 @@ TEST(ReadSettings, ARequestValueOfAnotherTypeKeepsItsDefaultAndIsANotice)
     EXPECT_EQ(loaded.Settings.SkipRepeats, 1500u);
 }
 
-TEST(WriteSettings, WritesTheTwoTextsInOrderAndNeverTheTypingSettings)
+TEST(WriteSettings, WritesTheTextsInOrderAndNeverTheTypingSettings)
 {
     FakeStore store;
-    WriteSettings(With("0d0a", "", true, 40), store);
-    const std::vector<std::pair<std::string, Stored>> expected = {{"EOP_In", std::string("0d0a")},
-                                                                  {"EOP_Out", std::string("")}};
+    TSettings settings = With("0d0a", "", true, 40);
+    settings.NetworkPort = "rfc2217://scale-1:4001";
+    WriteSettings(settings, store);
+    const std::vector<std::pair<std::string, Stored>> expected = {
+        {"EOP_In", std::string("0d0a")},
+        {"EOP_Out", std::string("")},
+        {"NetworkPort", std::string("rfc2217://scale-1:4001")}};
     EXPECT_EQ(store.written, expected);
 }
 

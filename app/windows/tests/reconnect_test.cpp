@@ -334,6 +334,9 @@ TEST_F(MainWindowTest, PortSwitchWhileConnectedTrayFollowsThePortActuallyOpen)
 // selects the saved port, and the actions that need it follow.
 TEST_F(MainWindowTest, PortBoxFollowsThePortsThatComeAndGo)
 {
+    // After the ports, the entry that asks for a network device's address
+    // (the ellipsis of code page 1252).
+    const std::string kNetworkItem = "Network device\x85";
     ASSERT_TRUE(device->Available()) << device->Error();
     ASSERT_TRUE(device->Unplug());
     TF_Main& f = Create({"COM2"}); // the saved COM1 is missing at start
@@ -345,7 +348,7 @@ TEST_F(MainWindowTest, PortBoxFollowsThePortsThatComeAndGo)
         EXPECT_EQ(f.acConfig->Enabled(), f.acSaveConfig->Enabled());
         return f.acConfig->Enabled();
     };
-    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM2"}));
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM2", kNetworkItem}));
     EXPECT_EQ(f.pbIn->ItemIndex(), -1);
     EXPECT_FALSE(actionsEnabled());
 
@@ -354,14 +357,14 @@ TEST_F(MainWindowTest, PortBoxFollowsThePortsThatComeAndGo)
     systemPorts = {"COM2", "COM1"};
     PortNotice("COM1", false).Broadcast(DBT_DEVICEARRIVAL);
     EXPECT_TRUE(f.comIn->Active());
-    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM2", kNetworkItem}));
     EXPECT_EQ(f.pbIn->ItemIndex(), 0);
     EXPECT_TRUE(actionsEnabled());
 
     // Another port leaves (the device tree changed); the open one stays.
     systemPorts = {"COM1"};
     PortNotice("COM2", true).Broadcast(DBT_DEVICEREMOVECOMPLETE);
-    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1"}));
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", kNetworkItem}));
     EXPECT_EQ(f.pbIn->ItemIndex(), 0);
     EXPECT_TRUE(f.comIn->Active());
 
@@ -369,7 +372,7 @@ TEST_F(MainWindowTest, PortBoxFollowsThePortsThatComeAndGo)
     systemPorts = {"COM1", "COM4"};
     SendMessageA(f.Panel1->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(f.pbIn->Handle()), CBN_DROPDOWN),
                  reinterpret_cast<LPARAM>(f.pbIn->Handle()));
-    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM4"}));
+    EXPECT_EQ(f.pbIn->Items(), (std::vector<std::string>{"COM1", "COM4", kNetworkItem}));
     EXPECT_EQ(f.pbIn->ItemIndex(), 0);
 }
 

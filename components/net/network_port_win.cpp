@@ -1,0 +1,410 @@
+#include "components/net/network_port_win.h"
+
+#include <winsock2.h>
+
+#include <exception>
+
+#include "components/core/exception_handler.h"
+#include "components/core/syserror_win.h"
+#include "components/core/sysutils.h"
+#include "components/core/window_messages_win.h"
+#include "components/net/net_connection_win.h"
+
+namespace {
+
+constexpr char kWindowClass[] = "SerWedgeNetworkPortWindow";
+// The attempt's time limit, on the message window; a little later than the
+// thread's own, which ends the connect waits.
+constexpr UINT_PTR kTimeLimitTimer = 1;
+constexpr uint32_t kTimeLimitMarginMs = 500;
+// Blocks handed over per message: the message loop gets its turn between.
+constexpr int kMaxBlocksPerMessage = 16;
+
+std::string LossText(int error)
+{
+    switch (error) {
+    case 0: return "closed by the server";
+    case WSAECONNRESET:
+    case WSAECONNABORTED: return "reset by the server";
+    case WSAETIMEDOUT:
+    case WSAENETRESET: return "no answer from the server";
+    default: return SysErrorMessage(static_cast<unsigned long>(error));
+    }
+}
+
+} // namespace
+
+TNetworkPort::TNetworkPort(TComponent* owner) : TDeviceLink(owner)
+{
+    window_ = THiddenWindow(kWindowClass, WindowProc, this);
+}
+
+TNetworkPort::~TNetworkPort()
+{
+    *alive_ = false;
+    CancelOpen();
+    SetDataProcessor(nullptr);
+    // Closed without events: the owner and the sinks may be half destroyed.
+    if (connection_) connection_->Stop();
+    connection_.reset();
+    active_ = false;
+    window_ = THiddenWindow();
+    SendFreeNotifications();
+}
+
+LRESULT CALLBACK TNetworkPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == kNetOpenedMessage || msg == kNetEventMessage || msg == kNetFailMessage ||
+        (msg == WM_TIMER && wp == kTimeLimitTimer)) {
+        auto* self = WindowOwner<TNetworkPort>(wnd);
+        if (!self) return 0;
+        try {
+            if (msg == kNetOpenedMessage)
+                self->HandleOpened(wp);
+            else if (msg == kNetEventMessage)
+                self->HandleEvent(wp);
+            else if (msg == kNetFailMessage)
+                self->HandleFailure(wp, static_cast<int>(lp));
+            else
+                self->HandleTimeLimit();
+        } catch (...) {
+            HandleCurrentException();
+        }
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+// --- the device ------------------------------------------------------------------
+
+void TNetworkPort::SetAddress(const TNetAddress& address)
+{
+    if (address == address_) return;
+    CancelOpen();
+    if (active_) ClosePort(crPortChange);
+    address_ = address;
+    NotifyMedium(mekPortChanged);
+}
+
+// --- open and close ------------------------------------------------------------------
+
+void TNetworkPort::SetActive(bool value)
+{
+    if (!value) {
+        CancelOpen();
+        ClosePort(crRequested);
+        return;
+    }
+    if (active_) return;
+    if (BeginOpen(ConnectTimeoutMs + kTimeLimitMarginMs) == TOpenStart::Pending) {
+        // The name look-up did not come back in time.
+        CancelOpen();
+        openError_ = "Device \"" + DisplayName() + "\" Open Error !!!\rNo answer within " +
+                     std::to_string(ConnectTimeoutMs / 1000) + " seconds";
+        throw Exception(openError_);
+    }
+}
+
+void TNetworkPort::StartAttempt()
+{
+    if (address_.Host.empty() || address_.Port == 0) Fail("No network address");
+    if (!window_.Handle()) Fail(SysErrorMessage(ERROR_INVALID_WINDOW_HANDLE));
+    TNetConnectionSetup setup;
+    setup.Address = address_;
+    setup.Line = LineSettings;
+    setup.ConnectTimeoutMs = ConnectTimeoutMs;
+    setup.KeepAliveTimeMs = kKeepAliveTimeMs;
+    setup.KeepAliveIntervalMs = kKeepAliveIntervalMs;
+    setup.Window = window_.Handle();
+    setup.OpenedMessage = kNetOpenedMessage;
+    setup.EventMessage = kNetEventMessage;
+    setup.FailMessage = kNetFailMessage;
+    setup.Generation = static_cast<WPARAM>(++generation_);
+    setup.Queue = std::make_shared<TReceiveQueue>(ReceiveQueueCapacity);
+    setup.TickCount = TickCount;
+    auto attempt = std::make_unique<TNetConnection>();
+    DWORD error = 0;
+    if (!attempt->Start(setup, error)) Fail(SysErrorMessage(error));
+    openError_.clear();
+    openRefused_ = false;
+    queue_ = setup.Queue;
+    opening_ = std::move(attempt);
+    SetTimer(window_.Handle(), kTimeLimitTimer, ConnectTimeoutMs + kTimeLimitMarginMs, nullptr);
+}
+
+TNetworkPort::TOpenStart TNetworkPort::BeginOpen(uint32_t waitMs)
+{
+    if (active_) return TOpenStart::Opened;
+    if (!opening_) StartAttempt();
+    if (WaitForSingleObject(opening_->Done(), waitMs) != WAIT_OBJECT_0) return TOpenStart::Pending;
+    FinishOpen(true);
+    return TOpenStart::Opened;
+}
+
+void TNetworkPort::CancelOpen()
+{
+    if (!opening_) return;
+    KillTimer(window_.Handle(), kTimeLimitTimer);
+    opening_->Stop();
+    opening_.reset();
+    queue_.reset();
+    ++generation_;
+}
+
+void TNetworkPort::HandleOpened(WPARAM generation)
+{
+    // The message of an attempt given up, or finished already by BeginOpen.
+    if (!opening_ || generation != static_cast<WPARAM>(generation_) || !opening_->Finished()) return;
+    FinishOpen(false);
+    if (OnOpenDone) OnOpenDone(this);
+}
+
+void TNetworkPort::HandleTimeLimit()
+{
+    KillTimer(window_.Handle(), kTimeLimitTimer);
+    if (!opening_ || opening_->Finished()) return;
+    CancelOpen();
+    openError_ = "Device \"" + DisplayName() + "\" Open Error !!!\rNo answer within " +
+                 std::to_string(ConnectTimeoutMs / 1000) + " seconds";
+    LogLine(dlSimple, openError_);
+    if (OnOpenDone) OnOpenDone(this);
+}
+
+void TNetworkPort::Fail(const std::string& reason)
+{
+    openError_ = "Device \"" + DisplayName() + "\" Open Error !!!\r" + reason;
+    LogLine(dlSimple, openError_);
+    throw Exception(openError_);
+}
+
+void TNetworkPort::FinishOpen(bool raise)
+{
+    KillTimer(window_.Handle(), kTimeLimitTimer);
+    std::unique_ptr<TNetConnection> attempt = std::move(opening_);
+    if (attempt->Connected()) {
+        connection_ = std::move(attempt);
+        active_ = true;
+        comPortTold_ = false;
+        lineTold_ = false;
+        LogLine(dlSimple, "The connection to " + DisplayName() + " is opened");
+        NotifyMedium(mekOpened);
+        return;
+    }
+    queue_.reset();
+    openRefused_ = attempt->Refused();
+    std::string reason;
+    if (openRefused_)
+        reason = "The server refused the connection (busy or closed)";
+    else if (attempt->TimedOut())
+        reason = "No answer within " + std::to_string(ConnectTimeoutMs / 1000) + " seconds";
+    else if (attempt->HostUnknown())
+        reason = "The host name \"" + address_.Host + "\" is not known";
+    else
+        reason = SysErrorMessage(static_cast<unsigned long>(attempt->Error()));
+    try {
+        Fail(reason);
+    } catch (const std::exception&) {
+        if (raise) throw;
+    }
+}
+
+void TNetworkPort::ClosePort(TCloseReason reason)
+{
+    if (!active_) return;
+    ++generation_;
+    connection_->Stop(); // the socket closes on the connection's thread
+    connection_.reset();
+    active_ = false;
+    SetCloseReason(reason);
+    const size_t dropped = queue_ ? queue_->Clear() : 0;
+    queue_.reset();
+    if (reason != crDeviceFailure) LogLine(dlSimple, "The connection to " + DisplayName() + " is closed");
+    if (dropped > 0)
+        LogLine(dlDetail, std::to_string(dropped) + " received bytes dropped with the closed connection");
+    std::exception_ptr failure;
+    if (OnClose) {
+        try {
+            OnClose(this);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    NotifyMedium(mekClosed);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TNetworkPort::HandleFailure(WPARAM generation, int error)
+{
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    // What the server sent before it went is device data like any other:
+    // handed over before the close, unless it is held.
+    const std::shared_ptr<bool> alive = alive_;
+    while (!ReceiveHeld() && !receiving_ && queue_ && queue_->Size() > 0) {
+        receiving_ = true;
+        try {
+            DeliverQueued();
+        } catch (...) {
+            if (*alive) receiving_ = false;
+            throw;
+        }
+        if (!*alive) return;
+        receiving_ = false;
+        if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    }
+    LogLine(dlSimple, "Connection to " + DisplayName() + " lost: " + LossText(error));
+    ClosePort(crDeviceFailure);
+}
+
+// --- received data -------------------------------------------------------------------
+
+// Handed over from the message loop, not from inside the holder.
+void TNetworkPort::ReceiveReleased()
+{
+    if (!heldEvent_) return;
+    heldEvent_ = false;
+    PostMessageA(window_.Handle(), kNetEventMessage, static_cast<WPARAM>(generation_), 0);
+}
+
+void TNetworkPort::HandleEvent(WPARAM generation)
+{
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    connection_->MessageTaken();
+    TellNews();
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    if (ReceiveHeld()) {
+        heldEvent_ = true;
+        return;
+    }
+    if (receiving_) {
+        deferred_ = true;
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    receiving_ = true;
+    try {
+        do {
+            deferred_ = false;
+            DeliverQueued();
+            if (!*alive) return;
+        } while (deferred_ && active_ && generation == static_cast<WPARAM>(generation_));
+    } catch (...) {
+        if (*alive) receiving_ = false;
+        throw;
+    }
+    receiving_ = false;
+}
+
+void TNetworkPort::TellNews()
+{
+    if (!connection_ || !queue_) return;
+    if (queue_->TakeFullNotice()) {
+        const std::string line = "Receive queue full (" + std::to_string(queue_->Capacity() / 1024) +
+                                 " KB): reading from " + DisplayName() +
+                                 " waits until the program catches up";
+        LogLine(dlSimple, line);
+        if (OnNotice) OnNotice(this, line);
+    }
+    if (!comPortTold_ && connection_->ComPort() == TTelnetCodec::TComPort::Refused) {
+        comPortTold_ = true;
+        LogLine(dlSimple, DisplayName() + " does not take line settings (RFC 2217 refused)");
+        if (OnComPortRefused) OnComPortRefused(this);
+        if (!active_) return;
+    }
+    TComLineSettings line;
+    if (!lineTold_ && connection_ && connection_->ServerLine(line)) {
+        lineTold_ = true;
+        LogLine(dlDetail, "The line of " + DisplayName() + " is set to " + ComLineSettingsText(line));
+    }
+}
+
+void TNetworkPort::DeliverQueued()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<TReceiveQueue> queue = queue_;
+    const uint64_t generation = generation_;
+    if (!queue) return;
+    for (int block = 0; block < kMaxBlocksPerMessage; ++block) {
+        if (!active_ || generation != generation_) return;
+        if (ReceiveHeld()) {
+            heldEvent_ = true;
+            return;
+        }
+        std::optional<TReceivedBlock> received = queue->Pop();
+        if (!received) return;
+        if (connection_) connection_->RoomFreed();
+        handing_ = true;
+        handingTick_ = received->ArrivalTick;
+        try {
+            bool handled = false;
+            if (TDataReceiver* processor = DataProcessor())
+                processor->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
+                                       handled);
+        } catch (const std::exception& e) {
+            if (!*alive) return;
+            handing_ = false;
+            const std::string message = ExceptionMessage(e);
+            LogLine(dlSimple, "Fatal Error: 0, 2, " + message);
+            if (ErrorBox) {
+                try {
+                    ErrorBox(message, "Application Error");
+                } catch (...) {
+                    // The box itself failed; the receive handling goes on.
+                }
+            }
+        }
+        if (!*alive) return;
+        handing_ = false;
+    }
+    if (active_ && generation == generation_ && queue->Size() > 0)
+        PostMessageA(window_.Handle(), kNetEventMessage, static_cast<WPARAM>(generation), 0);
+}
+
+bool TNetworkPort::ReceivedTick(uint32_t& tick) const
+{
+    if (!handing_) return false;
+    tick = handingTick_;
+    return true;
+}
+
+uint32_t TNetworkPort::ReceivedAgeMs() const
+{
+    if (!handing_) return 0;
+    const uint32_t now = TickCount ? TickCount() : static_cast<uint32_t>(GetTickCount());
+    return now - handingTick_;
+}
+
+TNetworkPort::TComPortState TNetworkPort::ComPortState() const
+{
+    if (!connection_) return TComPortState::NotAnswered;
+    switch (connection_->ComPort()) {
+    case TTelnetCodec::TComPort::Accepted: return TComPortState::Accepted;
+    case TTelnetCodec::TComPort::Refused: return TComPortState::Refused;
+    case TTelnetCodec::TComPort::Asked: break;
+    }
+    return TComPortState::NotAnswered;
+}
+
+int TNetworkPort::WriteData(const void* data, int count)
+{
+    if (!active_ || !connection_) return 0;
+    return connection_->Write(data, count, kWriteTimeoutMs);
+}
+
+// --- attached components ---------------------------------------------------------------
+
+void TNetworkPort::SetLog(TCustomLogFile* value)
+{
+    log_ = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TNetworkPort::Notification(TComponent* component, TOperation operation)
+{
+    TDeviceLink::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == log_) log_ = nullptr;
+}
+
+void TNetworkPort::LogLine(TDetailLevel level, const std::string& text)
+{
+    if (log_) log_->LogMessage(level, "Comm: " + text);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// TNetworkPort: a network device (a serial device server's TCP port) as a
+// device link (device_link.h, whose rules it keeps), the sibling of
+// TSerialPort: opened, closed, lost and held as a COM port is, so that the
+// program treats both alike. Received bytes go
+// to the attached data processor on the main thread; the sinks registered
+// with the medium hear of open (mekOpened) and close (mekClosed).
+//
+// The address (net_address.h) says the kind: raw TCP hands the bytes over
+// as they come; RFC 2217 speaks Telnet with the COM port option and asks
+// the server for the line settings given (LineSettings). The program only
+// connects out; it never listens.
+//
+// Threading: see net_connection_win.h. The connection (the name look-up
+// included) runs on a thread of its own and never blocks the main thread;
+// it reads into the link's receive queue, which the main thread hands to
+// the processor whenever no ReceiveHold stands. Everything in this class
+// runs on the main thread.
+//
+// Order of effects
+//   BeginOpen(wait):   the attempt begins; Opened when it connected within
+//                      wait (mekOpened raised), its error raised when it
+//                      failed within wait, Pending otherwise (OnOpenDone
+//                      follows). An attempt ends after ConnectTimeoutMs at
+//                      the latest, whatever the look-up does.
+//   SetActive(true):   BeginOpen waiting for the whole attempt.
+//   SetActive(false):  the connection thread told to end (the socket is
+//                      closed there); log "Comm: The connection to X is
+//                      closed"; OnClose; mekClosed. Returns at once.
+//   lost:              the server closed or reset the connection, or its
+//                      keepalive went unanswered: what was received is
+//                      handed over first (unless held), then closed as above
+//                      with CloseReason() crDeviceFailure and the log line
+//                      "Comm: Connection to X lost: <why>".
+//   COM port option:   OnComPortRefused once per connection when the
+//                      server refuses it (the line is used as it is).
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "components/core/device_link.h"
+#include "components/core/hidden_window_win.h"
+#include "components/log/log_intf.h"
+#include "components/net/com_line_settings.h"
+#include "components/net/net_address.h"
+#include "components/serial/receive_queue.h"
+
+class TNetConnection;
+
+class TNetworkPort : public TDeviceLink {
+public:
+    static constexpr uint32_t kConnectTimeoutMs = 5000;
+    // A silent server is probed after 5 s, then every second; the system
+    // gives up after its count of probes (10 on Windows), about 15 s.
+    static constexpr uint32_t kKeepAliveTimeMs = 5000;
+    static constexpr uint32_t kKeepAliveIntervalMs = 1000;
+    static constexpr uint32_t kWriteTimeoutMs = 1000;
+
+    explicit TNetworkPort(TComponent* owner = nullptr);
+    ~TNetworkPort() override;
+    const char* ClassName() const override { return "TNetworkPort"; }
+
+    // --- the device -----------------------------------------------------------
+    const TNetAddress& Address() const { return address_; }
+    // Closes an open link first (crPortChange); it stays closed.
+    void SetAddress(const TNetAddress& address);
+    // "scale-1:4001".
+    std::string DisplayName() const override { return address_.Display(); }
+    // Asked of an RFC 2217 server at each connection.
+    TComLineSettings LineSettings;
+    // The time limit of an attempt (name look-up and connect).
+    uint32_t ConnectTimeoutMs = kConnectTimeoutMs;
+
+    // --- open and close -------------------------------------------------------
+    bool Active() const override { return active_; }
+    void SetActive(bool value) override;
+    TOpenStart BeginOpen(uint32_t waitMs) override;
+    bool Opening() const override { return opening_ != nullptr; }
+    // Gives a pending attempt up without OnOpenDone.
+    void CancelOpen() override;
+    // After a failed attempt: "Device \"scale-1:4001\" Open Error !!!\r" and
+    // the reason.
+    const std::string& OpenError() const override { return openError_; }
+    // The last failed attempt was refused by the server (nothing listens,
+    // or it serves one client and has one).
+    bool OpenRefused() const { return openRefused_; }
+
+    // A network device has no removal notice of the system: nothing to do.
+    void DeviceRemoved() override {}
+
+    // --- received data (DataProcessor, OnNotice, ErrorBox, ReceiveHold:
+    // device_link.h) --------------------------------------------------------------
+    TCustomLogFile* Log() const { return log_; }
+    void SetLog(TCustomLogFile* value);
+    // The server refused the COM port option on this connection.
+    TNotifyEvent OnComPortRefused;
+    std::function<uint32_t()> TickCount;
+    size_t ReceiveQueueCapacity = TReceiveQueue::kDefaultCapacity;
+    size_t ReceiveQueued() const override { return queue_ ? queue_->Size() : 0; }
+    bool ReceivedTick(uint32_t& tick) const override;
+    uint32_t ReceivedAgeMs() const override;
+
+    // The COM port option on the open connection: answered yes, no, or not
+    // (yet, or a raw link).
+    enum class TComPortState : uint8_t { NotAnswered, Accepted, Refused };
+    TComPortState ComPortState() const;
+
+    // Outgoing data (encoded for Telnet); the count written, 0 when closed.
+    int WriteData(const void* data, int count) override;
+
+    HWND MessageWindow() const { return window_.Handle(); }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+    void ReceiveReleased() override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    void StartAttempt();
+    void FinishOpen(bool raise);
+    void HandleOpened(WPARAM generation);
+    void HandleEvent(WPARAM generation);
+    void HandleFailure(WPARAM generation, int error);
+    void HandleTimeLimit();
+    void ClosePort(TCloseReason reason);
+    void DeliverQueued();
+    void TellNews();
+    void LogLine(TDetailLevel level, const std::string& text);
+    [[noreturn]] void Fail(const std::string& reason);
+
+    THiddenWindow window_;
+    TNetAddress address_;
+    bool active_ = false;
+    std::unique_ptr<TNetConnection> connection_; // the open one
+    std::unique_ptr<TNetConnection> opening_;    // an attempt going on
+    std::string openError_;
+    bool openRefused_ = false;
+    uint64_t generation_ = 0;
+    std::shared_ptr<TReceiveQueue> queue_;
+    TCustomLogFile* log_ = nullptr;
+    bool heldEvent_ = false;
+    bool receiving_ = false;
+    bool deferred_ = false;
+    bool handing_ = false;
+    uint32_t handingTick_ = 0;
+    bool comPortTold_ = false;
+    bool lineTold_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
