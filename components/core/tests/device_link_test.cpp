@@ -159,4 +159,22 @@ TEST_F(DeviceLinkTest, AReceiversFailureGoesToTheErrorBoxAndTheDataGoesOn)
     EXPECT_EQ(receiver.Received, "!ok");
 }
 
+// A link without modem lines (a network device) sends a request's bytes in
+// order as one write and leaves out the line pulses and pauses; a closed
+// link sends nothing.
+TEST_F(DeviceLinkTest, ARequestGoesOutAsItsBytesWithoutTheLineItems)
+{
+    using K = TLineStep::TKind;
+    const TLineSteps steps = {{K::Write, "SI", 0}, {K::Dtr, "", 100}, {K::Wait, "", 50},
+                              {K::Write, "\r\n", 0}, {K::Break, "", 20}};
+    EXPECT_FALSE(link.SendSteps(steps));
+    EXPECT_EQ(link.Written, "");
+
+    link.SetActive(true);
+    EXPECT_TRUE(link.SendSteps(steps));
+    EXPECT_EQ(link.Written, "SI\r\n");
+    EXPECT_TRUE(link.SendSteps({{K::Rts, "", 10}})); // nothing to write: nothing fails
+    EXPECT_EQ(link.Written, "SI\r\n");
+}
+
 } // namespace
