@@ -13,6 +13,10 @@
 // Layout and static initialisers follow <pthread.h>: a mutex or condition
 // variable is one pointer-sized word, negative while statically
 // initialised; a key is an unsigned index; a once flag a long.
+//
+// Its test builds it with THREAD_SUPPORT_OWN_NAMES, which gives the
+// functions other names, beside the library's (GoogleTest's clocks bring
+// winpthreads in).
 
 #include <windows.h>
 
@@ -20,12 +24,18 @@
 #include <cstdint>
 #include <utility>
 
+#ifdef THREAD_SUPPORT_OWN_NAMES
+#define THREAD_SUPPORT_NAME(name) own_##name
+#else
+#define THREAD_SUPPORT_NAME(name) name
+#endif
+
 namespace {
 
-using TMutexWord = intptr_t;  // pthread_mutex_t
-using TCondWord = intptr_t;   // pthread_cond_t
-using TOnceWord = long;       // pthread_once_t
-using TKeyWord = unsigned;    // pthread_key_t
+using TMutexWord = intptr_t; // pthread_mutex_t
+using TCondWord = intptr_t;  // pthread_cond_t
+using TOnceWord = long;      // pthread_once_t
+using TKeyWord = unsigned;   // pthread_key_t
 using TDestructor = void (*)(void*);
 
 // A mutex word holds its critical section once used: critical sections are
@@ -66,12 +76,14 @@ TDestructor gDestructors[kKeys];
 DWORD gSlots[kKeys];
 long gKeysUsed = 0;
 
-template <unsigned N> void WINAPI CallDestructor(void* value)
+template <unsigned N>
+void WINAPI CallDestructor(void* value)
 {
     if (value && gDestructors[N]) gDestructors[N](value);
 }
 
-template <unsigned... N> constexpr PFLS_CALLBACK_FUNCTION Callback(unsigned index, std::integer_sequence<unsigned, N...>)
+template <unsigned... N>
+constexpr PFLS_CALLBACK_FUNCTION Callback(unsigned index, std::integer_sequence<unsigned, N...>)
 {
     constexpr PFLS_CALLBACK_FUNCTION callbacks[] = {&CallDestructor<N>...};
     return callbacks[index];
@@ -81,13 +93,13 @@ template <unsigned... N> constexpr PFLS_CALLBACK_FUNCTION Callback(unsigned inde
 
 extern "C" {
 
-int pthread_mutex_init(TMutexWord* m, const unsigned* /*attributes*/)
+int THREAD_SUPPORT_NAME(pthread_mutex_init)(TMutexWord* m, const unsigned* /*attributes*/)
 {
     *m = -1; // made on first use
     return 0;
 }
 
-int pthread_mutex_destroy(TMutexWord* m)
+int THREAD_SUPPORT_NAME(pthread_mutex_destroy)(TMutexWord* m)
 {
     const TMutexWord word = *m;
     if (word >= 0 && word != 0) {
@@ -99,7 +111,7 @@ int pthread_mutex_destroy(TMutexWord* m)
     return 0;
 }
 
-int pthread_mutex_lock(TMutexWord* m)
+int THREAD_SUPPORT_NAME(pthread_mutex_lock)(TMutexWord* m)
 {
     CRITICAL_SECTION* section = SectionOf(m);
     if (!section) return ENOMEM;
@@ -107,14 +119,14 @@ int pthread_mutex_lock(TMutexWord* m)
     return 0;
 }
 
-int pthread_mutex_trylock(TMutexWord* m)
+int THREAD_SUPPORT_NAME(pthread_mutex_trylock)(TMutexWord* m)
 {
     CRITICAL_SECTION* section = SectionOf(m);
     if (!section) return ENOMEM;
     return TryEnterCriticalSection(section) ? 0 : EBUSY;
 }
 
-int pthread_mutex_unlock(TMutexWord* m)
+int THREAD_SUPPORT_NAME(pthread_mutex_unlock)(TMutexWord* m)
 {
     const TMutexWord word = __atomic_load_n(m, __ATOMIC_ACQUIRE);
     if (word <= 0) return EPERM; // never locked
@@ -122,28 +134,31 @@ int pthread_mutex_unlock(TMutexWord* m)
     return 0;
 }
 
-int pthread_cond_init(TCondWord* c, const int* /*attributes*/)
+int THREAD_SUPPORT_NAME(pthread_cond_init)(TCondWord* c, const int* /*attributes*/)
 {
     InitializeConditionVariable(reinterpret_cast<CONDITION_VARIABLE*>(c));
     return 0;
 }
 
-int pthread_cond_destroy(TCondWord* /*c*/) { return 0; }
+int THREAD_SUPPORT_NAME(pthread_cond_destroy)(TCondWord* /*c*/)
+{
+    return 0;
+}
 
-int pthread_cond_wait(TCondWord* c, TMutexWord* m)
+int THREAD_SUPPORT_NAME(pthread_cond_wait)(TCondWord* c, TMutexWord* m)
 {
     CRITICAL_SECTION* section = SectionOf(m);
     if (!section) return ENOMEM;
     return SleepConditionVariableCS(VariableOf(c), section, INFINITE) ? 0 : EINVAL;
 }
 
-int pthread_cond_signal(TCondWord* c)
+int THREAD_SUPPORT_NAME(pthread_cond_signal)(TCondWord* c)
 {
     WakeConditionVariable(VariableOf(c));
     return 0;
 }
 
-int pthread_cond_broadcast(TCondWord* c)
+int THREAD_SUPPORT_NAME(pthread_cond_broadcast)(TCondWord* c)
 {
     WakeAllConditionVariable(VariableOf(c));
     return 0;
@@ -151,7 +166,7 @@ int pthread_cond_broadcast(TCondWord* c)
 
 // 0: not run, 1: running, 2: done. A thread that comes while another runs
 // the function waits for it, as POSIX asks.
-int pthread_once(TOnceWord* once, void (*function)(void))
+int THREAD_SUPPORT_NAME(pthread_once)(TOnceWord* once, void (*function)(void))
 {
     TOnceWord state = __atomic_load_n(once, __ATOMIC_ACQUIRE);
     if (state == 2) return 0;
@@ -165,19 +180,20 @@ int pthread_once(TOnceWord* once, void (*function)(void))
     return 0;
 }
 
-int pthread_key_create(TKeyWord* key, TDestructor destructor)
+int THREAD_SUPPORT_NAME(pthread_key_create)(TKeyWord* key, TDestructor destructor)
 {
     const long index = __atomic_fetch_add(&gKeysUsed, 1, __ATOMIC_ACQ_REL);
     if (index >= static_cast<long>(kKeys)) return EAGAIN;
     gDestructors[index] = destructor;
-    const DWORD slot = FlsAlloc(Callback(static_cast<unsigned>(index), std::make_integer_sequence<unsigned, kKeys>{}));
+    const DWORD slot =
+        FlsAlloc(Callback(static_cast<unsigned>(index), std::make_integer_sequence<unsigned, kKeys>{}));
     if (slot == FLS_OUT_OF_INDEXES) return EAGAIN;
     gSlots[index] = slot;
     *key = static_cast<TKeyWord>(index);
     return 0;
 }
 
-int pthread_key_delete(TKeyWord key)
+int THREAD_SUPPORT_NAME(pthread_key_delete)(TKeyWord key)
 {
     if (key >= kKeys) return EINVAL;
     gDestructors[key] = nullptr; // values left are not destroyed, as POSIX has it
@@ -185,9 +201,12 @@ int pthread_key_delete(TKeyWord key)
     return 0;
 }
 
-void* pthread_getspecific(TKeyWord key) { return key < kKeys ? FlsGetValue(gSlots[key]) : nullptr; }
+void* THREAD_SUPPORT_NAME(pthread_getspecific)(TKeyWord key)
+{
+    return key < kKeys ? FlsGetValue(gSlots[key]) : nullptr;
+}
 
-int pthread_setspecific(TKeyWord key, const void* value)
+int THREAD_SUPPORT_NAME(pthread_setspecific)(TKeyWord key, const void* value)
 {
     if (key >= kKeys) return EINVAL;
     return FlsSetValue(gSlots[key], const_cast<void*>(value)) ? 0 : ENOMEM;
