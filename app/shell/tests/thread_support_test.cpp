@@ -33,27 +33,28 @@ namespace {
 
 // Runs body(i) on n threads of their own that start together; returns when
 // all have ended.
+struct TStart {
+    const std::function<void(int)>* Body;
+    int Index;
+    HANDLE Go;
+};
+
+DWORD WINAPI RunStart(void* p)
+{
+    auto* s = static_cast<TStart*>(p);
+    WaitForSingleObject(s->Go, INFINITE);
+    (*s->Body)(s->Index);
+    return 0;
+}
+
 void OnThreads(int n, const std::function<void(int)>& body)
 {
-    struct TStart {
-        const std::function<void(int)>* Body;
-        int Index;
-        HANDLE Go;
-    };
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::vector<TStart> starts(n);
     std::vector<HANDLE> threads;
     for (int i = 0; i < n; ++i) {
         starts[i] = {&body, i, go};
-        threads.push_back(CreateThread(
-            nullptr, 0,
-            [](void* p) -> DWORD {
-                auto* s = static_cast<TStart*>(p);
-                WaitForSingleObject(s->Go, INFINITE);
-                (*s->Body)(s->Index);
-                return 0;
-            },
-            &starts[i], 0, nullptr));
+        threads.push_back(CreateThread(nullptr, 0, RunStart, &starts[i], 0, nullptr));
         ASSERT_NE(threads.back(), nullptr);
     }
     SetEvent(go);
