@@ -102,7 +102,7 @@ int THREAD_SUPPORT_NAME(pthread_mutex_init)(TMutexWord* m, const unsigned* /*att
 int THREAD_SUPPORT_NAME(pthread_mutex_destroy)(TMutexWord* m)
 {
     const TMutexWord word = *m;
-    if (word >= 0 && word != 0) {
+    if (word > 0) {
         auto* section = reinterpret_cast<CRITICAL_SECTION*>(word);
         DeleteCriticalSection(section);
         HeapFree(GetProcessHeap(), 0, section);
