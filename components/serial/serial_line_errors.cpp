@@ -1,6 +1,6 @@
 #include "components/serial/serial_line_errors.h"
 
-#include <cstdio>
+#include <charconv>
 
 std::string LineErrorText(uint32_t errors)
 {
@@ -23,10 +23,15 @@ std::string LineErrorText(uint32_t errors)
         text += w.word;
     }
     if (rest) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(rest));
+        // Hexadecimal, upper case, at least four digits. (No printf here: its
+        // MinGW implementation alone would add some 20 KB to the program.)
+        char digits[8];
+        const auto end = std::to_chars(digits, digits + sizeof digits, rest, 16).ptr;
+        std::string hex(digits, end);
+        for (char& c : hex) c = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+        if (hex.size() < 4) hex.insert(0, 4 - hex.size(), '0');
         if (!text.empty()) text += ", ";
-        text += hex;
+        text += "0x" + hex;
     }
     return text;
 }

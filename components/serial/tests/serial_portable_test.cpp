@@ -100,6 +100,10 @@ TEST(LineErrorLine, NamesEachErrorOfTheDriver)
         {0x000C, "Line error on COM3: parity, framing"},
         {0x0104, "Line error on COM3: parity, 0x0100"},
         {0x8000, "Line error on COM3: 0x8000"},
+        {0x0020, "Line error on COM3: 0x0020"},
+        {0x0AC0, "Line error on COM3: 0x0AC0"},
+        {0xFFFF0000, "Line error on COM3: 0xFFFF0000"},
+        {0x000F002C, "Line error on COM3: parity, framing, 0xF0020"},
     };
     for (const auto& c : cases) EXPECT_EQ(LineErrorLine("COM3", c.errors), c.text) << c.errors;
     EXPECT_EQ(LineErrorText(0), "");
