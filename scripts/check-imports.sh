@@ -2,7 +2,7 @@
 # Checks that every program of a Windows build tree imports only DLLs that
 # come with Windows itself (no MinGW run-time DLLs), and that a product,
 # SerWedge.exe built for size, stays within its limit: 512 KB for i686,
-# 640 KB for x86_64 (its code is larger). The win64 test tree's SerWedge.exe
+# 640 KB for x86_64 (its code is larger), without winpthreads. The win64 test tree's SerWedge.exe
 # is not a product; give this script build/win32, build/win64-product or an
 # unpacked archive.
 set -eu
@@ -27,6 +27,14 @@ for exe in $(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*
             *"file format pei-x86-64"*) max_product_bytes=$max_x86_64_bytes ;;
             *) echo "check-imports: $exe is neither an i686 nor an x86_64 program" >&2; status=1; continue ;;
         esac
+        # The program brings its own thread support for the C++ run time
+        # (app/shell/thread_support_win.cpp); winpthreads beside it would
+        # give one mutex two implementations. Its link map names what came in.
+        map="$(dirname "$exe")/SerWedge.map"
+        if [ -f "$map" ] && grep -q 'libwinpthread' "$map"; then
+            echo "check-imports: $exe links winpthreads (std::thread or the like; its map, $map, names what pulled it)" >&2
+            status=1
+        fi
         size=$(wc -c <"$exe")
         if [ "$size" -gt $max_product_bytes ]; then
             echo "check-imports: $exe is $size bytes, more than $max_product_bytes" >&2

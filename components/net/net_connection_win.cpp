@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 struct TNetConnection::Context {
@@ -322,6 +322,13 @@ void Run(std::shared_ptr<TContext> c)
     if (!open && !c->Stopped()) c->Post(c->Setup.FailMessage, static_cast<LPARAM>(error));
 }
 
+DWORD WINAPI RunThread(LPVOID held)
+{
+    const std::unique_ptr<std::shared_ptr<TContext>> context(static_cast<std::shared_ptr<TContext>*>(held));
+    Run(std::move(*context));
+    return 0;
+}
+
 } // namespace
 
 bool StartWinsock()
@@ -350,12 +357,16 @@ bool TNetConnection::Start(const TNetConnectionSetup& setup, DWORD& error)
         error = GetLastError();
         return false;
     }
-    try {
-        std::thread(Run, c).detach();
-    } catch (const std::exception&) {
-        error = ERROR_NOT_ENOUGH_MEMORY;
+    // A thread of the system's own (the program has no std::thread): it
+    // keeps the context alive until it ends.
+    auto* held = new std::shared_ptr<Context>(c);
+    const HANDLE thread = CreateThread(nullptr, 0, RunThread, held, 0, nullptr);
+    if (!thread) {
+        error = GetLastError();
+        delete held;
         return false;
     }
+    CloseHandle(thread);
     context_ = std::move(c);
     return true;
 }
