@@ -251,6 +251,8 @@ private:
     void TellNotices();
     void ReportReceiveFailure(const std::string& message);
     void LogLine(TDetailLevel level, const std::string& text);
+    // "Fatal Error: code, detail, message", the log line of a failure.
+    static std::string FatalLine(DWORD code, uint32_t detail, const std::string& message);
 
     TCommDriver& driver_;
     THiddenWindow window_;
