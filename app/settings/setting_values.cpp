@@ -7,6 +7,7 @@
 #include "app/settings/end_marker.h"
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
+#include "app/settings/typing_method.h"
 #include "app/settings/typing_settings.h"
 #include "components/core/sysutils.h"
 
@@ -109,6 +110,21 @@ std::optional<std::string> SkipRepeatsProblem(const TSettingValue& value)
     return RequestTimeProblem("SkipRepeats", static_cast<uint32_t>(std::get<int32_t>(value)));
 }
 
+std::optional<std::string> TypingMethodValueProblem(const TSettingValue& value)
+{
+    return TypingMethodProblem(TextOf(value));
+}
+
+std::optional<std::string> PasteKeysProblem(const TSettingValue& value)
+{
+    return KeyStringSettingProblem("PasteKeys", TextOf(value));
+}
+
+std::optional<std::string> PasteRestoreProblem(const TSettingValue& value)
+{
+    return PasteRestoreTimeProblem(std::get<int32_t>(value));
+}
+
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
     TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerProblem},
@@ -127,6 +143,9 @@ constexpr std::array kValues = {
     TSettingValueInfo{"ConnectRequest", TSettingValueKind::Text, ConnectRequestProblem},
     TSettingValueInfo{"RequestTimeout", TSettingValueKind::Number, RequestTimeoutProblem},
     TSettingValueInfo{"SkipRepeats", TSettingValueKind::Number, SkipRepeatsProblem},
+    TSettingValueInfo{"TypingMethod", TSettingValueKind::Text, TypingMethodValueProblem},
+    TSettingValueInfo{"PasteKeys", TSettingValueKind::Text, PasteKeysProblem},
+    TSettingValueInfo{"PasteRestore", TSettingValueKind::Number, PasteRestoreProblem},
 };
 
 char Fold(char c)

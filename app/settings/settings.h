@@ -55,6 +55,13 @@ struct TSettings {
     std::string ConnectRequest;
     uint32_t RequestTimeout = 2000;
     uint32_t SkipRepeats = 0;
+    // How the packets go to the target (typing_method.h): "TypingMethod"
+    // as written ("Keys", "Paste", "KeysOnly"), "PasteKeys" (the key string
+    // that pastes) and "PasteRestore" (ms until the clipboard is given
+    // back, 0 never).
+    std::string TypingMethod = "Keys";
+    std::string PasteKeys = "^v";
+    uint32_t PasteRestore = 500;
 
     bool operator==(const TSettings&) const = default;
 };

@@ -213,7 +213,10 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
         {"Translate", Lines{}},        {"Extract", std::string("")}, {"Encoding", std::string("")},
         {"Request", std::string("")},  {"RequestInterval", 0},       {"RequestHotkey", std::string("")},
         {"RequestAfterPacket", 0},     {"ConnectRequest", std::string("")}, {"RequestTimeout", 2000},
-        {"SkipRepeats", 0}};
+        {"SkipRepeats", 0},
+        {"TypingMethod", std::string("Keys")},
+        {"PasteKeys", std::string("^v")},
+        {"PasteRestore", 500}};
     EXPECT_EQ(user.written, expected);
 }
 
