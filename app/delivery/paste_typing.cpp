@@ -41,8 +41,11 @@ std::optional<size_t> TPasteTyping::Type(const TTypingPlatform& platform, const 
     size_t left = 0;
     bool pasted = false;
     std::vector<TPacketPart> keys;
+    bool keysBefore = false;
     const auto typeKeys = [&] {
-        if (!keys.empty()) left += TypePacketParts(platform, keys, keyDelayMs);
+        keysBefore = false;
+        for (const TPacketPart& k : keys) keysBefore = keysBefore || !k.Text.empty();
+        if (keysBefore) left += TypePacketParts(platform, keys, keyDelayMs);
         keys.clear();
     };
     for (const TPacketPart& part : parts) {
@@ -66,6 +69,8 @@ std::optional<size_t> TPasteTyping::Type(const TTypingPlatform& platform, const 
         clipboard_.PutText(text);
         clipboard_.Close();
         ours_ = clipboard_.SequenceNumber();
+        // The key delay spaces the keys before from the paste keys too.
+        if (keysBefore && keyDelayMs > 0) platform.Pump.Pause(keyDelayMs);
         TypePacketParts(platform, {{true, pasteKeys}}, keyDelayMs);
         // The target reads the clipboard before the next keys come.
         platform.Pump.Pause(keyDelayMs > 0 ? keyDelayMs : kPastePauseMs);
