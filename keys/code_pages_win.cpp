@@ -52,7 +52,8 @@ public:
     uint32_t LanguageAnsiCodePage(uint16_t language) override
     {
         DWORD codePage = 0;
-        if (::GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+        if (::GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT),
+                             LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
                              reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) &&
             codePage != 0 && ::IsValidCodePage(codePage))
             return codePage;

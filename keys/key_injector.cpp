@@ -342,7 +342,8 @@ void TKeyInjector::TypeAltCode(const std::string& digits, std::u16string_view la
     if (numLockOff) tapNumLock();
     // Alt goes up right after the digits: that types the character. No
     // key between them, or the code is lost.
-    const uint8_t altScan = static_cast<uint8_t>(keyboard_.MapVirtualKeyExA(kVkMenu, kMapVkToScanCode, layout_));
+    const uint8_t altScan =
+        static_cast<uint8_t>(keyboard_.MapVirtualKeyExA(kVkMenu, kMapVkToScanCode, layout_));
     SendKeyEvent(kVkMenu, altScan, 0);
     for (const char digit : digits) {
         const uint8_t vk = static_cast<uint8_t>(kVkNumpad0 + (digit - '0'));

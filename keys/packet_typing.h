@@ -28,4 +28,5 @@ struct TPacketPart {
 // keysOnly: key presses only (TKeyInjector::UseKeysOnly), the characters
 // that had neither a key nor an Alt code counted in *withoutKey.
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
-                       uint32_t keyDelayMs, const TAltCodes* keysOnly = nullptr, size_t* withoutKey = nullptr);
+                       uint32_t keyDelayMs, const TAltCodes* keysOnly = nullptr,
+                       size_t* withoutKey = nullptr);

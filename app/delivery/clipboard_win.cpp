@@ -67,7 +67,8 @@ public:
         std::u16string z(text);
         PutBlock(CF_UNICODETEXT, z.c_str(), (z.size() + 1) * sizeof(char16_t));
         const DWORD zero = 0;
-        PutBlock(::RegisterClipboardFormatA("ExcludeClipboardContentFromMonitorProcessing"), &zero, sizeof(zero));
+        PutBlock(::RegisterClipboardFormatA("ExcludeClipboardContentFromMonitorProcessing"), &zero,
+                 sizeof(zero));
         PutBlock(::RegisterClipboardFormatA("CanIncludeInClipboardHistory"), &zero, sizeof(zero));
         PutBlock(::RegisterClipboardFormatA("CanUploadToCloudClipboard"), &zero, sizeof(zero));
     }

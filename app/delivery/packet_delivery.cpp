@@ -157,9 +157,9 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
         throw;
     }
     tellElevated();
-    log_.LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, typed.ControlsNotTyped,
-                                         read.InvalidBytes, encoding_.NotValidText(), typed.WithoutKey,
-                                         typed.Pasted));
+    log_.LogMessage(dlDebug,
+                    SentLogLine(shaped.SentText() + shaped.BadEndKeys, typed.ControlsNotTyped,
+                                read.InvalidBytes, encoding_.NotValidText(), typed.WithoutKey, typed.Pasted));
 }
 
 TPacketDelivery::TTyped TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
@@ -215,7 +215,8 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
     const TTypingMethod method = TypingMethodFromSetting(settings_.TypingMethod);
     if (method == TTypingMethod::Paste && paste_) {
         const std::u16string pasteKeys = AnsiText(pages_, settings_.PasteKeys);
-        if (const auto left = paste_->Type(platform, parts, pasteKeys, settings_.KeyDelay, settings_.PasteRestore)) {
+        if (const auto left =
+                paste_->Type(platform, parts, pasteKeys, settings_.KeyDelay, settings_.PasteRestore)) {
             busyTold_ = false;
             return {*left, 0, true};
         }
@@ -225,7 +226,8 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
     if (method == TTypingMethod::KeysOnly) {
         const uint16_t language = static_cast<uint16_t>(TargetKeyboardLayout(platform.Keyboard) & 0xFFFF);
         const TAltCodes codes(pages_, pages_.LanguageAnsiCodePage(language));
-        typed.ControlsNotTyped = TypePacketParts(platform, parts, settings_.KeyDelay, &codes, &typed.WithoutKey);
+        typed.ControlsNotTyped =
+            TypePacketParts(platform, parts, settings_.KeyDelay, &codes, &typed.WithoutKey);
         return typed;
     }
     typed.ControlsNotTyped = TypePacketParts(platform, parts, settings_.KeyDelay);

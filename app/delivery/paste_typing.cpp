@@ -34,7 +34,8 @@ bool TPasteTyping::OpenWithin(TMessagePump& pump, uint32_t waitMs)
     }
 }
 
-std::optional<size_t> TPasteTyping::Type(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
+std::optional<size_t> TPasteTyping::Type(const TTypingPlatform& platform,
+                                         const std::vector<TPacketPart>& parts,
                                          const std::u16string& pasteKeys, uint32_t keyDelayMs,
                                          uint32_t restoreMs)
 {

@@ -48,7 +48,8 @@ std::vector<std::string> SettingsProblems(const TSettings& settings)
          {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay),
           TranslateSettingProblem(settings.Translate), PatternSettingProblem("Filter", settings.Filter),
           PatternSettingProblem("Extract", settings.Extract), EncodingTextProblem(settings.Encoding),
-          TypingMethodProblem(settings.TypingMethod), KeyStringSettingProblem("PasteKeys", settings.PasteKeys),
+          TypingMethodProblem(settings.TypingMethod),
+          KeyStringSettingProblem("PasteKeys", settings.PasteKeys),
           PasteRestoreTimeProblem(settings.PasteRestore)})
         if (problem) problems.push_back(*problem);
     return problems;

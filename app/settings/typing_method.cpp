@@ -8,7 +8,9 @@ bool SameText(const std::string& a, const char* b)
 {
     const std::string_view other(b);
     return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+               const auto fold = [](char c) {
+                   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+               };
                return fold(x) == fold(y);
            });
 }

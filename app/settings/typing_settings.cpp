@@ -21,8 +21,8 @@ std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const st
     }
     if (withoutKey > 0) {
         if (!notes.empty()) notes += "; ";
-        notes += std::to_string(withoutKey) +
-                 (withoutKey == 1 ? " character without a key, not typed" : " characters without a key, not typed");
+        notes += std::to_string(withoutKey) + (withoutKey == 1 ? " character without a key, not typed"
+                                                               : " characters without a key, not typed");
     }
     return notes.empty() ? "" : " (" + notes + ")";
 }

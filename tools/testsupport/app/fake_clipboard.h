@@ -17,7 +17,7 @@ public:
 
     bool Open() override
     {
-        if (busyTries > 0) {
+        if (busyTries != 0) {
             if (busyTries != kAlwaysBusy) --busyTries;
             Calls.push_back("busy");
             return false;
