@@ -22,7 +22,9 @@ bool IsCopyable(UINT format)
     case CF_DSPBITMAP:
     case CF_DSPMETAFILEPICT:
     case CF_DSPENHMETAFILE: return false;
-    default: return !(format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST);
+    default:
+        return !(format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST) &&
+               !(format >= CF_PRIVATEFIRST && format <= CF_PRIVATELAST);
     }
 }
 
@@ -40,7 +42,9 @@ void PutBlock(UINT format, const void* data, size_t size)
 
 class TWin32Clipboard final : public TClipboard {
 public:
-    bool Open() override { return ::OpenClipboard(nullptr) != FALSE; }
+    // Opened for a window of ours: with none, the system would give the
+    // emptied clipboard no owner and refuse our data.
+    bool Open() override { return ::OpenClipboard(Owner()) != FALSE; }
     void Close() override { ::CloseClipboard(); }
     std::vector<TClipboardFormat> Copy() override
     {
@@ -81,6 +85,14 @@ public:
     }
 
 private:
+    HWND Owner()
+    {
+        if (!owner_)
+            owner_ =
+                ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        return owner_;
+    }
+
     static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD)
     {
         TWin32Clipboard& self = Instance();
@@ -99,6 +111,7 @@ public:
     }
 
 private:
+    HWND owner_ = nullptr;
     UINT_PTR timer_ = 0;
     std::function<void()> pending_;
 };

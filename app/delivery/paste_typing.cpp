@@ -41,6 +41,16 @@ std::optional<size_t> TPasteTyping::Type(const TTypingPlatform& platform,
 {
     size_t left = 0;
     bool pasted = false;
+    // Also when typing stops half-way: the user's clipboard comes back.
+    struct TRestoreLater {
+        TPasteTyping& paste;
+        const bool& pasted;
+        uint32_t ms;
+        ~TRestoreLater()
+        {
+            if (pasted && paste.kept_) paste.clipboard_.After(ms, [p = &paste] { p->Restore(); });
+        }
+    } restoreLater{*this, pasted, restoreMs};
     std::vector<TPacketPart> keys;
     bool keysBefore = false;
     const auto typeKeys = [&] {
@@ -70,15 +80,14 @@ std::optional<size_t> TPasteTyping::Type(const TTypingPlatform& platform,
         clipboard_.PutText(text);
         clipboard_.Close();
         ours_ = clipboard_.SequenceNumber();
+        pasted = true;
         // The key delay spaces the keys before from the paste keys too.
         if (keysBefore && keyDelayMs > 0) platform.Pump.Pause(keyDelayMs);
         TypePacketParts(platform, {{true, pasteKeys}}, keyDelayMs);
         // The target reads the clipboard before the next keys come.
         platform.Pump.Pause(keyDelayMs > 0 ? keyDelayMs : kPastePauseMs);
-        pasted = true;
     }
     typeKeys();
-    if (pasted && kept_) clipboard_.After(restoreMs, [this] { Restore(); });
     return left;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/delivery/paste_typing.h"
 #include "app/delivery/tests/whole_way_fixture.h"
+#include "keys/key_injector.h"
 
 namespace {
 
@@ -121,6 +122,19 @@ TEST(Paste, RestoreWaitsForAClipboardHeldByAnotherProgram)
     ASSERT_TRUE(way.clipboard.Fire());
     EXPECT_EQ(way.clipboard.Formats, (std::vector<TClipboardFormat>{kUserText, kUserPicture}));
     EXPECT_FALSE(way.clipboard.TimerWaits());
+}
+
+TEST(Paste, TypingStoppedAfterThePasteStillGivesTheClipboardBack)
+{
+    WholeWay way(Pasting());
+    UserCopied(way);
+    // The system refuses the paste keys' inputs.
+    way.keyboard.LimitNextSendInput(0);
+    // Told as the detector tells a failed packet.
+    EXPECT_THROW(way.Feed("12345\r"), Exception);
+    ASSERT_TRUE(way.clipboard.Fire());
+    EXPECT_EQ(way.clipboard.Formats, (std::vector<TClipboardFormat>{kUserText, kUserPicture}));
+    EXPECT_TRUE(way.keyboard.KeysDown().empty());
 }
 
 TEST(Paste, BusyClipboard)
