@@ -92,9 +92,9 @@ bool TTypingMethodFields::Read(TSettings& s)
                                    : std::nullopt);
     show(lblPasteKeysError, FieldText(KeyStringSettingProblem("PasteKeys", s.PasteKeys)));
     const std::string ms = edPasteRestore->Text();
-    const bool digits =
-        !ms.empty() && ms.size() <= 6 && ms.find_first_not_of("0123456789") == std::string::npos;
-    const uint32_t value = digits ? static_cast<uint32_t>(std::stoul(ms)) : 0;
+    const bool digits = !ms.empty() && ms.size() <= 6 && ms.find_first_not_of("0123456789") == std::string::npos;
+    uint32_t value = 0;
+    for (char c : ms) value = value * 10 + static_cast<uint32_t>(c - '0');
     if (digits && !PasteRestoreTimeProblem(value)) {
         s.PasteRestore = value;
         show(lblPasteRestoreError, std::nullopt);
