@@ -29,6 +29,10 @@ public:
     // the characters to out; false, with out untouched, when the system
     // refuses the sequence.
     virtual bool MultiByteToWideChar(uint32_t codePage, std::string_view bytes, std::u16string& out) = 0;
+    // The ANSI code page of a keyboard layout's language (the low word of
+    // its handle), in which Alt and the keypad's digits type; the
+    // system's ANSI code page unless the system tells another.
+    virtual uint32_t LanguageAnsiCodePage(uint16_t language) { return (void)language, GetACP(); }
 };
 
 // The code pages of this build: kernel32 in Windows builds, none (nullptr)

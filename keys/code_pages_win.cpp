@@ -49,6 +49,16 @@ public:
         out.append(wide.begin(), wide.end());
         return true;
     }
+    uint32_t LanguageAnsiCodePage(uint16_t language) override
+    {
+        DWORD codePage = 0;
+        if (::GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT),
+                             LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                             reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) &&
+            codePage != 0 && ::IsValidCodePage(codePage))
+            return codePage;
+        return ::GetACP();
+    }
 };
 
 } // namespace

@@ -48,6 +48,13 @@ bool TKeyInjector::GoesByUnicode(ShiftedKey key)
     if (key == kNoKey) return false;
     const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
     if ((shiftState & 0x06) == 0x06) return true; // AltGr
+    return IsDeadKey(key);
+}
+
+bool TKeyInjector::IsDeadKey(ShiftedKey key)
+{
+    if (key == kNoKey) return false;
+    const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
     const uint8_t vk = static_cast<uint8_t>(key & 0xFF);
     if (keyboard_.MapVirtualKeyExA(vk, kMapVkToChar, layout_) & kDeadKeyBit) return true;
     if (!(shiftState & 0x01)) return false;
@@ -280,6 +287,10 @@ void TKeyInjector::TypeCharacter(uint16_t ch, uint16_t count)
 
 void TKeyInjector::TypeCharacter(std::u16string_view units, uint16_t count)
 {
+    if (altCodes_) {
+        for (uint32_t i = 0; i < count; ++i) TypeByKeysOnly(units);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         StrokeBegins(units);
         for (char16_t unit : units) {
@@ -288,6 +299,61 @@ void TKeyInjector::TypeCharacter(std::u16string_view units, uint16_t count)
         }
         StrokeEnds();
     }
+}
+
+void TKeyInjector::TypeByKeysOnly(std::u16string_view units)
+{
+    // No layout has a key for a character above U+FFFF, nor a code page a
+    // single byte for it.
+    if (units.size() != 1) {
+        ++withoutKey_;
+        return;
+    }
+    const ShiftedKey key = KeyForChar(units[0]);
+    const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
+    // A key that makes the character with no more than Shift and AltGr;
+    // Ctrl or Alt alone would be a shortcut.
+    const uint8_t held = shiftState & ~0x01;
+    if (key != kNoKey && (key & 0xFF) != 0xFF && (held == 0 || held == 0x06)) {
+        const bool dead = IsDeadKey(key);
+        TypeKeyCode(key, 1, true, units);
+        // Space makes the waiting accent itself.
+        if (dead) PressKey(' ', 1, true);
+        return;
+    }
+    if (const std::optional<std::string> digits = altCodes_->DigitsFor(units[0]))
+        TypeAltCode(*digits, units);
+    else
+        ++withoutKey_;
+}
+
+void TKeyInjector::TypeAltCode(const std::string& digits, std::u16string_view label)
+{
+    constexpr uint8_t kVkNumpad0 = 0x60;
+    constexpr uint8_t kNumLockScan = 0x45;
+    StrokeBegins(label);
+    // The keypad types digits only with Num Lock on; the user has it back
+    // as it was after the character.
+    const bool numLockOff = !(keyboard_.GetKeyState(kVkNumLock) & 1);
+    const auto tapNumLock = [this] {
+        SendKeyEvent(kVkNumLock, kNumLockScan, kKeyEventExtendedKey);
+        SendKeyEvent(kVkNumLock, kNumLockScan, kKeyEventExtendedKey | kKeyEventKeyUp);
+    };
+    if (numLockOff) tapNumLock();
+    // Alt goes up right after the digits: that types the character. No
+    // key between them, or the code is lost.
+    const uint8_t altScan =
+        static_cast<uint8_t>(keyboard_.MapVirtualKeyExA(kVkMenu, kMapVkToScanCode, layout_));
+    SendKeyEvent(kVkMenu, altScan, 0);
+    for (const char digit : digits) {
+        const uint8_t vk = static_cast<uint8_t>(kVkNumpad0 + (digit - '0'));
+        const uint8_t scan = static_cast<uint8_t>(keyboard_.MapVirtualKeyExA(vk, kMapVkToScanCode, layout_));
+        SendKeyEvent(vk, scan, 0);
+        SendKeyEvent(vk, scan, kKeyEventKeyUp);
+    }
+    SendKeyEvent(kVkMenu, altScan, kKeyEventKeyUp);
+    if (numLockOff) tapNumLock();
+    StrokeEnds();
 }
 
 void TKeyInjector::FlipNumLock()

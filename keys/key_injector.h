@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "components/core/sysutils.h"
+#include "keys/alt_codes.h"
 #include "keys/key_table.h"
 #include "keys/typing_platform.h"
 
@@ -94,6 +95,18 @@ public:
     // makes 'ê'). False for kNoKey: a character without a key is the
     // caller's case.
     bool GoesByUnicode(ShiftedKey key);
+    // Whether the key, in its shift state, is a dead key: its accent waits
+    // for the next character.
+    bool IsDeadKey(ShiftedKey key);
+
+    // Key presses only, for targets that ignore Unicode characters: from
+    // now on, a character that would go as a Unicode character goes by its
+    // key, an AltGr one as Ctrl+Alt+key and a dead key's followed by
+    // Space; one without a key as Alt and the numeric keypad's digits of
+    // its code in altCodes (Num Lock switched on for it and back after); one
+    // with neither is not typed and counted (WithoutKey).
+    void UseKeysOnly(const TAltCodes& altCodes) { altCodes_ = &altCodes; }
+    size_t WithoutKey() const { return withoutKey_; }
 
     // Whether the modifier (Shift, Ctrl or Alt) is down from the events
     // sent so far: a key's own shift state releases what it pressed, even
@@ -150,6 +163,8 @@ private:
     };
 
     void Send(const TKeyInput& input);
+    void TypeByKeysOnly(std::u16string_view units);
+    void TypeAltCode(const std::string& digits, std::u16string_view label);
     void FlipNumLock();
     void PressKeyLabelled(uint8_t vk, uint16_t count, bool keyUp, std::u16string_view label);
     void HandleKeyboardMessages();
@@ -185,4 +200,6 @@ private:
     // The modifiers whose last event was a key-down, in the order they went
     // down.
     std::vector<uint8_t> modifiersDown_;
+    const TAltCodes* altCodes_ = nullptr;
+    size_t withoutKey_ = 0;
 };

@@ -4,9 +4,10 @@
 #include "keys/sendkeys.h"
 
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
-                       uint32_t keyDelayMs)
+                       uint32_t keyDelayMs, const TAltCodes* keysOnly, size_t* withoutKey)
 {
     TKeyInjector keys(platform, true, keyDelayMs);
+    if (keysOnly) keys.UseKeysOnly(*keysOnly);
     keys.BeginBatch();
     size_t notTyped = 0;
     for (const TPacketPart& part : parts) {
@@ -17,5 +18,6 @@ size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacke
             notTyped += TypeLiteralWith(keys, part.Text);
     }
     keys.EndBatch();
+    if (withoutKey) *withoutKey = keys.WithoutKey();
     return notTyped;
 }

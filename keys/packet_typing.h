@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "keys/alt_codes.h"
 #include "keys/typing_platform.h"
 
 struct TPacketPart {
@@ -24,5 +25,8 @@ struct TPacketPart {
 // characters of the text parts were left untyped (TypeLiteralText). Raises
 // ETypingStopped when the system took only part of the events, and the
 // conversion error of a key string's count before anything is typed.
+// keysOnly: key presses only (TKeyInjector::UseKeysOnly), the characters
+// that had neither a key nor an Alt code counted in *withoutKey.
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
-                       uint32_t keyDelayMs);
+                       uint32_t keyDelayMs, const TAltCodes* keysOnly = nullptr,
+                       size_t* withoutKey = nullptr);

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "app/delivery/box_redirect.h"
+#include "app/delivery/paste_typing.h"
+#include "app/settings/typing_method.h"
 #include "app/settings/encoding_setting.h"
 #include "app/delivery/typing_outcome.h"
 #include "app/settings/typing_settings.h"
@@ -51,6 +53,7 @@ TPacketDelivery::TPacketDelivery(TDeliverySeat& seat, TCustomLogFile& log, TCode
       boxes_(std::make_unique<TPendingBoxes>(boxSettleMs))
 {
     UseDeviceEncoding(*FindCodePageEncoding(pages_, TTextEncoding{TEncodingChoice::Ansi}));
+    UseClipboard(DefaultClipboard());
     boxes_->OnBusyChanged = [this](bool busy) {
         if (busy)
             boxHold_ = seat_.HoldReceivedData();
@@ -66,6 +69,11 @@ TPacketDelivery::~TPacketDelivery()
     // Boxes not shown yet are dropped; their hold goes with them.
     boxes_.reset();
     boxHold_.reset();
+}
+
+void TPacketDelivery::UseClipboard(TClipboard* clipboard)
+{
+    paste_ = clipboard ? std::make_unique<TPasteTyping>(*clipboard) : nullptr;
 }
 
 void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std::string>& unreadable)
@@ -137,9 +145,9 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
         seat_.Announce(kElevatedTargetMessage, dlDebug);
         elevated_.Reported(elevated);
     };
-    size_t controlsNotTyped = 0;
+    TTyped typed;
     try {
-        controlsNotTyped = TypePacket(shaped, read);
+        typed = TypePacket(shaped, read);
     } catch (...) {
         try {
             tellElevated();
@@ -149,11 +157,12 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
         throw;
     }
     tellElevated();
-    log_.LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, controlsNotTyped,
-                                         read.InvalidBytes, encoding_.NotValidText()));
+    log_.LogMessage(dlDebug,
+                    SentLogLine(shaped.SentText() + shaped.BadEndKeys, typed.ControlsNotTyped,
+                                read.InvalidBytes, encoding_.NotValidText(), typed.WithoutKey, typed.Pasted));
 }
 
-size_t TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
+TPacketDelivery::TTyped TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
 {
     // One packet at a time (see the header): received data and the user's
     // commands wait, and what handlers of sent messages would start waits
@@ -181,9 +190,10 @@ size_t TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacke
     // of its translated bytes, the end key), as one unit (packet_typing.h).
     std::vector<TPacketPart> parts;
     for (const TReadPart& part : read.Parts) parts.push_back({part.IsKeyString, part.Text});
-    size_t controlsNotTyped = shaped.ControlsNotTyped + read.ControlsNotTyped;
+    TTyped typed;
     try {
-        controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay);
+        typed = TypeParts(platform, parts);
+        typed.ControlsNotTyped += shaped.ControlsNotTyped + read.ControlsNotTyped;
     } catch (const ETypingStopped& stopped) {
         // Told as a failed packet is; the log keeps what was not typed.
         log_.LogMessage(dlDebug, TypingStoppedLogLine(stopped));
@@ -195,7 +205,33 @@ size_t TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacke
         if (settings_.KeyDelay > 0) platform.Pump.Pause(settings_.KeyDelay);
         SendKeys(platform, AnsiText(pages_, shaped.BadEndKeys), true, settings_.KeyDelay);
     }
-    return controlsNotTyped;
+    return typed;
+}
+
+TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platform,
+                                                   const std::vector<TPacketPart>& parts)
+{
+    TTyped typed;
+    const TTypingMethod method = TypingMethodFromSetting(settings_.TypingMethod);
+    if (method == TTypingMethod::Paste && paste_) {
+        const std::u16string pasteKeys = AnsiText(pages_, settings_.PasteKeys);
+        if (const auto left =
+                paste_->Type(platform, parts, pasteKeys, settings_.KeyDelay, settings_.PasteRestore)) {
+            busyTold_ = false;
+            return {*left, 0, true};
+        }
+        if (!busyTold_) log_.LogMessage(dlDebug, kClipboardBusyLine);
+        busyTold_ = true;
+    }
+    if (method == TTypingMethod::KeysOnly) {
+        const uint16_t language = static_cast<uint16_t>(TargetKeyboardLayout(platform.Keyboard) & 0xFFFF);
+        const TAltCodes codes(pages_, pages_.LanguageAnsiCodePage(language));
+        typed.ControlsNotTyped =
+            TypePacketParts(platform, parts, settings_.KeyDelay, &codes, &typed.WithoutKey);
+        return typed;
+    }
+    typed.ControlsNotTyped = TypePacketParts(platform, parts, settings_.KeyDelay);
+    return typed;
 }
 
 void TPacketDelivery::ReleaseAbandonedKeys()

@@ -67,10 +67,13 @@
 #include "app/settings/settings.h"
 #include "components/log/log_intf.h"
 #include "keys/code_pages.h"
+#include "keys/packet_typing.h"
 #include "keys/text_encoding.h"
 #include "packets/byte_set.h"
 
 class TDataProcessor;
+class TClipboard;
+class TPasteTyping;
 
 // Lasts as long as the object: what it holds is released by its end.
 class TDeliveryHold {
@@ -101,6 +104,8 @@ public:
     virtual void Announce(const std::string& text, TDetailLevel level) = 0;
 };
 
+inline constexpr char kClipboardBusyLine[] =
+    "The clipboard is held open by another program: packets are typed by keys";
 inline constexpr char kTypingLockTakenOverLine[] =
     "Typing lock taken over from an instance that ended while typing";
 
@@ -146,10 +151,19 @@ public:
     // another (pending_boxes.h); not at all once the program is ending.
     void PostBox(std::function<void()> show);
     const TPendingBoxes& Boxes() const { return *boxes_; }
+    // The clipboard that "TypingMethod" Paste uses (the system's unless
+    // set); none: packets go by keys.
+    void UseClipboard(TClipboard* clipboard);
 
 private:
     class TTimerHold;
-    size_t TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
+    struct TTyped {
+        size_t ControlsNotTyped = 0;
+        size_t WithoutKey = 0;
+        bool Pasted = false;
+    };
+    TTyped TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
+    TTyped TypeParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts);
     void UseDeviceEncoding(const TCodePageEncoding& encoding);
     void HoldDetectorTimer(bool hold);
     void ReleaseAbandonedKeys();
@@ -172,4 +186,7 @@ private:
     int timerHolds_ = 0;
     bool timerStoppedByHold_ = false;
     bool typing_ = false;
+    std::unique_ptr<TPasteTyping> paste_;
+    // A busy clipboard is told once until a paste goes through again.
+    bool busyTold_ = false;
 };

@@ -8,6 +8,7 @@
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
 #include "app/settings/settings.h"
+#include "app/settings/typing_method.h"
 #include "app/settings/typing_settings.h"
 #include "components/core/sysutils.h"
 
@@ -115,6 +116,21 @@ std::optional<std::string> NetworkPortValueProblem(const TSettingValue& value)
     return NetworkPortProblem(TextOf(value));
 }
 
+std::optional<std::string> TypingMethodValueProblem(const TSettingValue& value)
+{
+    return TypingMethodProblem(TextOf(value));
+}
+
+std::optional<std::string> PasteKeysProblem(const TSettingValue& value)
+{
+    return KeyStringSettingProblem("PasteKeys", TextOf(value));
+}
+
+std::optional<std::string> PasteRestoreProblem(const TSettingValue& value)
+{
+    return PasteRestoreTimeProblem(std::get<int32_t>(value));
+}
+
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
     TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerProblem},
@@ -134,6 +150,9 @@ constexpr std::array kValues = {
     TSettingValueInfo{"ConnectRequest", TSettingValueKind::Text, ConnectRequestProblem},
     TSettingValueInfo{"RequestTimeout", TSettingValueKind::Number, RequestTimeoutProblem},
     TSettingValueInfo{"SkipRepeats", TSettingValueKind::Number, SkipRepeatsProblem},
+    TSettingValueInfo{"TypingMethod", TSettingValueKind::Text, TypingMethodValueProblem},
+    TSettingValueInfo{"PasteKeys", TSettingValueKind::Text, PasteKeysProblem},
+    TSettingValueInfo{"PasteRestore", TSettingValueKind::Number, PasteRestoreProblem},
 };
 
 char Fold(char c)

@@ -3,6 +3,7 @@
 #include "app/settings/encoding_setting.h"
 #include "app/settings/end_marker.h"
 #include "app/settings/setting_problems.h"
+#include "app/settings/typing_method.h"
 #include "components/core/sysutils.h"
 #include "components/net/net_address.h"
 
@@ -47,7 +48,10 @@ std::vector<std::string> SettingsProblems(const TSettings& settings)
     for (const std::optional<std::string>& problem :
          {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay),
           TranslateSettingProblem(settings.Translate), PatternSettingProblem("Filter", settings.Filter),
-          PatternSettingProblem("Extract", settings.Extract), EncodingTextProblem(settings.Encoding)})
+          PatternSettingProblem("Extract", settings.Extract), EncodingTextProblem(settings.Encoding),
+          TypingMethodProblem(settings.TypingMethod),
+          KeyStringSettingProblem("PasteKeys", settings.PasteKeys),
+          PasteRestoreTimeProblem(settings.PasteRestore)})
         if (problem) problems.push_back(*problem);
     return problems;
 }
@@ -107,6 +111,9 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     ReadInto([&] { s.ConnectRequest = reader.ReadText("ConnectRequest").value_or(""); }, notices);
     number("RequestTimeout", s.RequestTimeout);
     number("SkipRepeats", s.SkipRepeats);
+    ReadInto([&] { s.TypingMethod = reader.ReadText("TypingMethod").value_or(s.TypingMethod); }, notices);
+    ReadInto([&] { s.PasteKeys = reader.ReadText("PasteKeys").value_or(s.PasteKeys); }, notices);
+    number("PasteRestore", s.PasteRestore);
     return loaded;
 }
 
@@ -143,6 +150,9 @@ TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
     s.ConnectRequest = options.ConnectRequest;
     s.RequestTimeout = options.RequestTimeout;
     s.SkipRepeats = options.SkipRepeats;
+    s.TypingMethod = options.TypingMethod;
+    s.PasteKeys = options.PasteKeys;
+    s.PasteRestore = options.PasteRestore;
     return s;
 }
 
@@ -162,4 +172,7 @@ void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
     writer.WriteText("ConnectRequest", settings.ConnectRequest);
     writer.WriteNumber("RequestTimeout", static_cast<int32_t>(settings.RequestTimeout));
     writer.WriteNumber("SkipRepeats", static_cast<int32_t>(settings.SkipRepeats));
+    writer.WriteText("TypingMethod", settings.TypingMethod);
+    writer.WriteText("PasteKeys", settings.PasteKeys);
+    writer.WriteNumber("PasteRestore", static_cast<int32_t>(settings.PasteRestore));
 }

@@ -59,6 +59,13 @@ struct TSettings {
     // "rfc2217://scale-1:4001"; components/net/net_address.h) as the user
     // wrote it; empty: the COM port of "ComConfig".
     std::string NetworkPort;
+    // How the packets go to the target (typing_method.h): "TypingMethod"
+    // as written ("Keys", "Paste", "KeysOnly"), "PasteKeys" (the key string
+    // that pastes) and "PasteRestore" (ms until the clipboard is given
+    // back, 0 never).
+    std::string TypingMethod = "Keys";
+    std::string PasteKeys = "^v";
+    uint32_t PasteRestore = 500;
 
     bool operator==(const TSettings&) const = default;
 };

@@ -6,7 +6,8 @@ uint32_t KeyDelayFromSetting(int64_t stored)
     return static_cast<uint32_t>(stored);
 }
 
-std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid)
+std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid,
+                          size_t withoutKey)
 {
     std::string notes;
     if (controlsNotTyped > 0) {
@@ -18,11 +19,17 @@ std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const st
         notes += std::to_string(invalidBytes) + (invalidBytes == 1 ? " byte " : " bytes ") + notValid +
                  ", not typed";
     }
+    if (withoutKey > 0) {
+        if (!notes.empty()) notes += "; ";
+        notes += std::to_string(withoutKey) + (withoutKey == 1 ? " character without a key, not typed"
+                                                               : " characters without a key, not typed");
+    }
     return notes.empty() ? "" : " (" + notes + ")";
 }
 
 std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes,
-                        const std::string& notValid)
+                        const std::string& notValid, size_t withoutKey, bool pasted)
 {
-    return "Sent: " + text + NotTypedNotes(controlsNotTyped, invalidBytes, notValid);
+    return (pasted ? "Sent (pasted): " : "Sent: ") + text +
+           NotTypedNotes(controlsNotTyped, invalidBytes, notValid, withoutKey);
 }

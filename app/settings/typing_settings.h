@@ -21,8 +21,12 @@ uint32_t KeyDelayFromSetting(int64_t stored);
 // " (n control characters not typed)", and the bytes not valid in the
 // device's encoding, notValid naming it (" (2 bytes not valid UTF-8, not
 // typed)"); both in one pair of parentheses, parted by "; ".
+// withoutKey: characters typed by key presses only that had no key and no
+// Alt code (" (1 character without a key, not typed)"). pasted: "Sent
+// (pasted): ".
 std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes = 0,
-                        const std::string& notValid = "");
+                        const std::string& notValid = "", size_t withoutKey = 0, bool pasted = false);
 // The part in parentheses with its blank in front, or "" when nothing was
 // left out.
-std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid);
+std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid,
+                          size_t withoutKey = 0);

@@ -9,6 +9,7 @@
 #include "app/delivery/packet_reading.h"
 #include "app/delivery/packet_shaping.h"
 #include "app/delivery/typing_preview.h"
+#include "keys/sendkeys.h"
 #include "components/core/exception_handler.h"
 #include "components/ui/application_win.h"
 
@@ -17,7 +18,7 @@ namespace {
 // Placement, at 96 pixels per inch: labels on the left, fields on the right,
 // each field's message below it.
 constexpr int kClientWidth = 520;
-constexpr int kClientHeight = 474 + TRequestFields::kHeight;
+constexpr int kClientHeight = 474 + TRequestFields::kHeight + TTypingMethodFields::kHeight;
 constexpr int kLabelLeft = 8;
 constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
@@ -156,7 +157,9 @@ void TF_Options::CreateComponents()
     lblTryItResult->SetBounds(kFieldLeft, 388, kFieldWidth, 45);
 
     requests_ = std::make_unique<TRequestFields>(this, this, 436, kLabelLeft, kFieldLeft, kFieldWidth);
-    constexpr int kButtonTop = 440 + TRequestFields::kHeight;
+    method_ = std::make_unique<TTypingMethodFields>(this, this, 436 + TRequestFields::kHeight, kLabelLeft,
+                                                    kFieldLeft, kFieldWidth);
+    constexpr int kButtonTop = 440 + TRequestFields::kHeight + TTypingMethodFields::kHeight;
 
     // Buttons last: the tab order is the order of creation.
     btnOK = new TButton(this, this);
@@ -182,6 +185,8 @@ void TF_Options::WireEvents()
     for (TEdit* edit : {edKeyDelay, edPrefix, edTranslate, edFilter, edExtract, edTryIt})
         edit->OnChange = [this](TObject* s) { FieldChange(s); };
     cbxEncoding->OnChange = [this](TObject* s) { FieldChange(s); };
+    method_->cbxTypingMethod->OnChange = [this](TObject* s) { FieldChange(s); };
+    method_->edPasteKeys->OnChange = [this](TObject* s) { FieldChange(s); };
     cbDeviceKeyStrings->OnClick = [this](TObject* s) { FieldChange(s); };
     edKeyDelay->OnKeyPress = [this](TObject* s, char& k) { edKeyDelayKeyPress(s, k); };
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
@@ -198,6 +203,7 @@ void TF_Options::ShowSettings()
     edFilter->SetText(settings_.Filter);
     edExtract->SetText(settings_.Extract);
     requests_->Show(settings_);
+    method_->Show(settings_);
 }
 
 TSettings TF_Options::FieldSettings() const
@@ -209,6 +215,7 @@ TSettings TF_Options::FieldSettings() const
     s.Translate = TextLines(edTranslate->Text());
     s.Filter = edFilter->Text();
     s.Extract = edExtract->Text();
+    method_->Take(s);
     return s;
 }
 
@@ -238,6 +245,7 @@ std::optional<TSettings> TF_Options::Edited()
     show(lblFilterError, PatternSettingProblem("Filter", s.Filter));
     show(lblExtractError, PatternSettingProblem("Extract", s.Extract));
     if (!requests_->Read(s)) good = false;
+    if (!method_->Read(s)) good = false;
     if (!good) return std::nullopt;
     return s;
 }
@@ -255,8 +263,15 @@ void TF_Options::UpdateTryIt()
     const TCodePageEncoding device = EncodingFromSetting(pages, s.Encoding).Encoding;
     const TShapedPacket shaped =
         TPacketShaping(s).Shape(TryItBytes(edTryIt->Text()), s.EndKeys, DeviceLeadBytes(pages, device));
+    // Key presses only: the Alt codes as the layout of this program's
+    // thread makes them (that of the window typed into may differ).
+    const TTypingPlatform platform = InstalledTypingPlatform();
+    const TKeyboardLayout layout = platform.Keyboard.GetKeyboardLayout(0);
+    const TAltCodes codes(pages, pages.LanguageAnsiCodePage(static_cast<uint16_t>(layout & 0xFFFF)));
+    const TKeysOnlyPreview keysOnly{platform.Keyboard, layout, codes};
     const std::u16string told =
-        DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, device), device.NotValidText());
+        DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, device), device.NotValidText(),
+                             TypingMethodFromSetting(s.TypingMethod), &keysOnly);
     lblTryItResult->SetCaption(ShownText(told));
 }
 

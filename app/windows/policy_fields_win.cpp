@@ -76,6 +76,13 @@ void MarkOptionsPolicies(TF_Options& w, const std::vector<std::string>& enforced
         {"RequestTimeout", r.edRequestTimeout, r.lblRequestTimeout},
         {"SkipRepeats", r.edSkipRepeats, r.lblSkipRepeats},
     };
+    TTypingMethodFields& m = *w.method_;
+    if (PolicySets(enforced, "TypingMethod"))
+        MarkUnderCaption(&w, &w, m.cbxTypingMethod, *m.lblTypingMethod, fieldLeft);
+    if (PolicySets(enforced, "PasteKeys"))
+        MarkUnderCaption(&w, &w, m.edPasteKeys, *m.lblPasteKeys, fieldLeft);
+    if (PolicySets(enforced, "PasteRestore"))
+        MarkUnderCaption(&w, &w, m.edPasteRestore, *m.lblPasteRestore, fieldLeft);
     for (const auto& f : requestFields)
         if (PolicySets(enforced, f.Name)) MarkUnderCaption(&w, &w, f.Field, *f.Caption, fieldLeft);
     if (PolicySets(enforced, "RequestAfterPacket")) {

@@ -12,6 +12,7 @@
 #include "app/settings/translate_table.h"
 #include "app/delivery/typing_preview.h"
 #include "tools/testsupport/keys/fake_code_pages.h"
+#include "tools/testsupport/keys/fake_keyboard.h"
 #include "tools/testsupport/utf8.h"
 
 // Parts as the failure messages show them.
@@ -527,3 +528,75 @@ TEST(TryIt, TellsWhatIsTypedOrWhyNot)
 }
 
 } // namespace
+
+// Try it by typing method: the pasted and typed steps in order, and the
+// Alt codes of key presses only on the layout given.
+TEST(TryIt, TellsHowEachMethodGoes)
+{
+    const struct {
+        const char* Name;
+        TTypingMethod Method;
+        TKeyboardLayout Layout;
+        std::string Prefix;
+        std::vector<std::string> Translate;
+        std::string Input;
+        std::string Told;
+    } cases[] = {
+        {"paste, then the end key",
+         TTypingMethod::Paste,
+         kFakeUsLayout,
+         "",
+         {},
+         "12345",
+         "Pastes: 12345, then types: {enter}"},
+        {"paste between key strings",
+         TTypingMethod::Paste,
+         kFakeUsLayout,
+         "ID:",
+         {"2C={TAB}"},
+         "a,b",
+         "Types: ID:, then pastes: a, then types: {TAB}, then pastes: b, then types: {enter}"},
+        {"keys only on US: Alt codes and a character with neither",
+         TTypingMethod::KeysOnly,
+         kFakeUsLayout,
+         "",
+         {},
+         "caf\\xE9 \\x80",
+         "Types: caf{Alt+0233} {Alt+0128}{enter}"},
+        {"keys only on German: the euro sign has its key",
+         TTypingMethod::KeysOnly,
+         kFakeGermanLayout,
+         "",
+         {},
+         "\\xE9\\x80@",
+         "Types: {Alt+0233}\xE2\x82\xAC@{enter}"},
+        {"keys as before", TTypingMethod::Keys, kFakeUsLayout, "", {}, "\\xE9", "Types: \xC3\xA9{enter}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeCodePages pages;
+        TFakeKeyboard kb;
+        const TAltCodes codes(pages, 1252);
+        const TKeysOnlyPreview keysOnly{kb, c.Layout, codes};
+        const auto device = FindCodePageEncoding(pages, TTextEncoding{});
+        const TShapedPacket shaped =
+            TPacketShaping(Shaping(c.Prefix, c.Translate, "", "")).Shape(TryItBytes(c.Input), "{enter}", {});
+        const std::u16string told = DescribeShapedPacket(shaped, ReadShapedPacket(shaped, pages, *device),
+                                                         device->NotValidText(), c.Method, &keysOnly);
+        EXPECT_EQ(Utf8FromUtf16(told), c.Told);
+    }
+}
+
+TEST(TryIt, KeysOnlyTellsACharacterWithNeither)
+{
+    TFakeCodePages pages;
+    TFakeKeyboard kb;
+    const TAltCodes codes(pages, 1252);
+    const TKeysOnlyPreview keysOnly{kb, kFakeUsLayout, codes};
+    TReadPacket read;
+    read.Parts = {{false, u"a\u03A9"}};
+    TShapedPacket shaped;
+    shaped.Outcome = TPacketOutcome::Typed;
+    EXPECT_EQ(Utf8FromUtf16(DescribeShapedPacket(shaped, read, "", TTypingMethod::KeysOnly, &keysOnly)),
+              "Types: a{03A9 not typed}");
+}

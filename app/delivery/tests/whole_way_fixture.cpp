@@ -44,6 +44,7 @@ WholeWay::WholeWay(const TSettings& settings, int32_t packetTimeoutMs)
     detector.AttachMedium(&medium);
     medium.Open();
     delivery = std::make_unique<TPacketDelivery>(seat, log, pages, integrity, detector);
+    delivery->UseClipboard(&clipboard);
     delivery->Configure(settings);
     // As the main window wires dpPacket.
     detector.OnDataPacket = [this](TObject*, TDataPacket* packet) {

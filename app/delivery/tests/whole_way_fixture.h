@@ -18,6 +18,7 @@
 
 #include "app/delivery/packet_delivery.h"
 #include "app/settings/settings.h"
+#include "tools/testsupport/app/fake_clipboard.h"
 #include "tools/testsupport/app/fake_integrity.h"
 #include "tools/testsupport/keys/fake_code_pages.h"
 #include "tools/testsupport/keys/fake_keyboard.h"
@@ -84,6 +85,7 @@ public:
     TFakeKeyboard keyboard;
     TFakeCodePages pages;
     FakeIntegrity integrity;
+    TFakeClipboard clipboard;
     TRecordingLog log;
     RecordingSeat seat;
     FakeMedium medium;

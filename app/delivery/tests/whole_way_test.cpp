@@ -86,6 +86,33 @@ const std::vector<WayCase>& Cases()
          u"ID:a\tb\r",
          {"Sent: ID:a{TAB}b{enter}"},
          {}},
+        {"PasteGoesThroughTheClipboardThenTheEndKey",
+         Changed(With("0D", "{enter}"), [](TSettings& s) { s.TypingMethod = "Paste"; }),
+         {Arrive("12345\r")},
+         u"\x16\r",
+         {"Sent (pasted): 12345{enter}"},
+         {50}},
+        {"PasteTypesKeyStringPartsBetweenPastes",
+         Changed(With("0D", "{enter}"),
+                 [](TSettings& s) {
+                     s.TypingMethod = "paste";
+                     s.PasteKeys = "+{INS}";
+                     s.Prefix = "ID:";
+                     s.Translate = {"2C={TAB}"};
+                     s.KeyDelay = 30;
+                 }),
+         {Arrive("a,b\r")},
+         u"ID:\t\r",
+         {"Sent (pasted): ID:a{TAB}b{enter}"},
+         {30, 30, 30, 30, 30, 30}},
+        {"KeysOnlyLeavesOutACharacterWithNeitherKeyNorCode",
+         Changed(WithEncoding("0D", "UTF-8"), [](TSettings& s) { s.TypingMethod = "KeysOnly"; }),
+         {Arrive("a\xCE\xA9"
+                 "b\r")},
+         u"ab\r",
+         {"Sent: a\xCE\xA9"
+          "b{enter} (1 character without a key, not typed)"},
+         {}},
         {"DeviceKeyStringsAreReadAsKeyStrings",
          Changed(With("0D"), [](TSettings& s) { s.DeviceKeyStrings = true; }),
          {Arrive("+a{TAB}b\r")},

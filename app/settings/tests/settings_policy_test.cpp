@@ -209,11 +209,12 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
     WriteSettings(s, guarded);
     WriteOptions(s, guarded);
     const std::vector<std::pair<std::string, Stored>> expected = {
-        {"EOP_In", std::string("0D")}, {"NetworkPort", std::string("")}, {"DeviceKeyStrings", 0},      {"Prefix", std::string("")},
-        {"Translate", Lines{}},        {"Extract", std::string("")}, {"Encoding", std::string("")},
-        {"Request", std::string("")},  {"RequestInterval", 0},       {"RequestHotkey", std::string("")},
-        {"RequestAfterPacket", 0},     {"ConnectRequest", std::string("")}, {"RequestTimeout", 2000},
-        {"SkipRepeats", 0}};
+        {"EOP_In", std::string("0D")}, {"NetworkPort", std::string("")}, {"DeviceKeyStrings", 0},
+        {"Prefix", std::string("")}, {"Translate", Lines{}}, {"Extract", std::string("")},
+        {"Encoding", std::string("")}, {"Request", std::string("")}, {"RequestInterval", 0},
+        {"RequestHotkey", std::string("")}, {"RequestAfterPacket", 0}, {"ConnectRequest", std::string("")},
+        {"RequestTimeout", 2000}, {"SkipRepeats", 0}, {"TypingMethod", std::string("Keys")},
+        {"PasteKeys", std::string("^v")}, {"PasteRestore", 500}};
     EXPECT_EQ(user.written, expected);
 }
 

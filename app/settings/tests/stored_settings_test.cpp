@@ -184,7 +184,10 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
                                                                   {"RequestAfterPacket", 1},
                                                                   {"ConnectRequest", std::string("")},
                                                                   {"RequestTimeout", 2000},
-                                                                  {"SkipRepeats", 2000}};
+                                                                  {"SkipRepeats", 2000},
+                                                                  {"TypingMethod", std::string("Keys")},
+                                                                  {"PasteKeys", std::string("^v")},
+                                                                  {"PasteRestore", 500}};
     EXPECT_EQ(store.written, expected);
 
     // What was written reads back the same; WithOptionsOf carries it all.

@@ -602,3 +602,36 @@ TEST_F(MainWindowTest, APolicyPortRecordOfAnotherSizeIsToldAndTheUsersPortIsUsed
     EXPECT_TRUE(IsWindowEnabled(f.pbIn->Handle()));
     EXPECT_EQ(Notes(f.Handle()), 0);
 }
+
+TEST_F(OptionsWindowTest, TypingMethodFieldsAreCheckedStoredAndMarkedWhenSetByPolicy)
+{
+    StoreString("EOP_In", "0D0A");
+    StoreString("EOP_Out", "{enter}");
+    StorePolicyNumber("PasteRestore", 900);
+    TF_Main& f = Create();
+    RunOptions(f, {[&](TF_Options& o) {
+                   TTypingMethodFields& m = *o.method_;
+                   EXPECT_EQ(m.cbxTypingMethod->Text(), "Keys");
+                   EXPECT_EQ(m.edPasteKeys->Text(), "^v");
+                   EXPECT_EQ(m.edPasteRestore->Text(), "900");
+                   EXPECT_FALSE(IsWindowEnabled(m.edPasteRestore->Handle()));
+                   EXPECT_TRUE(IsWindowEnabled(m.edPasteKeys->Handle()));
+                   EXPECT_EQ(Notes(o.Handle()), 1);
+                   // Bad values are refused beside their fields.
+                   m.cbxTypingMethod->SetText("Typed");
+                   m.edPasteKeys->SetText("{INSERT}");
+                   o.btnOK->Click();
+                   EXPECT_EQ(m.lblTypingMethodError->Caption(), "Keys, Paste or KeysOnly");
+                   EXPECT_FALSE(m.lblPasteKeysError->Caption().empty());
+                   // Try it tells how a packet would go.
+                   m.cbxTypingMethod->SetText("Paste");
+                   m.edPasteKeys->SetText("+{INS}");
+                   o.edTryIt->SetText("12345");
+                   EXPECT_EQ(o.lblTryItResult->Caption(), "Pastes: 12345, then types: {enter}");
+                   o.btnOK->Click();
+               }});
+    EXPECT_EQ(Stored("TypingMethod"), "Paste");
+    EXPECT_EQ(Stored("PasteKeys"), "+{INS}");
+    EXPECT_EQ(Stored("PasteRestore"), "(none)");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}

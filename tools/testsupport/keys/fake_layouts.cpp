@@ -99,6 +99,10 @@ uint8_t UsScanCode(uint8_t vk)
     if (vk >= '1' && vk <= '9') return static_cast<uint8_t>(0x02 + (vk - '1'));
     if (vk >= 0x70 && vk <= 0x79) return static_cast<uint8_t>(0x3B + (vk - 0x70)); // F1..F10
     if (vk >= 0x7C && vk <= 0x7F) return static_cast<uint8_t>(0x64 + (vk - 0x7C)); // F13..F16
+    if (vk >= 0x60 && vk <= 0x69) {                                                // the keypad's digits
+        constexpr uint8_t kKeypad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+        return kKeypad[vk - 0x60];
+    }
     switch (vk) {
     case '0': return 0x0B;
     case 0x03: return 0x46; // VK_CANCEL (Ctrl+Break)

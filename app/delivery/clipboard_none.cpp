@@ -1,0 +1,6 @@
+#include "app/delivery/clipboard.h"
+
+TClipboard* DefaultClipboard()
+{
+    return nullptr;
+}

@@ -1,0 +1,154 @@
+// SerWedge.exe typing by pasting: the text arrives through the clipboard
+// in the receiver and in Notepad, the end key after it; the clipboard that
+// the user had is back after the restore time, and a text that another
+// program puts there meanwhile stays. One program start for all of it.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/settings/settings.h"
+#include "components/serial/registry_win.h"
+#include "program_process.h"
+#include "tools/receiver/receiver_client.h"
+#include "tools/testsupport/virtual_device.h"
+
+namespace {
+
+constexpr unsigned kRestoreMs = 1500;
+// "café Ω 40063" as the device sends it (UTF-8), and as it arrives.
+const std::string kPacket = "caf\xC3\xA9 \xCE\xA9 40063";
+const std::wstring kArrives = L"caf\u00E9 \u03A9 40063";
+
+std::string LogPath()
+{
+    return TempFolder() + "SerWedge.log";
+}
+
+int CountLog(const std::string& text)
+{
+    int n = 0;
+    for (const std::string& t : LogFileTexts(LogPath())) n += t == text;
+    return n;
+}
+
+bool SetClipboardText(const std::wstring& text)
+{
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    const size_t size = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    bool ok = false;
+    if (block) {
+        memcpy(GlobalLock(block), text.c_str(), size);
+        GlobalUnlock(block);
+        ok = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!ok) GlobalFree(block);
+    }
+    CloseClipboard();
+    return ok;
+}
+
+// The clipboard's Unicode text; "(busy)" while another program has it open.
+std::wstring ClipboardText()
+{
+    if (!OpenClipboard(nullptr)) return L"(busy)";
+    std::wstring text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = p;
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+class PasteProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.Available()) << device.Error();
+        TRegistry reg(HKEY_CURRENT_USER);
+        reg.DeleteKey(kSettingsKey);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteString("EOP_In", "0D0A");
+        reg.WriteString("EOP_Out", "{enter}");
+        reg.WriteString("Encoding", "UTF-8");
+        reg.WriteString("TypingMethod", "Paste");
+        reg.WriteInteger("PasteRestore", kRestoreMs);
+    }
+    void Deliver(int times)
+    {
+        ASSERT_TRUE(device.Send(kPacket + "\r\n"));
+        const std::string sent = "Sent (pasted): " + kPacket + "{enter}";
+        ASSERT_TRUE(WaitFor([&] { return CountLog(sent) >= times; }, 15000))
+            << "no log line \"" << sent << "\" in:\n"
+            << ReadSharedFile(LogPath());
+    }
+
+    VirtualSerialDevice device{"COM1"};
+    Program program;
+};
+
+TEST_F(PasteProgramTest, PastedTextArrivesAndTheClipboardComesBack)
+{
+    ASSERT_TRUE(SetClipboardText(L"the user's text"));
+    TestReceiver receiver;
+    ASSERT_TRUE(receiver.Start()) << receiver.Error();
+    ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
+    ASSERT_TRUE(program.Start()) << program.StartError();
+
+    // Into the receiver: the text, then the end key after it.
+    Deliver(1);
+    ASSERT_TRUE(WaitFor([&] { return receiver.Text() == kArrives + L"\r\n"; }, 10000))
+        << "received: " << std::string(receiver.Text().begin(), receiver.Text().end());
+    // The user's text comes back after the restore time.
+    EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"the user's text"; }, kRestoreMs + 5000));
+
+    // Another program sets its text during the wait: it stays.
+    receiver.ClearText();
+    Deliver(2);
+    ASSERT_TRUE(SetClipboardText(L"another program's text"));
+    EXPECT_FALSE(WaitFor([] { return ClipboardText() != L"another program's text"; }, kRestoreMs + 1500));
+    EXPECT_TRUE(WaitFor([&] { return receiver.Text() == kArrives + L"\r\n"; }, 10000));
+    receiver.Close();
+
+    // Into Notepad.
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    char cmd[] = "notepad.exe";
+    ASSERT_TRUE(CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    WaitForInputIdle(pi.hProcess, 10000);
+    HWND edit = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            HWND front = GetForegroundWindow();
+            DWORD pid = 0;
+            GetWindowThreadProcessId(front, &pid);
+            if (pid != pi.dwProcessId) return false;
+            for (HWND child : ChildrenOf(front))
+                if (ClassOf(child) == "Edit") edit = child;
+            return edit != nullptr;
+        },
+        15000));
+    Deliver(3);
+    std::wstring text;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            wchar_t buffer[256] = {};
+            SendMessageW(edit, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer));
+            text = buffer;
+            return text == kArrives + L"\r\n";
+        },
+        10000));
+    TerminateProcess(pi.hProcess, 0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+} // namespace
