@@ -7,6 +7,7 @@
 #include "app/settings/end_marker.h"
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
+#include "app/settings/target_window.h"
 #include "app/settings/typing_settings.h"
 #include "components/core/sysutils.h"
 
@@ -109,6 +110,11 @@ std::optional<std::string> SkipRepeatsProblem(const TSettingValue& value)
     return RequestTimeProblem("SkipRepeats", static_cast<uint32_t>(std::get<int32_t>(value)));
 }
 
+std::optional<std::string> TargetWindowValueProblem(const TSettingValue& value)
+{
+    return TargetWindowProblem(TextOf(value));
+}
+
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
     TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerProblem},
@@ -127,6 +133,7 @@ constexpr std::array kValues = {
     TSettingValueInfo{"ConnectRequest", TSettingValueKind::Text, ConnectRequestProblem},
     TSettingValueInfo{"RequestTimeout", TSettingValueKind::Number, RequestTimeoutProblem},
     TSettingValueInfo{"SkipRepeats", TSettingValueKind::Number, SkipRepeatsProblem},
+    TSettingValueInfo{"TargetWindow", TSettingValueKind::Text, TargetWindowValueProblem},
 };
 
 char Fold(char c)

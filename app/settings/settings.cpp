@@ -103,6 +103,7 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     ReadInto([&] { s.ConnectRequest = reader.ReadText("ConnectRequest").value_or(""); }, notices);
     number("RequestTimeout", s.RequestTimeout);
     number("SkipRepeats", s.SkipRepeats);
+    ReadInto([&] { s.TargetWindow = reader.ReadText("TargetWindow").value_or(""); }, notices);
     return loaded;
 }
 
@@ -129,6 +130,7 @@ TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
     s.ConnectRequest = options.ConnectRequest;
     s.RequestTimeout = options.RequestTimeout;
     s.SkipRepeats = options.SkipRepeats;
+    s.TargetWindow = options.TargetWindow;
     return s;
 }
 
@@ -148,4 +150,5 @@ void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
     writer.WriteText("ConnectRequest", settings.ConnectRequest);
     writer.WriteNumber("RequestTimeout", static_cast<int32_t>(settings.RequestTimeout));
     writer.WriteNumber("SkipRepeats", static_cast<int32_t>(settings.SkipRepeats));
+    writer.WriteText("TargetWindow", settings.TargetWindow);
 }

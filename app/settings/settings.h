@@ -55,6 +55,9 @@ struct TSettings {
     std::string ConnectRequest;
     uint32_t RequestTimeout = 2000;
     uint32_t SkipRepeats = 0;
+    // "TargetWindow": packets are typed only while a window that the rule
+    // matches is in front (target_window.h); empty: any window.
+    std::string TargetWindow;
 
     bool operator==(const TSettings&) const = default;
 };

@@ -213,7 +213,7 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
         {"Translate", Lines{}},        {"Extract", std::string("")}, {"Encoding", std::string("")},
         {"Request", std::string("")},  {"RequestInterval", 0},       {"RequestHotkey", std::string("")},
         {"RequestAfterPacket", 0},     {"ConnectRequest", std::string("")}, {"RequestTimeout", 2000},
-        {"SkipRepeats", 0}};
+        {"SkipRepeats", 0},            {"TargetWindow", std::string("")}};
     EXPECT_EQ(user.written, expected);
 }
 
