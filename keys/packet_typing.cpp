@@ -3,10 +3,13 @@
 #include "keys/key_injector.h"
 #include "keys/sendkeys.h"
 
+#include <utility>
+
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
-                       uint32_t keyDelayMs)
+                       uint32_t keyDelayMs, std::function<bool()> goOn)
 {
     TKeyInjector keys(platform, true, keyDelayMs);
+    keys.GoOnAfterPause = std::move(goOn);
     keys.BeginBatch();
     size_t notTyped = 0;
     for (const TPacketPart& part : parts) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,7 @@ struct TPacketPart {
 // characters of the text parts were left untyped (TypeLiteralText). Raises
 // ETypingStopped when the system took only part of the events, and the
 // conversion error of a key string's count before anything is typed.
+// goOn: asked after each pause of the key delay, before the next key
+// (TKeyInjector::GoOnAfterPause); false stops the packet there.
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
-                       uint32_t keyDelayMs);
+                       uint32_t keyDelayMs, std::function<bool()> goOn = {});

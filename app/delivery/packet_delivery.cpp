@@ -14,6 +14,9 @@
 
 namespace {
 
+// How often a packet standing still in the middle looks again.
+constexpr uint32_t kRestRecheckMs = 250;
+
 // Sets a flag for as long as it lives, and puts back what it was.
 class TFlagScope {
 public:
@@ -73,6 +76,8 @@ void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std
     settings_ = settings;
     shaping_ = TPacketShaping(settings_, unreadable);
     repeats_.SetWindow(settings_.SkipRepeats);
+    std::string targetProblem;
+    target_ = TTargetWindowRule::Parse(settings_.TargetWindow, targetProblem);
     const TEncodingSetting encoding = EncodingFromSetting(pages_, settings_.Encoding);
     UseDeviceEncoding(encoding.Encoding);
     if (!encoding.Report.empty()) seat_.Announce(encoding.Report, dlSimple);
@@ -90,6 +95,8 @@ void TPacketDelivery::TellProblems()
     // Each packet goes without the end key, and its box follows the packet.
     if (const auto problem = KeyStringSettingProblem("End key", settings_.EndKeys))
         seat_.Announce(*problem, dlSimple);
+    // Packets wait until the rule is mended.
+    if (const auto problem = TargetWindowProblem(settings_.TargetWindow)) seat_.Announce(*problem, dlSimple);
 }
 
 void TPacketDelivery::UseDeviceEncoding(const TCodePageEncoding& encoding)
@@ -105,6 +112,73 @@ void TPacketDelivery::Dropped(int32_t count)
 }
 
 void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTick)
+{
+    if (waiting_.empty() && MayStart()) {
+        DeliverNow(packetData, arrivalTick);
+        return;
+    }
+    waiting_.push_back({packetData, arrivalTick});
+    if (!waitHold_) waitHold_ = seat_.HoldReceivedData();
+}
+
+void TPacketDelivery::Resume()
+{
+    // A packet standing still in the middle sees the change itself.
+    if (typing_) return;
+    // Also when typing fails: data received meanwhile comes once none waits.
+    struct ReleaseWhenDone {
+        TPacketDelivery& delivery;
+        ~ReleaseWhenDone()
+        {
+            if (delivery.waiting_.empty()) delivery.waitHold_.reset();
+        }
+    } release{*this};
+    while (!waiting_.empty() && MayStart()) {
+        const TWaitingPacket next = std::move(waiting_.front());
+        waiting_.pop_front();
+        DeliverNow(next.Data, next.ArrivalTick);
+    }
+}
+
+bool TPacketDelivery::MayStart()
+{
+    if (!target_) return NoteWait("Waiting for " + settings_.TargetWindow);
+    return NoteWait(WhyPacketWaits(seat_.PlaceNow(), *target_));
+}
+
+bool TPacketDelivery::NoteWait(const std::optional<std::string>& why)
+{
+    if (!why) {
+        if (!waitingFor_.empty()) {
+            waitingFor_.clear();
+            seat_.ShowWaiting("");
+        }
+        return true;
+    }
+    if (*why != waitingFor_) {
+        waitingFor_ = *why;
+        log_.LogMessage(dlDebug, waitingFor_);
+        seat_.ShowWaiting(waitingFor_);
+    }
+    return false;
+}
+
+bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, bool& windowClosed)
+{
+    while (!NoteWait(WhyRestWaits(seat_.PlaceNow(), window))) {
+        if (window && !seat_.WindowOpen(window)) {
+            windowClosed = true;
+            NoteWait(std::nullopt);
+            return false;
+        }
+        // Only while a packet stands still in the middle: the user gets the
+        // window back, unlocks, or closes it.
+        pump.Pause(kRestRecheckMs);
+    }
+    return true;
+}
+
+void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrivalTick)
 {
     const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_);
     switch (shaped.Outcome) {
@@ -137,7 +211,7 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
         seat_.Announce(kElevatedTargetMessage, dlDebug);
         elevated_.Reported(elevated);
     };
-    size_t controlsNotTyped = 0;
+    std::optional<size_t> controlsNotTyped;
     try {
         controlsNotTyped = TypePacket(shaped, read);
     } catch (...) {
@@ -149,11 +223,12 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
         throw;
     }
     tellElevated();
-    log_.LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, controlsNotTyped,
+    if (!controlsNotTyped) return;
+    log_.LogMessage(dlDebug, SentLogLine(shaped.SentText() + shaped.BadEndKeys, *controlsNotTyped,
                                          read.InvalidBytes, encoding_.NotValidText()));
 }
 
-size_t TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
+std::optional<size_t> TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
 {
     // One packet at a time (see the header): received data and the user's
     // commands wait, and what handlers of sent messages would start waits
@@ -182,9 +257,22 @@ size_t TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacke
     std::vector<TPacketPart> parts;
     for (const TReadPart& part : read.Parts) parts.push_back({part.IsKeyString, part.Text});
     size_t controlsNotTyped = shaped.ControlsNotTyped + read.ControlsNotTyped;
+    // The packet's window: the one its first key goes to. Only a key delay
+    // leaves room for another to come in front.
+    const void* const window = seat_.PlaceNow().Window;
+    bool windowClosed = false;
+    std::function<bool()> goOn;
+    if (settings_.KeyDelay > 0)
+        goOn = [this, &platform, window, &windowClosed] {
+            return RestMayGo(platform.Pump, window, windowClosed);
+        };
     try {
-        controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay);
+        controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay, goOn);
     } catch (const ETypingStopped& stopped) {
+        if (windowClosed) {
+            seat_.Announce(WindowClosedLine(stopped), dlSimple);
+            return std::nullopt;
+        }
         // Told as a failed packet is; the log keeps what was not typed.
         log_.LogMessage(dlDebug, TypingStoppedLogLine(stopped));
         throw;

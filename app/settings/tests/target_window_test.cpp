@@ -29,15 +29,15 @@ TEST(TargetWindowRule, MatchesTheWindowInFront)
         {"EXE:Erp.Exe", {"Order entry", "erp.exe"}, true},
         {"exe:erp.exe", {"erp.exe", "notepad.exe"}, false}, // the caption is not the program
         {"exe:erp.exe", {"Order entry", "erp.exe.bak"}, false},
-        {"exe:erp.exe", {"Order entry", ""}, false},        // the owner is unknown
-        {"exe:erp", {"Order entry", "erp.exe"}, false},     // the whole file name
+        {"exe:erp.exe", {"Order entry", ""}, false},    // the owner is unknown
+        {"exe:erp", {"Order entry", "erp.exe"}, false}, // the whole file name
     };
     for (const RuleCase& c : cases) {
         std::string problem;
         const auto rule = TTargetWindowRule::Parse(c.Rule, problem);
         ASSERT_TRUE(rule) << c.Rule << ": " << problem;
-        EXPECT_EQ(rule->Matches(c.Window), c.Matches) << c.Rule << " on " << c.Window.Caption << " / "
-                                                      << c.Window.Exe;
+        EXPECT_EQ(rule->Matches(c.Window), c.Matches)
+            << c.Rule << " on " << c.Window.Caption << " / " << c.Window.Exe;
         EXPECT_EQ(rule->Any(), std::string(c.Rule).empty());
     }
 }
