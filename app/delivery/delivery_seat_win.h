@@ -14,6 +14,7 @@ class TForm;
 class TDeviceLink;
 class TTrayIcon;
 class TTypingLock;
+class TTypingPlaceWatch;
 
 class TWindowDeliverySeat final : public TDeliverySeat {
 public:
@@ -28,6 +29,16 @@ public:
     bool CloseRequested() override;
     bool Ending() override;
     void Announce(const std::string& text, TDetailLevel level) override;
+    TTypingPlace PlaceNow() override;
+    bool WindowOpen(const void* window) override;
+    void ShowWaiting(const std::string& why) override;
+
+    // The window in front or the session's lock changed (the owner lets
+    // waiting packets go: TPacketDelivery::Resume).
+    std::function<void()> OnPlaceChanged;
+    // What received data waits for, for the tray icon's tooltip; empty when
+    // nothing waits any more.
+    std::function<void(const std::string& why)> OnWaiting;
 
 private:
     TForm& window_;
@@ -35,4 +46,5 @@ private:
     TTrayIcon& tray_;
     TAnnounce announce_;
     std::unique_ptr<TTypingLock> typingLock_;
+    std::unique_ptr<TTypingPlaceWatch> placeWatch_;
 };

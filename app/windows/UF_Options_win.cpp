@@ -17,7 +17,7 @@ namespace {
 // Placement, at 96 pixels per inch: labels on the left, fields on the right,
 // each field's message below it.
 constexpr int kClientWidth = 520;
-constexpr int kClientHeight = 474 + TRequestFields::kHeight;
+constexpr int kClientHeight = 474 + TRequestFields::kHeight + TTargetWindowField::kHeight;
 constexpr int kLabelLeft = 8;
 constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
@@ -156,7 +156,9 @@ void TF_Options::CreateComponents()
     lblTryItResult->SetBounds(kFieldLeft, 388, kFieldWidth, 45);
 
     requests_ = std::make_unique<TRequestFields>(this, this, 436, kLabelLeft, kFieldLeft, kFieldWidth);
-    constexpr int kButtonTop = 440 + TRequestFields::kHeight;
+    target_ = std::make_unique<TTargetWindowField>(this, this, 436 + TRequestFields::kHeight, kLabelLeft,
+                                                   kFieldLeft, kFieldWidth);
+    constexpr int kButtonTop = 440 + TRequestFields::kHeight + TTargetWindowField::kHeight;
 
     // Buttons last: the tab order is the order of creation.
     btnOK = new TButton(this, this);
@@ -198,6 +200,7 @@ void TF_Options::ShowSettings()
     edFilter->SetText(settings_.Filter);
     edExtract->SetText(settings_.Extract);
     requests_->Show(settings_);
+    target_->Show(settings_);
 }
 
 TSettings TF_Options::FieldSettings() const
@@ -238,6 +241,7 @@ std::optional<TSettings> TF_Options::Edited()
     show(lblFilterError, PatternSettingProblem("Filter", s.Filter));
     show(lblExtractError, PatternSettingProblem("Extract", s.Extract));
     if (!requests_->Read(s)) good = false;
+    if (!target_->Read(s)) good = false;
     if (!good) return std::nullopt;
     return s;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/windows/request_options_win.h"
+#include "app/windows/target_window_field_win.h"
 #include "app/settings/settings.h"
 #include "components/forms/button_win.h"
 #include "components/forms/combo_box_win.h"
@@ -74,6 +75,7 @@ public:
     TLabel* lblTryItResult = nullptr;
     // What is sent to the device, when, and the answers (request_options_win.h).
     std::unique_ptr<TRequestFields> requests_;
+    std::unique_ptr<TTargetWindowField> target_;
     TButton* btnOK = nullptr;
     TButton* btnCancel = nullptr;
 
