@@ -37,8 +37,7 @@ private:
 TWindowDeliverySeat::TWindowDeliverySeat(TForm& window, TDeviceLink& link, TTrayIcon& tray,
                                          TAnnounce announce)
     : window_(window), link_(link), tray_(tray), announce_(std::move(announce)),
-      typingLock_(std::make_unique<TTypingLock>()),
-      placeWatch_(std::make_unique<TTypingPlaceWatch>([this] {
+      typingLock_(std::make_unique<TTypingLock>()), placeWatch_(std::make_unique<TTypingPlaceWatch>([this] {
           if (OnPlaceChanged) OnPlaceChanged();
       }))
 {

@@ -26,11 +26,14 @@ HWND gLastOther = nullptr;
 using TRegisterNotices = BOOL(WINAPI*)(HWND, DWORD);
 using TUnregisterNotices = BOOL(WINAPI*)(HWND);
 
-FARPROC SessionFunction(const char* name)
+template <class TFunction>
+TFunction SessionFunction(const char* name)
 {
     HMODULE module = GetModuleHandleA("wtsapi32.dll");
     if (!module) module = LoadLibraryA("wtsapi32.dll");
-    return module ? GetProcAddress(module, name) : nullptr;
+    if (!module) return nullptr;
+    // Through the generic function type, which converts to any other.
+    return reinterpret_cast<TFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 void CALLBACK ForegroundChanged(HWINEVENTHOOK, DWORD, HWND window, LONG, LONG, DWORD, DWORD)
@@ -90,15 +93,15 @@ TTypingPlaceWatch::TTypingPlaceWatch(std::function<void()> changed) : changed_(s
     cls.lpszClassName = kWatchClass;
     RegisterClassA(&cls);
     // A top-level window that is never shown: session notices go to such.
-    const HWND window = CreateWindowExA(0, kWatchClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                        cls.hInstance, nullptr);
+    const HWND window =
+        CreateWindowExA(0, kWatchClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, cls.hInstance, nullptr);
     window_ = window;
     gWatch = this;
     gWatchWindow = window;
-    hook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, ForegroundChanged, 0, 0,
-                            WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    hook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, ForegroundChanged, 0,
+                            0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     if (window)
-        if (const auto reg = reinterpret_cast<TRegisterNotices>(SessionFunction("WTSRegisterSessionNotification")))
+        if (const auto reg = SessionFunction<TRegisterNotices>("WTSRegisterSessionNotification"))
             sessionNotices_ = reg(window, kThisSession);
 }
 
@@ -107,8 +110,7 @@ TTypingPlaceWatch::~TTypingPlaceWatch()
     if (hook_) UnhookWinEvent(static_cast<HWINEVENTHOOK>(hook_));
     const HWND window = static_cast<HWND>(window_);
     if (sessionNotices_)
-        if (const auto unreg =
-                reinterpret_cast<TUnregisterNotices>(SessionFunction("WTSUnRegisterSessionNotification")))
+        if (const auto unreg = SessionFunction<TUnregisterNotices>("WTSUnRegisterSessionNotification"))
             unreg(window);
     gWatch = nullptr;
     gWatchWindow = nullptr;

@@ -59,7 +59,8 @@ void TTargetWindowField::TryIt()
         return;
     }
     const TWindowFacts facts = TTypingPlaceWatch::FactsOf(window);
-    std::string text = "Last in front: \"" + facts.Caption + "\" (" + (facts.Exe.empty() ? "?" : facts.Exe) + "): ";
+    std::string text =
+        "Last in front: \"" + facts.Caption + "\" (" + (facts.Exe.empty() ? "?" : facts.Exe) + "): ";
     if (!rule)
         text += "the rule cannot be used";
     else
