@@ -19,6 +19,8 @@
 //   KILLFOCUS        (the edit lost it)
 
 #include <windows.h>
+
+#include <string>
 #include <shellapi.h>
 
 #include <cstdarg>
@@ -104,6 +106,14 @@ const wchar_t* LogPathFromCommandLine(int argc, wchar_t** argv)
     return nullptr;
 }
 
+// --title <caption>: the window's caption instead of kReceiverTitle.
+const wchar_t* TitleFromCommandLine(int argc, wchar_t** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::wcscmp(argv[i], L"--title") == 0) return argv[i + 1];
+    return nullptr;
+}
+
 bool HasOption(int argc, wchar_t** argv, const wchar_t* option)
 {
     for (int i = 1; i < argc; ++i)
@@ -122,6 +132,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         g_log = _wfopen(path, L"ab");
         if (!g_log) return 2;
     }
+    const wchar_t* given = argv ? TitleFromCommandLine(argc, argv) : nullptr;
+    const std::wstring title = given ? given : kReceiverTitle;
     if (argv) LocalFree(argv);
 
     WNDCLASSW wc{};
@@ -132,7 +144,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     wc.lpszClassName = kReceiverClassName;
     if (!RegisterClassW(&wc)) return 3;
 
-    g_main = CreateWindowExW(0, kReceiverClassName, kReceiverTitle, WS_OVERLAPPEDWINDOW, 40, 40, 640, 400,
+    g_main = CreateWindowExW(0, kReceiverClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 640, 400,
                              nullptr, nullptr, instance, nullptr);
     if (!g_main) return 4;
     g_edit =
