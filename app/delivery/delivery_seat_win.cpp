@@ -92,5 +92,6 @@ bool TWindowDeliverySeat::WindowOpen(const void* window)
 
 void TWindowDeliverySeat::ShowWaiting(const std::string& why)
 {
+    placeWatch_->RecheckWhileWaiting(!why.empty());
     if (OnWaiting) OnWaiting(why);
 }

@@ -163,11 +163,14 @@ bool TPacketDelivery::NoteWait(const std::optional<std::string>& why)
     return false;
 }
 
-bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, bool& windowClosed)
+bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, TGivenUp& givenUp)
 {
     while (!NoteWait(WhyRestWaits(seat_.PlaceNow(), window))) {
-        if (window && !seat_.WindowOpen(window)) {
-            windowClosed = true;
+        if (window && !seat_.WindowOpen(window))
+            givenUp = TGivenUp::WindowClosed;
+        else if (seat_.CloseRequested())
+            givenUp = TGivenUp::Closing;
+        if (givenUp != TGivenUp::No) {
             NoteWait(std::nullopt);
             return false;
         }
@@ -260,17 +263,19 @@ std::optional<size_t> TPacketDelivery::TypePacket(const TShapedPacket& shaped, c
     // The packet's window: the one its first key goes to. Only a key delay
     // leaves room for another to come in front.
     const void* const window = seat_.PlaceNow().Window;
-    bool windowClosed = false;
+    TGivenUp givenUp = TGivenUp::No;
     std::function<bool()> goOn;
     if (settings_.KeyDelay > 0)
-        goOn = [this, &platform, window, &windowClosed] {
-            return RestMayGo(platform.Pump, window, windowClosed);
-        };
+        goOn = [this, &platform, window, &givenUp] { return RestMayGo(platform.Pump, window, givenUp); };
     try {
         controlsNotTyped += TypePacketParts(platform, parts, settings_.KeyDelay, goOn);
     } catch (const ETypingStopped& stopped) {
-        if (windowClosed) {
-            seat_.Announce(WindowClosedLine(stopped), dlSimple);
+        if (givenUp == TGivenUp::WindowClosed) {
+            seat_.Announce(NotTypedLine("the window closed", stopped), dlSimple);
+            return std::nullopt;
+        }
+        if (givenUp == TGivenUp::Closing) {
+            log_.LogMessage(dlDebug, NotTypedLine("SerWedge is closing", stopped));
             return std::nullopt;
         }
         // Told as a failed packet is; the log keeps what was not typed.

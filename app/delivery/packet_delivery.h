@@ -185,7 +185,9 @@ private:
     // nullopt when the packet's window closed before its end (told).
     std::optional<size_t> TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
     bool MayStart();
-    bool RestMayGo(TMessagePump& pump, const void* window, bool& windowClosed);
+    // Why a packet standing still was given up.
+    enum class TGivenUp { No, WindowClosed, Closing };
+    bool RestMayGo(TMessagePump& pump, const void* window, TGivenUp& givenUp);
     // Tells a new wait once; true when nothing waits.
     bool NoteWait(const std::optional<std::string>& why);
     void UseDeviceEncoding(const TCodePageEncoding& encoding);

@@ -9,7 +9,7 @@ std::string TypingStoppedLogLine(const ETypingStopped& stopped)
     return stopped.Message + (notTyped.empty() ? "" : "; not typed: " + notTyped);
 }
 
-std::string WindowClosedLine(const ETypingStopped& stopped)
+std::string NotTypedLine(const std::string& why, const ETypingStopped& stopped)
 {
     // Key names as the user writes them in key strings.
     std::string notTyped;
@@ -21,6 +21,6 @@ std::string WindowClosedLine(const ETypingStopped& stopped)
         if (inName && b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
         notTyped += b;
     }
-    return "Not typed: the window closed after " + std::to_string(stopped.Typed) + " of " +
+    return "Not typed: " + why + " after " + std::to_string(stopped.Typed) + " of " +
            std::to_string(stopped.Total) + " characters: " + notTyped;
 }

@@ -10,5 +10,5 @@ class ETypingStopped;
 std::string TypingStoppedLogLine(const ETypingStopped& stopped);
 
 // "Not typed: the window closed after 8 of 14 characters: 33931{enter}":
-// the rest of a packet whose window closed while it stood still.
-std::string WindowClosedLine(const ETypingStopped& stopped);
+// the rest of a packet given up while it stood still, and why.
+std::string NotTypedLine(const std::string& why, const ETypingStopped& stopped);

@@ -11,6 +11,7 @@ std::optional<std::string> WhyPacketWaits(const TTypingPlace& place, const TTarg
 std::optional<std::string> WhyRestWaits(const TTypingPlace& place, const void* packetWindow)
 {
     if (!place.UserDesktop) return kWaitingLocked;
-    if (place.Window != packetWindow) return kWaitingPacketWindow;
+    // A packet that began with no window in front has none to keep to.
+    if (packetWindow && place.Window != packetWindow) return kWaitingPacketWindow;
     return std::nullopt;
 }

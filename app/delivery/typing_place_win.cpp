@@ -15,6 +15,8 @@ constexpr UINT kSessionChange = 0x02B1; // WM_WTSSESSION_CHANGE
 constexpr WPARAM kSessionLock = 0x7;
 constexpr WPARAM kSessionUnlock = 0x8;
 constexpr DWORD kThisSession = 0; // NOTIFY_FOR_THIS_SESSION
+constexpr UINT_PTR kRecheckTimer = 1;
+constexpr UINT kRecheckMs = 500;
 
 // One watch per process: the hook's callback finds it here.
 TTypingPlaceWatch* gWatch = nullptr;
@@ -49,6 +51,8 @@ LRESULT CALLBACK WatchProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 {
     if (gWatch && (message == kChangedMessage || message == kSessionChange))
         return static_cast<LRESULT>(gWatch->Handle(message, wparam));
+    if (gWatch && message == WM_TIMER && wparam == kRecheckTimer)
+        return static_cast<LRESULT>(gWatch->Handle(kChangedMessage, 0));
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
@@ -115,6 +119,16 @@ TTypingPlaceWatch::~TTypingPlaceWatch()
     gWatch = nullptr;
     gWatchWindow = nullptr;
     if (window) DestroyWindow(window);
+}
+
+void TTypingPlaceWatch::RecheckWhileWaiting(bool waiting)
+{
+    const HWND window = static_cast<HWND>(window_);
+    if (!window) return;
+    if (waiting)
+        SetTimer(window, kRecheckTimer, kRecheckMs, nullptr);
+    else
+        KillTimer(window, kRecheckTimer);
 }
 
 long long TTypingPlaceWatch::Handle(unsigned message, unsigned long long wparam)

@@ -25,6 +25,11 @@ public:
     static void* LastOtherWindow();
     static TWindowFacts FactsOf(void* window);
 
+    // While data waits, the place is also looked at twice a second, in case
+    // a change came without its notice (a desktop switch tells nothing);
+    // never while nothing waits.
+    void RecheckWhileWaiting(bool waiting);
+
     // The session's lock, as its notices told it.
     bool Locked() const { return locked_; }
     // Handles the watch's own window's messages.

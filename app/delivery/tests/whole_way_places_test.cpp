@@ -196,6 +196,35 @@ TEST(WhereKeysGo, APacketWhoseWindowClosesStopsAndTellsWhatWasNotTyped)
     EXPECT_EQ(way.log.Lines.back(), "Sent: 7{enter}");
 }
 
+// A close request while a packet stands still gives the rest up; a packet
+// that began with no window in front keeps to none.
+TEST(WhereKeysGo, ACloseGivesUpAStandingPacketAndNoWindowBindsNone)
+{
+    {
+        WholeWay way(Settings(250));
+        way.seat.closeAfterTurns = 1;
+        Script script(way);
+        script.at.push_back({1300, [&] { way.seat.place = OtherInFront(); }});
+        script.Install();
+        way.Feed("4006381333931\r");
+        EXPECT_EQ(way.Typed(), u"400638");
+        EXPECT_EQ(way.log.Lines,
+                  (Lines{"Waiting for the window of the packet being typed",
+                         "Not typed: SerWedge is closing after 6 of 14 characters: 1333931{enter}"}));
+        EXPECT_TRUE(way.seat.announced.empty());
+    }
+    {
+        WholeWay way(Settings(250));
+        way.seat.place.Window = nullptr;
+        Script script(way);
+        script.at.push_back({1300, [&] { way.seat.place = OtherInFront(); }});
+        script.Install();
+        way.Feed("12345\r");
+        EXPECT_EQ(way.Typed(), u"12345\r");
+        EXPECT_EQ(way.log.Lines, Lines{"Sent: 12345{enter}"});
+    }
+}
+
 // Without a key delay the packet goes in one piece: nothing is asked in
 // the middle of it.
 TEST(WhereKeysGo, WithoutAKeyDelayThePacketGoesInOnePiece)
