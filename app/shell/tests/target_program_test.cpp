@@ -54,6 +54,29 @@ std::vector<std::string> FieldTexts(HWND form)
     return texts;
 }
 
+struct ClassSearch {
+    DWORD Pid;
+    std::string Class;
+    std::vector<HWND> Windows;
+};
+
+BOOL CALLBACK CollectOfClass(HWND w, LPARAM lp)
+{
+    auto* search = reinterpret_cast<ClassSearch*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == search->Pid && ClassOf(w) == search->Class) search->Windows.push_back(w);
+    return TRUE;
+}
+
+// The program's top-level windows of the class, visible or not.
+std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls)
+{
+    ClassSearch search{pid, cls, {}};
+    EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
+    return search.Windows;
+}
+
 bool BringToFront(TestReceiver& receiver)
 {
     SetForegroundWindow(static_cast<HWND>(receiver.Window()));
@@ -111,7 +134,7 @@ TEST_F(TargetProgramTest, KeysWaitForTheRightWindowAndNeverGoIntoOurOwn)
     const HWND form = program.Windows()[0];
     {
         SCOPED_TRACE("the main window shown from the tray and in front");
-        const std::vector<HWND> tray = WindowsOfClass(program.ProcessId(), "SerWedgeTrayIconOwner", false);
+        const std::vector<HWND> tray = WindowsOfClass(program.ProcessId(), "SerWedgeTrayIconOwner");
         ASSERT_EQ(tray.size(), 1u);
         SendNotifyMessageA(tray[0], kTrayIconMessage, 1, WM_LBUTTONUP);
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(form) && GetForegroundWindow() == form; }, 20000))
