@@ -366,6 +366,7 @@ void TF_Main::CreateDelivery()
     // Packets that wait for the right window or desktop go once it is there.
     deliverySeat_->OnPlaceChanged = [this] { delivery_->Resume(); };
     deliverySeat_->OnWaiting = [this](const std::string& why) {
+        if (requests_) requests_->SetDataWaiting(!why.empty());
         trayComm->SetHint(!why.empty() ? why : comIn->Active() ? ConnectedHint() : DisconnectedHint());
     };
     // The "Application Error" box of a packet whose handling failed waits
