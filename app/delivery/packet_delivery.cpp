@@ -123,8 +123,10 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
 
 void TPacketDelivery::Resume()
 {
-    // A packet standing still in the middle sees the change itself.
-    if (typing_) return;
+    // A packet standing still in the middle sees the change itself; while a
+    // box or the owner's hold is open nothing is typed (the owner asks
+    // again later).
+    if (typing_ || boxes_->Busy() || timerHolds_ > 0) return;
     // Also when typing fails: data received meanwhile comes once none waits.
     struct ReleaseWhenDone {
         TPacketDelivery& delivery;
