@@ -137,7 +137,7 @@ void TPacketDelivery::Resume()
     } release{*this};
     while (!waiting_.empty() && MayStart()) {
         const TWaitingPacket next = std::move(waiting_.front());
-        waiting_.pop_front();
+        waiting_.erase(waiting_.begin());
         DeliverNow(next.Data, next.ArrivalTick);
     }
 }

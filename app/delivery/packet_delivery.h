@@ -66,7 +66,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -214,7 +213,7 @@ private:
     bool typing_ = false;
     // "TargetWindow"; nullopt while its rule cannot be used (packets wait).
     std::optional<TTargetWindowRule> target_ = TTargetWindowRule();
-    std::deque<TWaitingPacket> waiting_;
+    std::vector<TWaitingPacket> waiting_;
     TDeliveryHoldPtr waitHold_;
     std::string waitingFor_;
 };
