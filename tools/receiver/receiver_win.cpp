@@ -9,8 +9,9 @@
 // line each, flushed at once, so that a test in another process can check
 // the exact sequence. With --times as well, each line ends with the tick
 // count at which the message came (" t=123456", GetTickCount), so that a
-// test can see how the keys were spaced. Other processes read the edit's
-// text with WM_GETTEXT.
+// test can see how the keys were spaced. With --title <caption>, the window
+// has that caption instead (two receivers told apart by a target window
+// rule). Other processes read the edit's text with WM_GETTEXT.
 //
 // Log lines:
 //   WM_KEYDOWN vk=41 scan=1E ext=0
