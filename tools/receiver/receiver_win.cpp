@@ -21,12 +21,12 @@
 
 #include <windows.h>
 
-#include <string>
 #include <shellapi.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "tools/receiver/receiver_protocol.h"
 
