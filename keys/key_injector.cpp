@@ -14,10 +14,10 @@ bool IsExtendedModifier(uint8_t vk)
     return vk == kVkRControl || vk == kVkRMenu || vk == kVkLWin || vk == kVkRWin;
 }
 
-std::string StoppedMessage(size_t typed, size_t total)
+std::string StoppedMessage(size_t typed, size_t total, const char* why)
 {
     return "Typing stopped after " + std::to_string(typed) + " of " + std::to_string(total) +
-           " characters: the input was blocked";
+           " characters: " + why;
 }
 
 bool IsModifier(uint8_t vk)
@@ -27,8 +27,8 @@ bool IsModifier(uint8_t vk)
 
 } // namespace
 
-ETypingStopped::ETypingStopped(size_t typed, size_t total, std::u16string notTyped)
-    : Exception(StoppedMessage(typed, total)), Typed(typed), Total(total), NotTyped(std::move(notTyped))
+ETypingStopped::ETypingStopped(size_t typed, size_t total, std::u16string notTyped, const char* why)
+    : Exception(StoppedMessage(typed, total, why)), Typed(typed), Total(total), NotTyped(std::move(notTyped))
 {
 }
 
@@ -188,7 +188,7 @@ bool TKeyInjector::SendSegment(size_t first, size_t last, size_t& typedUpTo)
     return false;
 }
 
-void TKeyInjector::Stopped(size_t typedUpTo)
+void TKeyInjector::Stopped(size_t typedUpTo, const char* why)
 {
     size_t typed = 0;
     while (typed < strokeEnds_.size() && strokeEnds_[typed] <= typedUpTo) ++typed;
@@ -199,7 +199,7 @@ void TKeyInjector::Stopped(size_t typedUpTo)
     steps_.clear();
     strokeEnds_.clear();
     strokeLabels_.clear();
-    throw ETypingStopped(typed, total, std::move(notTyped));
+    throw ETypingStopped(typed, total, std::move(notTyped), why);
 }
 
 void TKeyInjector::EndBatch()
@@ -210,9 +210,10 @@ void TKeyInjector::EndBatch()
     for (const TBatchStep& step : steps_) {
         if (!SendSegment(pos, step.At, typedUpTo)) Stopped(typedUpTo);
         pos = step.At;
-        if (step.Kind == TBatchStep::Pause)
+        if (step.Kind == TBatchStep::Pause) {
             pump_.Pause(keyDelayMs_);
-        else
+            if (GoOnAfterPause && !GoOnAfterPause()) Stopped(typedUpTo, kStoppedByCheck);
+        } else
             FlipNumLock();
     }
     if (!SendSegment(pos, batch_.size(), typedUpTo)) Stopped(typedUpTo);

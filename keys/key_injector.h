@@ -28,6 +28,7 @@
 // and EndBatch raises ETypingStopped.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,13 @@ inline constexpr const char* KeyErrorCaption = "SendKeys";
 
 // The system took only part of a batch. Message: "Typing stopped after 5
 // of 13 characters: the input was blocked".
+// Also raised when the batch's check after a pause says to stop
+// (GoOnAfterPause): then its message ends in kStoppedByCheck.
+inline constexpr char kStoppedByCheck[] = "the typing was called off";
 class ETypingStopped : public Exception {
 public:
-    ETypingStopped(size_t typed, size_t total, std::u16string notTyped);
+    ETypingStopped(size_t typed, size_t total, std::u16string notTyped,
+                   const char* why = "the input was blocked");
     size_t Typed;
     size_t Total;
     // The strokes not typed, characters as themselves and keys by name
@@ -143,6 +148,10 @@ public:
     // system took only part of them.
     void BeginBatch();
     void EndBatch();
+    // Asked in EndBatch after each pause of the key delay, before the next
+    // stroke: false stops the batch there (ETypingStopped). It may wait as
+    // long as it likes, the pause goes on meanwhile.
+    std::function<bool()> GoOnAfterPause;
 
     // The row's code for the name; kNoKey after "Invalid Key Name" is shown.
     ShiftedKey FindNamedKey(std::string_view name);
@@ -181,7 +190,7 @@ private:
     // Sends inputs [first, last) of the batch between the undoing and the
     // giving back of the user's state; false when the system took only part.
     bool SendSegment(size_t first, size_t last, size_t& typedUpTo);
-    void Stopped(size_t typedUpTo);
+    void Stopped(size_t typedUpTo, const char* why = "the input was blocked");
 
     TKeyboardPlatform& keyboard_;
     TMessagePump& pump_;

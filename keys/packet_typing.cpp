@@ -3,11 +3,15 @@
 #include "keys/key_injector.h"
 #include "keys/sendkeys.h"
 
+#include <utility>
+
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
-                       uint32_t keyDelayMs, const TAltCodes* keysOnly, size_t* withoutKey)
+                       uint32_t keyDelayMs, const TAltCodes* keysOnly, size_t* withoutKey,
+                       std::function<bool()> goOn)
 {
     TKeyInjector keys(platform, true, keyDelayMs);
     if (keysOnly) keys.UseKeysOnly(*keysOnly);
+    keys.GoOnAfterPause = std::move(goOn);
     keys.BeginBatch();
     size_t notTyped = 0;
     for (const TPacketPart& part : parts) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct TPacketPart {
 // conversion error of a key string's count before anything is typed.
 // keysOnly: key presses only (TKeyInjector::UseKeysOnly), the characters
 // that had neither a key nor an Alt code counted in *withoutKey.
+// goOn: asked after each pause of the key delay, before the next key
+// (TKeyInjector::GoOnAfterPause); false stops the packet there.
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
                        uint32_t keyDelayMs, const TAltCodes* keysOnly = nullptr,
-                       size_t* withoutKey = nullptr);
+                       size_t* withoutKey = nullptr, std::function<bool()> goOn = {});

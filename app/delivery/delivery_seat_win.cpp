@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/delivery/typing_lock_win.h"
+#include "app/delivery/typing_place_win.h"
 #include "components/forms/form_win.h"
 #include "components/core/device_link.h"
 #include "components/ui/application_win.h"
@@ -36,7 +37,9 @@ private:
 TWindowDeliverySeat::TWindowDeliverySeat(TForm& window, TDeviceLink& link, TTrayIcon& tray,
                                          TAnnounce announce)
     : window_(window), link_(&link), tray_(tray), announce_(std::move(announce)),
-      typingLock_(std::make_unique<TTypingLock>())
+      typingLock_(std::make_unique<TTypingLock>()), placeWatch_(std::make_unique<TTypingPlaceWatch>([this] {
+          if (OnPlaceChanged) OnPlaceChanged();
+      }))
 {
 }
 
@@ -75,4 +78,20 @@ bool TWindowDeliverySeat::Ending()
 void TWindowDeliverySeat::Announce(const std::string& text, TDetailLevel level)
 {
     announce_(text, level);
+}
+
+TTypingPlace TWindowDeliverySeat::PlaceNow()
+{
+    return placeWatch_->Now();
+}
+
+bool TWindowDeliverySeat::WindowOpen(const void* window)
+{
+    return TTypingPlaceWatch::WindowOpen(window);
+}
+
+void TWindowDeliverySeat::ShowWaiting(const std::string& why)
+{
+    placeWatch_->RecheckWhileWaiting(!why.empty());
+    if (OnWaiting) OnWaiting(why);
 }

@@ -14,6 +14,7 @@ class TForm;
 class TDeviceLink;
 class TTrayIcon;
 class TTypingLock;
+class TTypingPlaceWatch;
 
 class TWindowDeliverySeat final : public TDeliverySeat {
 public:
@@ -31,6 +32,16 @@ public:
     // The window switched links (a COM port, a network device): received
     // data is held on link from now on.
     void SetLink(TDeviceLink& link) { link_ = &link; }
+    TTypingPlace PlaceNow() override;
+    bool WindowOpen(const void* window) override;
+    void ShowWaiting(const std::string& why) override;
+
+    // The window in front or the session's lock changed (the owner lets
+    // waiting packets go: TPacketDelivery::Resume).
+    std::function<void()> OnPlaceChanged;
+    // What received data waits for, for the tray icon's tooltip; empty when
+    // nothing waits any more.
+    std::function<void(const std::string& why)> OnWaiting;
 
 private:
     TForm& window_;
@@ -38,4 +49,5 @@ private:
     TTrayIcon& tray_;
     TAnnounce announce_;
     std::unique_ptr<TTypingLock> typingLock_;
+    std::unique_ptr<TTypingPlaceWatch> placeWatch_;
 };

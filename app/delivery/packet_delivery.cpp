@@ -16,6 +16,9 @@
 
 namespace {
 
+// How often a packet standing still in the middle looks again.
+constexpr uint32_t kRestRecheckMs = 250;
+
 // Sets a flag for as long as it lives, and puts back what it was.
 class TFlagScope {
 public:
@@ -81,6 +84,8 @@ void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std
     settings_ = settings;
     shaping_ = TPacketShaping(settings_, unreadable);
     repeats_.SetWindow(settings_.SkipRepeats);
+    std::string targetProblem;
+    target_ = TTargetWindowRule::Parse(settings_.TargetWindow, targetProblem);
     const TEncodingSetting encoding = EncodingFromSetting(pages_, settings_.Encoding);
     UseDeviceEncoding(encoding.Encoding);
     if (!encoding.Report.empty()) seat_.Announce(encoding.Report, dlSimple);
@@ -98,6 +103,8 @@ void TPacketDelivery::TellProblems()
     // Each packet goes without the end key, and its box follows the packet.
     if (const auto problem = KeyStringSettingProblem("End key", settings_.EndKeys))
         seat_.Announce(*problem, dlSimple);
+    // Packets wait until the rule is mended.
+    if (const auto problem = TargetWindowProblem(settings_.TargetWindow)) seat_.Announce(*problem, dlSimple);
 }
 
 void TPacketDelivery::UseDeviceEncoding(const TCodePageEncoding& encoding)
@@ -113,6 +120,78 @@ void TPacketDelivery::Dropped(int32_t count)
 }
 
 void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTick)
+{
+    if (waiting_.empty() && MayStart()) {
+        DeliverNow(packetData, arrivalTick);
+        return;
+    }
+    waiting_.push_back({packetData, arrivalTick});
+    if (!waitHold_) waitHold_ = seat_.HoldReceivedData();
+}
+
+void TPacketDelivery::Resume()
+{
+    // A packet standing still in the middle sees the change itself; while a
+    // box or the owner's hold is open nothing is typed (the owner asks
+    // again later).
+    if (typing_ || boxes_->Busy() || timerHolds_ > 0) return;
+    // Also when typing fails: data received meanwhile comes once none waits.
+    struct ReleaseWhenDone {
+        TPacketDelivery& delivery;
+        ~ReleaseWhenDone()
+        {
+            if (delivery.waiting_.empty()) delivery.waitHold_.reset();
+        }
+    } release{*this};
+    while (!waiting_.empty() && MayStart()) {
+        const TWaitingPacket next = std::move(waiting_.front());
+        waiting_.erase(waiting_.begin());
+        DeliverNow(next.Data, next.ArrivalTick);
+    }
+}
+
+bool TPacketDelivery::MayStart()
+{
+    if (!target_) return NoteWait("Waiting for " + settings_.TargetWindow);
+    return NoteWait(WhyPacketWaits(seat_.PlaceNow(), *target_));
+}
+
+bool TPacketDelivery::NoteWait(const std::optional<std::string>& why)
+{
+    if (!why) {
+        if (!waitingFor_.empty()) {
+            waitingFor_.clear();
+            seat_.ShowWaiting("");
+        }
+        return true;
+    }
+    if (*why != waitingFor_) {
+        waitingFor_ = *why;
+        log_.LogMessage(dlDebug, waitingFor_);
+        seat_.ShowWaiting(waitingFor_);
+    }
+    return false;
+}
+
+bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, TGivenUp& givenUp)
+{
+    while (!NoteWait(WhyRestWaits(seat_.PlaceNow(), window))) {
+        if (window && !seat_.WindowOpen(window))
+            givenUp = TGivenUp::WindowClosed;
+        else if (seat_.CloseRequested())
+            givenUp = TGivenUp::Closing;
+        if (givenUp != TGivenUp::No) {
+            NoteWait(std::nullopt);
+            return false;
+        }
+        // Only while a packet stands still in the middle: the user gets the
+        // window back, unlocks, or closes it.
+        pump.Pause(kRestRecheckMs);
+    }
+    return true;
+}
+
+void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrivalTick)
 {
     const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_);
     switch (shaped.Outcome) {
@@ -145,7 +224,7 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
         seat_.Announce(kElevatedTargetMessage, dlDebug);
         elevated_.Reported(elevated);
     };
-    TTyped typed;
+    std::optional<TTyped> typed;
     try {
         typed = TypePacket(shaped, read);
     } catch (...) {
@@ -157,12 +236,14 @@ void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTic
         throw;
     }
     tellElevated();
+    if (!typed) return;
     log_.LogMessage(dlDebug,
-                    SentLogLine(shaped.SentText() + shaped.BadEndKeys, typed.ControlsNotTyped,
-                                read.InvalidBytes, encoding_.NotValidText(), typed.WithoutKey, typed.Pasted));
+                    SentLogLine(shaped.SentText() + shaped.BadEndKeys, typed->ControlsNotTyped,
+                                read.InvalidBytes, encoding_.NotValidText(), typed->WithoutKey, typed->Pasted));
 }
 
-TPacketDelivery::TTyped TPacketDelivery::TypePacket(const TShapedPacket& shaped, const TReadPacket& read)
+std::optional<TPacketDelivery::TTyped> TPacketDelivery::TypePacket(const TShapedPacket& shaped,
+                                                                   const TReadPacket& read)
 {
     // One packet at a time (see the header): received data and the user's
     // commands wait, and what handlers of sent messages would start waits
@@ -191,10 +272,25 @@ TPacketDelivery::TTyped TPacketDelivery::TypePacket(const TShapedPacket& shaped,
     std::vector<TPacketPart> parts;
     for (const TReadPart& part : read.Parts) parts.push_back({part.IsKeyString, part.Text});
     TTyped typed;
+    // The packet's window: the one its first key goes to. Only a key delay
+    // leaves room for another to come in front.
+    const void* const window = seat_.PlaceNow().Window;
+    TGivenUp givenUp = TGivenUp::No;
+    std::function<bool()> goOn;
+    if (settings_.KeyDelay > 0)
+        goOn = [this, &platform, window, &givenUp] { return RestMayGo(platform.Pump, window, givenUp); };
     try {
-        typed = TypeParts(platform, parts);
+        typed = TypeParts(platform, parts, goOn);
         typed.ControlsNotTyped += shaped.ControlsNotTyped + read.ControlsNotTyped;
     } catch (const ETypingStopped& stopped) {
+        if (givenUp == TGivenUp::WindowClosed) {
+            seat_.Announce(NotTypedLine("the window closed", stopped), dlSimple);
+            return std::nullopt;
+        }
+        if (givenUp == TGivenUp::Closing) {
+            log_.LogMessage(dlDebug, NotTypedLine("SerWedge is closing", stopped));
+            return std::nullopt;
+        }
         // Told as a failed packet is; the log keeps what was not typed.
         log_.LogMessage(dlDebug, TypingStoppedLogLine(stopped));
         throw;
@@ -209,7 +305,8 @@ TPacketDelivery::TTyped TPacketDelivery::TypePacket(const TShapedPacket& shaped,
 }
 
 TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platform,
-                                                   const std::vector<TPacketPart>& parts)
+                                                   const std::vector<TPacketPart>& parts,
+                                                   const std::function<bool()>& goOn)
 {
     TTyped typed;
     const TTypingMethod method = TypingMethodFromSetting(settings_.TypingMethod);
@@ -227,10 +324,10 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
         const uint16_t language = static_cast<uint16_t>(TargetKeyboardLayout(platform.Keyboard) & 0xFFFF);
         const TAltCodes codes(pages_, pages_.LanguageAnsiCodePage(language));
         typed.ControlsNotTyped =
-            TypePacketParts(platform, parts, settings_.KeyDelay, &codes, &typed.WithoutKey);
+            TypePacketParts(platform, parts, settings_.KeyDelay, &codes, &typed.WithoutKey, goOn);
         return typed;
     }
-    typed.ControlsNotTyped = TypePacketParts(platform, parts, settings_.KeyDelay);
+    typed.ControlsNotTyped = TypePacketParts(platform, parts, settings_.KeyDelay, nullptr, nullptr, goOn);
     return typed;
 }
 

@@ -48,6 +48,18 @@
 //   typed into it. The owner's own modal windows and menus take the same
 //   hold (Hold()) for the same reason.
 //
+// Only where keys belong (typing_place.h): a packet starts only while the
+// user's desktop is in front, none of our own windows is, and the window
+// in front is one that TargetWindow matches. Otherwise it waits, with the
+// packets after it, in order, and received data waits in the link, until
+// Resume finds the way free (the owner calls it when the window in front
+// changes or the session is unlocked). With a key delay, each key after a
+// pause goes only to the window that got the packet's first key, on the
+// user's desktop: else the typing stands still until it does; when that
+// window is closed meanwhile, the rest of the packet is not typed anywhere
+// ("Not typed: the window closed after ..."). Each wait is told once, in
+// the log and on the tray icon (ShowWaiting).
+//
 // Portable: what it needs of the system comes through TDeliverySeat, the
 // keyboard through the installed typing platform (keys/sendkeys.h), the
 // elevated-target check through TWindowIntegrity. Main thread only.
@@ -56,6 +68,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +77,7 @@
 #include "app/delivery/repeat_filter.h"
 #include "app/delivery/packet_shaping.h"
 #include "app/delivery/pending_boxes.h"
+#include "app/delivery/typing_place.h"
 #include "app/settings/settings.h"
 #include "components/log/log_intf.h"
 #include "keys/code_pages.h"
@@ -74,6 +88,7 @@
 class TDataProcessor;
 class TClipboard;
 class TPasteTyping;
+class TMessagePump;
 
 // Lasts as long as the object: what it holds is released by its end.
 class TDeliveryHold {
@@ -89,6 +104,13 @@ public:
     virtual ~TDeliverySeat() = default;
     // Received data waits in the link until the hold ends.
     virtual TDeliveryHoldPtr HoldReceivedData() = 0;
+    // Where keys would go now (typing_place.h).
+    virtual TTypingPlace PlaceNow() = 0;
+    // Whether the window is still there.
+    virtual bool WindowOpen(const void* window) = 0;
+    // Received data waits for this (the tray icon's tooltip says it);
+    // empty: nothing waits any more.
+    virtual void ShowWaiting(const std::string& why) = 0;
     // The user's commands (the tray icon's mouse messages) wait until the
     // hold ends.
     virtual TDeliveryHoldPtr HoldCommands() = 0;
@@ -141,6 +163,11 @@ public:
     void Deliver(const std::string& packetData, uint32_t arrivalTick);
     // The detector dropped a full buffer without an end marker.
     void Dropped(int32_t count);
+    // The window in front or the desktop changed: packets that wait are
+    // typed now if they may. Raises what typing raised.
+    void Resume();
+    // Packets received and waiting for their turn to be typed.
+    size_t Waiting() const { return waiting_.size(); }
     // A packet is being typed.
     bool Typing() const { return typing_; }
 
@@ -162,8 +189,21 @@ private:
         size_t WithoutKey = 0;
         bool Pasted = false;
     };
-    TTyped TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
-    TTyped TypeParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts);
+    struct TWaitingPacket {
+        std::string Data;
+        uint32_t ArrivalTick;
+    };
+    void DeliverNow(const std::string& packetData, uint32_t arrivalTick);
+    // nullopt when the packet's window closed before its end (told).
+    std::optional<TTyped> TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
+    TTyped TypeParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
+                     const std::function<bool()>& goOn);
+    bool MayStart();
+    // Why a packet standing still was given up.
+    enum class TGivenUp { No, WindowClosed, Closing };
+    bool RestMayGo(TMessagePump& pump, const void* window, TGivenUp& givenUp);
+    // Tells a new wait once; true when nothing waits.
+    bool NoteWait(const std::optional<std::string>& why);
     void UseDeviceEncoding(const TCodePageEncoding& encoding);
     void HoldDetectorTimer(bool hold);
     void ReleaseAbandonedKeys();
@@ -189,4 +229,9 @@ private:
     std::unique_ptr<TPasteTyping> paste_;
     // A busy clipboard is told once until a paste goes through again.
     bool busyTold_ = false;
+    // "TargetWindow"; nullopt while its rule cannot be used (packets wait).
+    std::optional<TTargetWindowRule> target_ = TTargetWindowRule();
+    std::vector<TWaitingPacket> waiting_;
+    TDeliveryHoldPtr waitHold_;
+    std::string waitingFor_;
 };

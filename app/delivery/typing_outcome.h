@@ -8,3 +8,7 @@ class ETypingStopped;
 // "Typing stopped after 5 of 13 characters: the input was blocked; not
 // typed: 6789012{ENTER}" (characters beyond Latin-1 shown as '?').
 std::string TypingStoppedLogLine(const ETypingStopped& stopped);
+
+// "Not typed: the window closed after 8 of 14 characters: 33931{enter}":
+// the rest of a packet given up while it stood still, and why.
+std::string NotTypedLine(const std::string& why, const ETypingStopped& stopped);

@@ -62,6 +62,9 @@ public:
         TDeviceRequests& requests_;
     };
 
+    // Received data waits to be typed, or no longer does: requests wait too.
+    void SetDataWaiting(bool waiting) { schedule_.SetWaiting(waiting); }
+
     // The tray menu's "Send request".
     TAction* acSendRequest = nullptr;
     TMenuItem* miSendRequest = nullptr;

@@ -57,7 +57,18 @@ void TRequestSchedule::PortClosed()
 void TRequestSchedule::SetTyping(bool typing)
 {
     typing_ = typing;
-    if (typing_ || deferred_.empty()) return;
+    SendDeferred();
+}
+
+void TRequestSchedule::SetWaiting(bool waiting)
+{
+    waiting_ = waiting;
+    SendDeferred();
+}
+
+void TRequestSchedule::SendDeferred()
+{
+    if (typing_ || waiting_ || deferred_.empty()) return;
     // One request for all that fell due: the device answers each once.
     std::vector<TRequestSource> due;
     due.swap(deferred_);
@@ -84,7 +95,7 @@ void TRequestSchedule::PacketDone()
 void TRequestSchedule::Send(TRequestSource source)
 {
     if (request_.empty()) return;
-    if (typing_) {
+    if (typing_ || waiting_) {
         deferred_.push_back(source);
         return;
     }

@@ -75,6 +75,10 @@ public:
     void PortClosed();
     // A packet is typed (true) or has been (false): requests wait meanwhile.
     void SetTyping(bool typing);
+    // Received data waits to be typed (true: the workstation is locked, the
+    // wrong window is in front) or no longer does (false): requests wait
+    // too, so that answers do not pile up meanwhile; one goes when it ends.
+    void SetWaiting(bool waiting);
     // A packet arrived from the device (an answer, whatever it holds);
     // with RequestAfterPacket, the next request follows once it is done.
     void PacketArrived();
@@ -91,6 +95,8 @@ private:
     void AnswerTimeout();
     void StartInterval();
     void StopTimers();
+    // Typing or waiting has ended: one request for all that fell due.
+    void SendDeferred();
     static bool Automatic(TRequestSource source)
     {
         return source == TRequestSource::Interval || source == TRequestSource::AfterPacket;
@@ -108,6 +114,7 @@ private:
     bool intervalRunning_ = false;
     bool open_ = false;
     bool typing_ = false;
+    bool waiting_ = false;
     // Requests that fell due while a packet was typed.
     std::vector<TRequestSource> deferred_;
     bool toldClosed_ = false;

@@ -9,6 +9,7 @@
 #include "app/settings/setting_problems.h"
 #include "app/settings/settings.h"
 #include "app/settings/typing_method.h"
+#include "app/settings/target_window.h"
 #include "app/settings/typing_settings.h"
 #include "components/core/sysutils.h"
 
@@ -131,6 +132,11 @@ std::optional<std::string> PasteRestoreProblem(const TSettingValue& value)
     return PasteRestoreTimeProblem(std::get<int32_t>(value));
 }
 
+std::optional<std::string> TargetWindowValueProblem(const TSettingValue& value)
+{
+    return TargetWindowProblem(TextOf(value));
+}
+
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
     TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerProblem},
@@ -153,6 +159,7 @@ constexpr std::array kValues = {
     TSettingValueInfo{"TypingMethod", TSettingValueKind::Text, TypingMethodValueProblem},
     TSettingValueInfo{"PasteKeys", TSettingValueKind::Text, PasteKeysProblem},
     TSettingValueInfo{"PasteRestore", TSettingValueKind::Number, PasteRestoreProblem},
+    TSettingValueInfo{"TargetWindow", TSettingValueKind::Text, TargetWindowValueProblem},
 };
 
 char Fold(char c)

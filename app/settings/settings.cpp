@@ -114,6 +114,7 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     ReadInto([&] { s.TypingMethod = reader.ReadText("TypingMethod").value_or(s.TypingMethod); }, notices);
     ReadInto([&] { s.PasteKeys = reader.ReadText("PasteKeys").value_or(s.PasteKeys); }, notices);
     number("PasteRestore", s.PasteRestore);
+    ReadInto([&] { s.TargetWindow = reader.ReadText("TargetWindow").value_or(""); }, notices);
     return loaded;
 }
 
@@ -153,6 +154,7 @@ TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
     s.TypingMethod = options.TypingMethod;
     s.PasteKeys = options.PasteKeys;
     s.PasteRestore = options.PasteRestore;
+    s.TargetWindow = options.TargetWindow;
     return s;
 }
 
@@ -175,4 +177,5 @@ void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
     writer.WriteText("TypingMethod", settings.TypingMethod);
     writer.WriteText("PasteKeys", settings.PasteKeys);
     writer.WriteNumber("PasteRestore", static_cast<int32_t>(settings.PasteRestore));
+    writer.WriteText("TargetWindow", settings.TargetWindow);
 }

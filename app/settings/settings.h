@@ -66,6 +66,9 @@ struct TSettings {
     std::string TypingMethod = "Keys";
     std::string PasteKeys = "^v";
     uint32_t PasteRestore = 500;
+    // "TargetWindow": packets are typed only while a window that the rule
+    // matches is in front (target_window.h); empty: any window.
+    std::string TargetWindow;
 
     bool operator==(const TSettings&) const = default;
 };

@@ -212,6 +212,12 @@ void TF_Main::CreateDelivery()
         [this](const std::string& text, TDetailLevel level) { Announce(text, level); });
     delivery_ = std::make_unique<TPacketDelivery>(*deliverySeat_, *logMain, *env_.CodePages, *env_.Integrity,
                                                   *dpPacket);
+    // Packets that wait for the right window or desktop go once it is there.
+    deliverySeat_->OnPlaceChanged = [this] { delivery_->Resume(); };
+    deliverySeat_->OnWaiting = [this](const std::string& why) {
+        if (requests_) requests_->SetDataWaiting(!why.empty());
+        trayComm->SetHint(!why.empty() ? why : comIn->Active() ? ConnectedHint() : DisconnectedHint());
+    };
     // The "Application Error" box of a packet whose handling failed waits
     // for the keys before it, as the typing path's own boxes do.
     const TSerialErrorBox show = env_.SerialErrorBox ? env_.SerialErrorBox : link_->ErrorBox;

@@ -18,7 +18,7 @@ namespace {
 // Placement, at 96 pixels per inch: labels on the left, fields on the right,
 // each field's message below it.
 constexpr int kClientWidth = 520;
-constexpr int kClientHeight = 474 + TRequestFields::kHeight + TTypingMethodFields::kHeight;
+constexpr int kClientHeight = 474 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
 constexpr int kLabelLeft = 8;
 constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
@@ -159,7 +159,11 @@ void TF_Options::CreateComponents()
     requests_ = std::make_unique<TRequestFields>(this, this, 436, kLabelLeft, kFieldLeft, kFieldWidth);
     method_ = std::make_unique<TTypingMethodFields>(this, this, 436 + TRequestFields::kHeight, kLabelLeft,
                                                     kFieldLeft, kFieldWidth);
-    constexpr int kButtonTop = 440 + TRequestFields::kHeight + TTypingMethodFields::kHeight;
+    target_ = std::make_unique<TTargetWindowField>(this, this,
+                                                   436 + TRequestFields::kHeight + TTypingMethodFields::kHeight,
+                                                   kLabelLeft, kFieldLeft, kFieldWidth);
+    constexpr int kButtonTop =
+        440 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
 
     // Buttons last: the tab order is the order of creation.
     btnOK = new TButton(this, this);
@@ -204,6 +208,7 @@ void TF_Options::ShowSettings()
     edExtract->SetText(settings_.Extract);
     requests_->Show(settings_);
     method_->Show(settings_);
+    target_->Show(settings_);
 }
 
 TSettings TF_Options::FieldSettings() const
@@ -246,6 +251,7 @@ std::optional<TSettings> TF_Options::Edited()
     show(lblExtractError, PatternSettingProblem("Extract", s.Extract));
     if (!requests_->Read(s)) good = false;
     if (!method_->Read(s)) good = false;
+    if (!target_->Read(s)) good = false;
     if (!good) return std::nullopt;
     return s;
 }

@@ -21,6 +21,7 @@
 
 #include "app/windows/request_options_win.h"
 #include "app/windows/typing_method_options_win.h"
+#include "app/windows/target_window_field_win.h"
 #include "app/settings/settings.h"
 #include "components/forms/button_win.h"
 #include "components/forms/combo_box_win.h"
@@ -77,6 +78,7 @@ public:
     std::unique_ptr<TRequestFields> requests_;
     // How packets go to the target (typing_method_options_win.h).
     std::unique_ptr<TTypingMethodFields> method_;
+    std::unique_ptr<TTargetWindowField> target_;
     TButton* btnOK = nullptr;
     TButton* btnCancel = nullptr;
 

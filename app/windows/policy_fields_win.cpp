@@ -85,6 +85,10 @@ void MarkOptionsPolicies(TF_Options& w, const std::vector<std::string>& enforced
         MarkUnderCaption(&w, &w, m.edPasteRestore, *m.lblPasteRestore, fieldLeft);
     for (const auto& f : requestFields)
         if (PolicySets(enforced, f.Name)) MarkUnderCaption(&w, &w, f.Field, *f.Caption, fieldLeft);
+    if (PolicySets(enforced, "TargetWindow")) {
+        TTargetWindowField& t = *w.target_;
+        MarkUnderCaption(&w, &w, t.edTargetWindow, *t.lblTargetWindow, fieldLeft);
+    }
     if (PolicySets(enforced, "RequestAfterPacket")) {
         TCheckBox& box = *r.cbRequestAfterPacket;
         box.SetBounds(box.Left(), box.Top(), fieldLeft + 60 - box.Left(), box.Height());

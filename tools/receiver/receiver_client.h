@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TestReceiver {
@@ -31,6 +32,8 @@ public:
     // Without a key log (set before Start) the receiver handles keys as
     // fast as an ordinary program does; Sync and Log then have nothing.
     void KeepKeyLog(bool on) { keyLog_ = on; }
+    // The window's caption (set before Start); the receiver's own when empty.
+    void SetTitle(std::wstring title) { title_ = std::move(title); }
     // The tick count at the end of a key log line, or -1 when it has none.
     static long long TimeOf(const std::string& line);
 
@@ -70,5 +73,6 @@ private:
     unsigned syncCount_ = 0;
     bool times_ = false;
     bool keyLog_ = true;
+    std::wstring title_;
     std::string error_;
 };

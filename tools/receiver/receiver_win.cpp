@@ -9,8 +9,9 @@
 // line each, flushed at once, so that a test in another process can check
 // the exact sequence. With --times as well, each line ends with the tick
 // count at which the message came (" t=123456", GetTickCount), so that a
-// test can see how the keys were spaced. Other processes read the edit's
-// text with WM_GETTEXT.
+// test can see how the keys were spaced. With --title <caption>, the window
+// has that caption instead (two receivers told apart by a target window
+// rule). Other processes read the edit's text with WM_GETTEXT.
 //
 // Log lines:
 //   WM_KEYDOWN vk=41 scan=1E ext=0
@@ -19,11 +20,13 @@
 //   KILLFOCUS        (the edit lost it)
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "tools/receiver/receiver_protocol.h"
 
@@ -104,6 +107,14 @@ const wchar_t* LogPathFromCommandLine(int argc, wchar_t** argv)
     return nullptr;
 }
 
+// --title <caption>: the window's caption instead of kReceiverTitle.
+const wchar_t* TitleFromCommandLine(int argc, wchar_t** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::wcscmp(argv[i], L"--title") == 0) return argv[i + 1];
+    return nullptr;
+}
+
 bool HasOption(int argc, wchar_t** argv, const wchar_t* option)
 {
     for (int i = 1; i < argc; ++i)
@@ -122,6 +133,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         g_log = _wfopen(path, L"ab");
         if (!g_log) return 2;
     }
+    const wchar_t* given = argv ? TitleFromCommandLine(argc, argv) : nullptr;
+    const std::wstring title = given ? given : kReceiverTitle;
     if (argv) LocalFree(argv);
 
     WNDCLASSW wc{};
@@ -132,7 +145,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     wc.lpszClassName = kReceiverClassName;
     if (!RegisterClassW(&wc)) return 3;
 
-    g_main = CreateWindowExW(0, kReceiverClassName, kReceiverTitle, WS_OVERLAPPEDWINDOW, 40, 40, 640, 400,
+    g_main = CreateWindowExW(0, kReceiverClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 640, 400,
                              nullptr, nullptr, instance, nullptr);
     if (!g_main) return 4;
     g_edit =

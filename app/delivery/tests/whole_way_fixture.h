@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     bool CloseRequested() override { return closeAfterTurns && turns >= *closeAfterTurns; }
     bool Ending() override { return ending; }
     void Announce(const std::string& text, TDetailLevel) override { announced.push_back(text); }
+    TTypingPlace PlaceNow() override { return place; }
+    bool WindowOpen(const void* window) override { return !closed.count(window); }
+    void ShowWaiting(const std::string& why) override { tooltips.push_back(why); }
 
     // Holds standing now.
     int receivedHolds = 0;
@@ -47,6 +51,15 @@ public:
     bool nextTurnAbandoned = false;
     bool ending = false;
     std::vector<std::string> announced;
+    // The desktop as the delivery sees it: the window in front (window 1,
+    // "Receiver", of receiver.exe, unless a test says else), the windows
+    // closed, and the tooltip's lines in order.
+    TTypingPlace place = ReceiverInFront();
+    std::set<const void*> closed;
+    std::vector<std::string> tooltips;
+
+    static void* WindowNo(uintptr_t n) { return reinterpret_cast<void*>(n); }
+    static TTypingPlace ReceiverInFront() { return {true, WindowNo(1), false, {"Receiver", "receiver.exe"}}; }
 
 private:
     class Counted;

@@ -283,6 +283,24 @@ TEST_F(Schedule, ARequestDueWhileAPacketIsTypedGoesAfterIt)
     EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Request sent: SI\r\n"}));
 }
 
+// While received data waits (a locked workstation, the wrong window in
+// front), requests wait too, also across the packets typed meanwhile.
+TEST_F(Schedule, RequestsWaitWhileReceivedDataWaits)
+{
+    settings.RequestInterval = 100;
+    settings.RequestTimeout = 0;
+    Start();
+    schedule.SetWaiting(true);
+    manual_clock::Advance(1000);
+    schedule.SetTyping(true);
+    schedule.SetTyping(false);
+    EXPECT_TRUE(TakeSent().empty());
+    schedule.SetWaiting(false);
+    EXPECT_EQ(TakeSent(), (std::vector<std::string>{"SI\r\n @1000"}));
+    manual_clock::Advance(100);
+    EXPECT_EQ(TakeSent(), (std::vector<std::string>{"SI\r\n @1100"}));
+}
+
 TEST_F(Schedule, AfterEachPacketTheNextRequestFollows)
 {
     settings.RequestAfterPacket = true;

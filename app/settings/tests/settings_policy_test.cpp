@@ -214,7 +214,7 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
         {"Encoding", std::string("")}, {"Request", std::string("")}, {"RequestInterval", 0},
         {"RequestHotkey", std::string("")}, {"RequestAfterPacket", 0}, {"ConnectRequest", std::string("")},
         {"RequestTimeout", 2000}, {"SkipRepeats", 0}, {"TypingMethod", std::string("Keys")},
-        {"PasteKeys", std::string("^v")}, {"PasteRestore", 500}};
+        {"PasteKeys", std::string("^v")}, {"PasteRestore", 500}, {"TargetWindow", std::string("")}};
     EXPECT_EQ(user.written, expected);
 }
 

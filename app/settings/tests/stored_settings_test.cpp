@@ -170,6 +170,7 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
     s.RequestHotkey = "{F9}";
     s.RequestAfterPacket = true;
     s.SkipRepeats = 2000;
+    s.TargetWindow = "exe:erp.exe";
     WriteOptions(s, store);
     const std::vector<std::pair<std::string, Stored>> expected = {{"KeyDelay", 40},
                                                                   {"DeviceKeyStrings", 1},
@@ -187,7 +188,8 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
                                                                   {"SkipRepeats", 2000},
                                                                   {"TypingMethod", std::string("Keys")},
                                                                   {"PasteKeys", std::string("^v")},
-                                                                  {"PasteRestore", 500}};
+                                                                  {"PasteRestore", 500},
+                                                                  {"TargetWindow", std::string("exe:erp.exe")}};
     EXPECT_EQ(store.written, expected);
 
     // What was written reads back the same; WithOptionsOf carries it all.

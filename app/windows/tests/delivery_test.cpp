@@ -345,6 +345,9 @@ TEST_F(MainWindowTest, ReceivedDataWaitsWhileTheTrayMenuIsOpen)
     EXPECT_EQ(typedWhileOpen, "");
     EXPECT_FALSE(timerRanWhileOpen);
     EXPECT_TRUE(f.dpPacket->Timer().Enabled()); // counts again
+    // The menu's owner, ours, stays in front until the user goes back to
+    // another program; the desktop's window stands in for that one.
+    SetForegroundWindow(GetDesktopWindow());
     ASSERT_TRUE(PumpUntil([&] { return Typed(keyboard) == "94455"; }, 10000)) << Typed(keyboard);
 }
 
