@@ -29,7 +29,10 @@ TDataPacket::~TDataPacket()
 
 void TDataPacket::Assign(const TObject* source)
 {
-    if (const auto* other = dynamic_cast<const TDataPacket*>(source)) {
+    // Only a packet definition can be assigned (no class derives from it;
+    // the products are built without run-time type information).
+    if (source && std::strcmp(source->ClassName(), ClassName()) == 0) {
+        const auto* other = static_cast<const TDataPacket*>(source);
         if (other == this) return;
         Active = other->Active;
         ResetOthers = other->ResetOthers;

@@ -7,7 +7,7 @@
 # unpacked archive.
 set -eu
 dir="${1:-build/win32}"
-allowed='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|version|ole32|oleaut32|shlwapi|ws2_32|msvcrt|uxtheme|imm32|winmm|rpcrt4|api-ms-win-.*)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|version|ole32|oleaut32|shlwapi|ws2_32|msi|msvcrt|uxtheme|imm32|winmm|rpcrt4|api-ms-win-.*)\.dll$'
 max_i686_bytes=524288   # 512 KB
 max_x86_64_bytes=655360 # 640 KB
 status=0

@@ -297,7 +297,7 @@ void TWinControl::ReleaseChildren()
     std::vector<TControl*> children;
     children.swap(controls_);
     for (TControl* child : children) {
-        if (auto* container = dynamic_cast<TWinControl*>(child)) container->ReleaseChildren();
+        if (TWinControl* container = child->AsWinControl()) container->ReleaseChildren();
         child->ParentDestroyed();
     }
 }

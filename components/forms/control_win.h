@@ -96,6 +96,8 @@ class TWinControl;
 
 class TControl : public TComponent {
 public:
+    // This control as a container of others; nullptr when it holds none.
+    virtual TWinControl* AsWinControl() { return nullptr; }
     // parent is the container the control lives in; it must outlive the
     // control or tell it when it goes first (it does).
     TControl(TComponent* owner, TWinControl* parent);
@@ -173,6 +175,7 @@ private:
 // A control that holds other controls and lays them out.
 class TWinControl : public TControl {
 public:
+    TWinControl* AsWinControl() override { return this; }
     TWinControl(TComponent* owner, TWinControl* parent);
     ~TWinControl() override;
     const char* ClassName() const override { return "TWinControl"; }
