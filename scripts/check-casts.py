@@ -56,6 +56,14 @@ def product_file(path):
     return parts[0] in PRODUCT_DIRS and "tests" not in parts and rel.endswith(".cpp")
 
 
+def test_build(entry):
+    """A product source compiled again for a test program (with flags of its
+    own, for example other names), whose object goes under a tests folder."""
+    args = shlex.split(entry["command"])
+    output = args[args.index("-o") + 1] if "-o" in args else ""
+    return f"tests{os.sep}" in output
+
+
 def libstdcxx(target):
     base = f"/usr/lib/gcc/{target}"
     versions = sorted(v for v in os.listdir(base) if v.endswith("-posix"))
@@ -102,7 +110,8 @@ def main():
             if not os.path.exists(path):
                 sys.exit(f"check-casts: no {path} (configure the {tree} preset first)")
             entries = [e for e in json.load(open(path))
-                       if product_file(e["file"]) and (portable_too or e["file"].endswith("_win.cpp"))
+                       if product_file(e["file"]) and not test_build(e)
+                       and (portable_too or e["file"].endswith("_win.cpp"))
                        and (not only or os.path.abspath(e["file"]) in only)]
             if not entries:
                 continue
