@@ -1,8 +1,7 @@
-// The program's own thread support for the C++ run time, built here under
-// names of its own beside the library's: the mutexes (statically
-// initialised, as the run time's are), one-time initialisation, condition
-// variables, and thread-specific values with their destructors. The threads
-// are Windows' own, as in the program.
+// The program's thread support, built here under names of its own: mutexes
+// from each kind of initial value, one-time initialisation, condition
+// variables, and thread-specific values with their destructors, on threads
+// started with CreateThread.
 
 #include <windows.h>
 
