@@ -3,8 +3,8 @@
 # every test: the portable unit tests (native), the same as 32-bit programs
 # under qemu-i386-static (native32) and built by clang with AddressSanitizer
 # and UndefinedBehaviorSanitizer (native-asan), both products
-# (win64-product, win32; the i686 tree also builds every Windows test
-# program, which cannot run here), the check that the products import only system DLLs, the check of
+# (win64-product, win32; their build presets build the program only), the
+# check that the products import only system DLLs, the check of
 # the product's sources for calling convention casts (i686) and 64-to-32-bit
 # truncation (x86_64) that GCC lets through (clang, scripts/check-casts.py),
 # the release archives and Windows Installer packages (scripts/package.sh)
@@ -25,23 +25,31 @@ set -eu
 cd "$(dirname "$0")/.."
 export SERWEDGE_STRICT_TESTS=1
 jobs=$(nproc)
+# Where the time goes: each step's end is told with the seconds since start.
+started=$(date +%s)
+step() { echo "test.sh: $1 done at $(($(date +%s) - started)) s"; }
 
 ./scripts/install-deps.sh
+step "installing"
 ./scripts/check-layers.sh
 
 for preset in native native32 win64 win64-product win32; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
+    step "building $preset"
 done
 
 ctest --preset native -j "$jobs"
+step "native tests"
 ctest --preset native32 -j "$jobs"
+step "native32 tests"
 ./scripts/check-imports.sh build/win32
 ./scripts/check-imports.sh build/win64-product
 ./scripts/check-casts.py
 ./scripts/package.sh
 ./scripts/check-package.sh
 ./scripts/test-check-package.sh
+step "checks and packages"
 # The Windows tests mostly wait for timers, devices and windows: the portable
 # unit tests under the sanitizers and the fuzz targets are built and run
 # beside them, each on one core, and their output follows the Windows tests'
@@ -51,19 +59,24 @@ fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
 (
     cmake --preset native-asan >/dev/null &&
         cmake --build --preset native-asan -j1 &&
-        ctest --preset native-asan
+        step "building native-asan" &&
+        ctest --preset native-asan &&
+        step "native-asan tests"
 ) >"$asan_log" 2>&1 &
 asan_pid=$!
 (
     cmake --preset fuzz >/dev/null &&
         cmake --build --preset fuzz -j1 &&
-        ctest --preset fuzz
+        step "building fuzz" &&
+        ctest --preset fuzz &&
+        step "fuzz runs"
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
 trap 'kill "$asan_pid" "$fuzz_pid" 2>/dev/null || true; rm -f "$asan_log" "$fuzz_log"' EXIT INT TERM
 
 windows_rc=0
 ctest --preset win64 || windows_rc=$?
+step "Windows tests"
 asan_rc=0
 wait "$asan_pid" || asan_rc=$?
 fuzz_rc=0

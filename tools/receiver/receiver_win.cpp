@@ -13,6 +13,12 @@
 // has that caption instead (two receivers told apart by a target window
 // rule). Other processes read the edit's text with WM_GETTEXT.
 //
+// The edit has no scroll bar: under Wine, redrawing it for every character
+// makes the edit take 6 ms a character (160 a second), so that a test of a
+// few thousand characters would spend minutes waiting for the window that
+// receives them; without it, the edit takes well over 1,000 a second. The
+// text still scrolls with the caret.
+//
 // Log lines:
 //   WM_KEYDOWN vk=41 scan=1E ext=0
 //   WM_CHAR 0041
@@ -148,10 +154,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     g_main = CreateWindowExW(0, kReceiverClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 640, 400,
                              nullptr, nullptr, instance, nullptr);
     if (!g_main) return 4;
-    g_edit =
-        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
-                        0, 640, 400, g_main, nullptr, instance, nullptr);
+    g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                             WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 0, 640,
+                             400, g_main, nullptr, instance, nullptr);
     if (!g_edit) return 5;
     SendMessageW(g_edit, EM_SETLIMITTEXT, 0, 0);
     g_editProc = reinterpret_cast<WNDPROC>(
