@@ -52,15 +52,17 @@ step "native32 tests"
 step "checks and packages"
 # The Windows tests mostly wait for timers, devices and windows: the portable
 # unit tests under the sanitizers and the fuzz targets are built and run
-# beside them, each on one core, and their output follows the Windows tests'
-# own.
+# beside them, and their output follows the Windows tests' own. The
+# sanitizer build is the larger, so it takes both cores; the fuzz build one
+# (the cores are a little overcommitted while the Windows tests run, and
+# none is idle once they have ended). The fuzz runs are limited by time.
 asan_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-asan.XXXXXX")
 fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
 (
     cmake --preset native-asan >/dev/null &&
-        cmake --build --preset native-asan -j1 &&
+        cmake --build --preset native-asan -j "$jobs" &&
         step "building native-asan" &&
-        ctest --preset native-asan &&
+        ctest --preset native-asan -j "$jobs" &&
         step "native-asan tests"
 ) >"$asan_log" 2>&1 &
 asan_pid=$!
