@@ -36,23 +36,27 @@ std::string TextOf(HWND wnd)
     return text;
 }
 
-// The visible top-level window of this thread captioned "... Properties".
-HWND FindPropertiesWindow()
+// A dialog window that "COM parameters" may open: a visible top-level
+// window of this thread, other than main, of the system's dialog class or
+// of the class of the program's own windows (that of main).
+HWND FindDialog(HWND main)
 {
-    HWND found = nullptr;
+    struct TSearch {
+        HWND main;
+        std::string ours;
+        HWND found = nullptr;
+    } search{main, ClassOf(main)};
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND wnd, LPARAM lp) -> BOOL {
-            const std::string caption = TextOf(wnd);
-            const std::string suffix = " Properties";
-            if (!IsWindowVisible(wnd) || caption.size() < suffix.size() ||
-                caption.compare(caption.size() - suffix.size(), suffix.size(), suffix) != 0)
-                return TRUE;
-            *reinterpret_cast<HWND*>(lp) = wnd;
+            auto* s = reinterpret_cast<TSearch*>(lp);
+            const std::string cls = ClassOf(wnd);
+            if (wnd == s->main || !IsWindowVisible(wnd) || (cls != "#32770" && cls != s->ours)) return TRUE;
+            s->found = wnd;
             return FALSE;
         },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 HWND ChildWithText(HWND window, const std::string& cls, const std::string& text)
@@ -146,15 +150,15 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // Runs "COM parameters"; step runs once the window that find finds is
-    // up (by default one captioned "... Properties") and is to close it.
-    // False when none came up.
-    bool RunConfig(TF_Main& f, std::function<void(HWND)> step,
-                   std::function<HWND()> find = FindPropertiesWindow)
+    enum class TShown { Nothing, Ours, System };
+
+    // Runs "COM parameters". step runs in the window of our own once it is
+    // up, and is to close it; the system's dialog is cancelled at once.
+    TShown RunConfig(TF_Main& f, std::function<void(HWND)> step)
     {
         step_ = std::move(step);
-        find_ = std::move(find);
-        shown_ = false;
+        main_ = f.Handle();
+        shown_ = TShown::Nothing;
         current_ = this;
         const UINT_PTR timer = SetTimer(nullptr, 0, 50, &LineSettingsWindowTest::Drive);
         f.acConfig->Execute();
@@ -182,16 +186,21 @@ private:
     static void CALLBACK Drive(HWND, UINT, UINT_PTR id, DWORD)
     {
         LineSettingsWindowTest* self = current_;
-        HWND window = self ? self->find_() : nullptr;
-        if (!window || self->shown_) return;
+        HWND window = self ? FindDialog(self->main_) : nullptr;
+        if (!window || self->shown_ != TShown::Nothing) return;
         KillTimer(nullptr, id);
-        self->shown_ = true;
+        if (ClassOf(window) == "#32770") {
+            self->shown_ = TShown::System;
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        self->shown_ = TShown::Ours;
         self->step_(window);
     }
 
     std::function<void(HWND)> step_;
-    std::function<HWND()> find_;
-    bool shown_ = false;
+    HWND main_ = nullptr;
+    TShown shown_ = TShown::Nothing;
     static LineSettingsWindowTest* current_;
 };
 
@@ -226,15 +235,14 @@ TEST_F(LineSettingsWindowTest, OkPutsTheChosenSettingsOnTheComPortAndTheNetworkL
     TFields before{"9600", "8", "None", "1", "Hardware"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fields.rate);
-        const bool shown = RunConfig(f, [&](HWND window) {
+        const TShown shown = RunConfig(f, [&](HWND window) {
             EXPECT_EQ(TextOf(window), name + " Properties");
-            EXPECT_EQ(ClassOf(window), ClassOf(f.Handle())) << "the program's own window";
             EXPECT_FALSE(IsWindowEnabled(f.Handle())) << "the main window waits";
             ExpectShown(window, before);
             PickFields(window, c.fields);
             Press(window, "OK");
         });
-        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown, TShown::Ours) << "the program's own window";
         EXPECT_TRUE(IsWindowEnabled(f.Handle()));
         EXPECT_EQ(f.comIn->LineSettings(), c.port);
         EXPECT_EQ(f.netIn->LineSettings, c.link);
@@ -271,20 +279,24 @@ TEST_F(LineSettingsWindowTest, CancelEscAndTheCloseBoxChangeNothingAndAnUnusualR
     };
     for (size_t i = 0; i < std::size(closes); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(RunConfig(f, [&](HWND window) {
-            ExpectShown(window, shown);
-            PickFields(window, {"19200", "7", "Even", "1", "None"});
-            closes[i](window);
-        }));
+        ASSERT_EQ(RunConfig(f,
+                            [&](HWND window) {
+                                ExpectShown(window, shown);
+                                PickFields(window, {"19200", "7", "Even", "1", "None"});
+                                closes[i](window);
+                            }),
+                  TShown::Ours);
         EXPECT_EQ(f.comIn->LineSettings(), stored);
         EXPECT_EQ(f.netIn->LineSettings, link);
     }
 
     // OK with nothing changed keeps the unusual rate.
-    ASSERT_TRUE(RunConfig(f, [&](HWND window) {
-        ExpectShown(window, shown);
-        Press(window, "OK");
-    }));
+    ASSERT_EQ(RunConfig(f,
+                        [&](HWND window) {
+                            ExpectShown(window, shown);
+                            Press(window, "OK");
+                        }),
+              TShown::Ours);
     EXPECT_EQ(f.comIn->LineSettings(), stored);
     EXPECT_EQ(f.netIn->LineSettings, link);
 }
@@ -294,41 +306,7 @@ TEST_F(LineSettingsWindowTest, AComPortKeepsTheSystemsDialog)
     TF_Main& f = Create({"COM1"});
     ASSERT_EQ(&f.Link(), static_cast<TDeviceLink*>(f.comIn));
     const TSerialLineSettings before = f.comIn->LineSettings();
-    const std::string ourClass = ClassOf(f.Handle());
-    // Whichever window comes up: the system's dialog (when this system has
-    // one for the port) or one of ours.
-    struct TFind {
-        HWND main;
-        std::string ourClass;
-        HWND found = nullptr;
-    } find{f.Handle(), ourClass};
-    std::string cls;
-    const bool shown = RunConfig(
-        f,
-        [&](HWND window) {
-            cls = ClassOf(window);
-            if (cls == ourClass)
-                Press(window, "Cancel");
-            else
-                PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        },
-        [&]() -> HWND {
-            find.found = nullptr;
-            EnumThreadWindows(
-                GetCurrentThreadId(),
-                [](HWND wnd, LPARAM lp) -> BOOL {
-                    auto* search = reinterpret_cast<TFind*>(lp);
-                    const std::string c = ClassOf(wnd);
-                    if (wnd == search->main || !IsWindowVisible(wnd) ||
-                        (c != "#32770" && c != search->ourClass))
-                        return TRUE;
-                    search->found = wnd;
-                    return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&find));
-            return find.found;
-        });
-    if (shown) EXPECT_EQ(cls, "#32770") << "the system's dialog, not the line settings window";
+    EXPECT_EQ(RunConfig(f, [](HWND window) { Press(window, "Cancel"); }), TShown::System);
     EXPECT_EQ(f.comIn->LineSettings(), before);
 }
 
