@@ -2,6 +2,7 @@
 // items, each enabled and captioned by its update handler.
 
 #include "app/windows/UF_Main_win.h"
+#include "app/windows/line_settings_window_win.h"
 #include "app/windows/policy_fields_win.h"
 #include "app/windows/policy_marks_win.h"
 #include "app/windows/UF_Options_win.h"
@@ -17,7 +18,14 @@ void TF_Main::acConfigUpdate(TObject*)
 void TF_Main::acConfigExecute(TObject*)
 {
     link_->SetActive(false);
-    comIn->ConfigDialog();
+    if (network_->InUse()) {
+        // The system's dialog needs the COM port to exist on this PC; a
+        // network device's line settings are edited in our own window.
+        TF_LineSettings window(netIn->DisplayName(), comIn->LineSettings());
+        if (const auto chosen = window.ShowModal({Handle()})) comIn->SetLineSettings(*chosen);
+    } else {
+        comIn->ConfigDialog();
+    }
     network_->TakeLineSettings();
     Connect();
 }

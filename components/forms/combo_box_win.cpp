@@ -2,10 +2,12 @@
 
 #include "components/forms/edit_win.h"
 
-TComboBox::TComboBox(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
+TComboBox::TComboBox(TComponent* owner, TWinControl* parent, TComboBoxStyle style)
+    : TControl(owner, parent), style_(style)
 {
     StoreBounds(0, 0, 145, 21);
-    CreateHandle("COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0);
+    const DWORD kind = style == csDropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL;
+    CreateHandle("COMBOBOX", "", kind | WS_VSCROLL | WS_TABSTOP, 0);
     if (Handle()) {
         // The window rectangle of a drop-down box is that of the closed box.
         ApplyBounds();
@@ -41,7 +43,7 @@ void TComboBox::SetText(const std::string& value)
     for (int i = 0, n = items_.Count(); i < n && index < 0; ++i)
         if (items_.Strings(i) == value) index = i;
     SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SetWindowTextA(Handle(), value.c_str());
+    if (style_ == csDropDown) SetWindowTextA(Handle(), value.c_str());
 }
 
 int TComboBox::ItemIndex() const
@@ -67,7 +69,7 @@ void TComboBox::WMCommand(WORD code, WORD)
         // The edit part takes the entry's text only after this notification;
         // the handler is to see it already.
         int index = ItemIndex();
-        if (index >= 0) SetWindowTextA(Handle(), items_.Strings(index).c_str());
+        if (index >= 0 && style_ == csDropDown) SetWindowTextA(Handle(), items_.Strings(index).c_str());
         if (OnChange) OnChange(this);
     } else if (code == CBN_EDITCHANGE) {
         if (OnChange) OnChange(this);

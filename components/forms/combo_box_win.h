@@ -1,6 +1,8 @@
 #pragma once
 // A drop-down combo box with free text entry: the user picks one of Items
-// or types any text. Height() is the height of the closed box; the list
+// or types any text; or, made with csDropDownList, one where the user can
+// only pick one of Items (Text() is then the picked entry's, and SetText
+// picks the entry of exactly that text, or none). Height() is the height of the closed box; the list
 // drops below it with up to DropDownCount lines.
 //
 // OnChange runs after the user has typed into the box or picked an entry
@@ -11,9 +13,11 @@
 
 #include "components/forms/control_win.h"
 
+enum TComboBoxStyle { csDropDown, csDropDownList };
+
 class TComboBox : public TControl {
 public:
-    TComboBox(TComponent* owner, TWinControl* parent);
+    TComboBox(TComponent* owner, TWinControl* parent, TComboBoxStyle style = csDropDown);
     const char* ClassName() const override { return "TComboBox"; }
 
     // The entries of the list, in order.
@@ -50,5 +54,6 @@ private:
     };
 
     ItemList items_{*this};
+    TComboBoxStyle style_;
     int dropDownCount_ = 8;
 };

@@ -90,6 +90,31 @@ void TSerialPort::SetHandshake(TSerialHandshake value)
     ApplyState();
 }
 
+TSerialLineSettings TSerialPort::LineSettings() const
+{
+    return {BaudRate(), ByteSize(), Parity(), StopBits(), Handshake()};
+}
+
+void TSerialPort::SetLineSettings(const TSerialLineSettings& value)
+{
+    if (value.BaudRate == 0) throw Exception("Invalid baud rate 0");
+    if (value.ByteSize < 5 || value.ByteSize > 8)
+        throw Exception("Invalid byte size " + std::to_string(value.ByteSize));
+    if (value.Parity > paSpace) throw Exception("Invalid parity " + std::to_string(value.Parity));
+    if (value.StopBits > sbTwo) throw Exception("Invalid stop bits " + std::to_string(value.StopBits));
+    if (value.Handshake > spHardware) throw Exception("Invalid handshake " + std::to_string(value.Handshake));
+    DCB dcb = dcb_;
+    dcb.BaudRate = value.BaudRate;
+    dcb.ByteSize = value.ByteSize;
+    dcb.Parity = value.Parity;
+    dcb.StopBits = value.StopBits;
+    dcb.fOutxCtsFlow = value.Handshake == spHardware;
+    dcb.fRtsControl = value.Handshake == spHardware ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    dcb.fOutX = dcb.fInX = value.Handshake == spXonXoff;
+    ApplyLineSettings(dcb);
+    ApplyState();
+}
+
 void TSerialPort::SetTimeouts(const COMMTIMEOUTS& value)
 {
     timeouts_ = value;

@@ -74,6 +74,17 @@ enum TStopBits : uint8_t { sbOne = ONESTOPBIT, sbOneAndHalf = ONE5STOPBITS, sbTw
 // Flow control: none, XON/XOFF, or RTS handshake with CTS output flow.
 enum TSerialHandshake : uint8_t { spNone, spXonXoff, spHardware };
 
+// The five line settings together, as a settings window edits them.
+struct TSerialLineSettings {
+    uint32_t BaudRate = 9600;
+    uint8_t ByteSize = 8; // 5 to 8
+    TParity Parity = paNone;
+    TStopBits StopBits = sbOne;
+    TSerialHandshake Handshake = spHardware;
+
+    bool operator==(const TSerialLineSettings&) const = default;
+};
+
 // Shows the error box for an exception that left the receive handling.
 using TSerialErrorBox = TLinkErrorBox;
 
@@ -147,6 +158,11 @@ public:
     void SetStopBits(TStopBits value);
     TSerialHandshake Handshake() const { return handshake_; }
     void SetHandshake(TSerialHandshake value);
+    TSerialLineSettings LineSettings() const;
+    // All five at once: checked first as the single setters check them
+    // (Exception, nothing changed, for a value out of range), then applied
+    // together.
+    void SetLineSettings(const TSerialLineSettings& value);
     // The DCB as the component holds it and applies it.
     const DCB& Dcb() const { return dcb_; }
 

@@ -666,6 +666,32 @@ TEST_F(StackFormTest, ComboBoxOffersItsItemsAndTakesFreeText)
     EXPECT_EQ(box->Text(), "one");
 }
 
+TEST_F(StackFormTest, ADropDownListOnlyPicksItsItems)
+{
+    auto* box = new TComboBox(form.get(), form->top, csDropDownList);
+    for (const char* item : {"None", "Odd", "Even"}) box->Items().Add(item);
+    EXPECT_EQ(FindWindowExA(box->Handle(), nullptr, "EDIT", nullptr), nullptr) << "no text entry";
+
+    const struct {
+        const char* text;
+        int index;
+        const char* shown;
+    } cases[] = {{"Even", 2, "Even"}, {"even", -1, ""}, {"Mark", -1, ""}, {"None", 0, "None"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        box->SetText(c.text);
+        EXPECT_EQ(box->ItemIndex(), c.index);
+        EXPECT_EQ(box->Text(), c.shown);
+    }
+
+    // Picking an entry: OnChange sees the entry's text.
+    std::string seen;
+    box->OnChange = [&](TObject*) { seen = box->Text(); };
+    SendMessageA(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(seen, "Odd");
+    EXPECT_EQ(box->ItemIndex(), 1);
+}
+
 // --- toolbar and actions -------------------------------------------------------------
 
 std::string ButtonText(TToolBar* bar, TToolButton* button)

@@ -1,5 +1,7 @@
 // The port settings dialog: OK keeps what was chosen, Cancel changes
 // nothing. The dialog is driven from a timer that runs in its modal loop.
+// Also the five line settings set together, as a window of the program's
+// own sets them.
 
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "components/core/sysutils.h"
 #include "components/serial/serial_port_win.h"
 
 namespace {
@@ -139,6 +142,45 @@ TEST(SerialConfigDialog, OkKeepsTheChosenSettings)
     EXPECT_EQ(port.Handshake(), spXonXoff);
     EXPECT_EQ(port.Dcb().fOutX, 1u);
     EXPECT_EQ(port.Dcb().fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+}
+
+TEST(SerialLineSettings, AllFiveAreSetTogetherAndAValueOutOfRangeChangesNothing)
+{
+    const struct {
+        TSerialLineSettings settings;
+        DWORD ctsFlow, rtsControl, xonXoff, parityCheck;
+    } cases[] = {
+        {{19200, 7, paEven, sbOne, spNone}, 0, RTS_CONTROL_ENABLE, 0, 1},
+        {{110, 5, paMark, sbOneAndHalf, spXonXoff}, 0, RTS_CONTROL_ENABLE, 1, 1},
+        {{921600, 8, paNone, sbTwo, spHardware}, 1, RTS_CONTROL_HANDSHAKE, 0, 0},
+    };
+    TSerialPort port;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.BaudRate);
+        port.SetLineSettings(c.settings);
+        EXPECT_EQ(port.LineSettings(), c.settings);
+        EXPECT_EQ(port.Dcb().fOutxCtsFlow, c.ctsFlow);
+        EXPECT_EQ(port.Dcb().fRtsControl, c.rtsControl);
+        EXPECT_EQ(port.Dcb().fOutX, c.xonXoff);
+        EXPECT_EQ(port.Dcb().fInX, c.xonXoff);
+        EXPECT_EQ(port.Dcb().fParity, c.parityCheck);
+    }
+
+    const TSerialLineSettings good = port.LineSettings();
+    const std::string dcb = DcbBytes(port);
+    const TSerialLineSettings bad[] = {
+        {0, 8, paNone, sbOne, spNone},
+        {9600, 4, paNone, sbOne, spNone},
+        {9600, 9, paNone, sbOne, spNone},
+        {9600, 8, static_cast<TParity>(5), sbOne, spNone},
+        {9600, 8, paNone, static_cast<TStopBits>(3), spNone},
+        {9600, 8, paNone, sbOne, static_cast<TSerialHandshake>(3)},
+    };
+    for (const auto& settings : bad) {
+        EXPECT_THROW(port.SetLineSettings(settings), Exception);
+        EXPECT_EQ(port.LineSettings(), good);
+        EXPECT_EQ(DcbBytes(port), dcb);
+    }
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+// The line settings window (Windows only).
+
+#include "app/windows/line_settings_window_win.h"
+
+#include <windows.h>
+
+#include "app/link/line_settings_choices.h"
+#include "components/ui/application_win.h"
+
+namespace {
+
+constexpr int kClientWidth = 260;
+constexpr int kLeft = 8;
+constexpr int kFieldLeft = 110;
+constexpr int kFieldWidth = kClientWidth - kFieldLeft - kLeft;
+constexpr int kRowHeight = 30;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonTop = kLeft + 5 * kRowHeight + 4;
+constexpr int kClientHeight = kButtonTop + kButtonHeight + kLeft;
+
+// The settings of the entries of the boxes, in the order of their texts.
+constexpr TParity kParities[] = {paNone, paOdd, paEven, paMark, paSpace};
+constexpr TStopBits kStopBits[] = {sbOne, sbOneAndHalf, sbTwo};
+constexpr TSerialHandshake kFlowControls[] = {spXonXoff, spHardware, spNone};
+static_assert(std::size(kParities) == kParityChoices.size());
+static_assert(std::size(kStopBits) == kStopBitsChoices.size());
+static_assert(std::size(kFlowControls) == kFlowControlChoices.size());
+
+template <typename T, size_t N>
+int IndexOf(const T (&values)[N], T value)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (values[i] == value) return static_cast<int>(i);
+    return -1;
+}
+
+// The setting of the picked entry; fallback when none is picked.
+template <typename T, size_t N>
+T Picked(const T (&values)[N], const TComboBox* box, T fallback)
+{
+    const int index = box->ItemIndex();
+    return index >= 0 && static_cast<size_t>(index) < N ? values[index] : fallback;
+}
+
+template <size_t N>
+void AddItems(TComboBox* box, const std::array<const char*, N>& texts)
+{
+    for (const char* text : texts) box->Items().Add(text);
+}
+
+} // namespace
+
+TF_LineSettings::TF_LineSettings(const std::string& device, const TSerialLineSettings& settings,
+                                 TComponent* owner)
+    : TForm(owner), rates_(BaudRateChoices(settings.BaudRate)), shown_(settings)
+{
+    SetCaption(device + " Properties");
+    SetClientWidth(kClientWidth);
+    SetClientHeight(kClientHeight);
+
+    cbxBaudRate = AddField(lblBaudRate, "Bits per second:", 0);
+    for (uint32_t rate : rates_) cbxBaudRate->Items().Add(std::to_string(rate));
+    cbxBaudRate->SetItemIndex(BaudRateChoiceIndex(rates_, settings.BaudRate));
+    cbxDataBits = AddField(lblDataBits, "Data bits:", 1);
+    AddItems(cbxDataBits, kDataBitsChoices);
+    cbxDataBits->SetItemIndex(settings.ByteSize >= 5 && settings.ByteSize <= 8 ? settings.ByteSize - 5 : -1);
+    cbxParity = AddField(lblParity, "Parity:", 2);
+    AddItems(cbxParity, kParityChoices);
+    cbxParity->SetItemIndex(IndexOf(kParities, settings.Parity));
+    cbxStopBits = AddField(lblStopBits, "Stop bits:", 3);
+    AddItems(cbxStopBits, kStopBitsChoices);
+    cbxStopBits->SetItemIndex(IndexOf(kStopBits, settings.StopBits));
+    cbxFlowControl = AddField(lblFlowControl, "Flow control:", 4);
+    AddItems(cbxFlowControl, kFlowControlChoices);
+    cbxFlowControl->SetItemIndex(IndexOf(kFlowControls, settings.Handshake));
+
+    btnOK = new TButton(this, this);
+    btnOK->SetCaption("OK");
+    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLeft + 2, kButtonTop, kButtonWidth,
+                     kButtonHeight);
+    btnOK->SetDefault(true);
+    btnCancel = new TButton(this, this);
+    btnCancel->SetCaption("Cancel");
+    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLeft, kButtonTop, kButtonWidth, kButtonHeight);
+    btnCancel->SetCancel(true);
+
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    SetLeft(area.left + (area.right - area.left - kClientWidth) / 2);
+    SetTop(area.top + (area.bottom - area.top - kClientHeight) / 2);
+
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
+    btnCancel->OnClick = [this](TObject* s) { btnCancelClick(s); };
+    DoCreate();
+}
+
+// A label and its list, one row of the window.
+TComboBox* TF_LineSettings::AddField(TLabel*& label, const char* caption, int row)
+{
+    const int top = kLeft + row * kRowHeight;
+    label = new TLabel(this, this);
+    label->SetCaption(caption);
+    label->SetLeft(kLeft);
+    label->SetTop(top + 3);
+    auto* box = new TComboBox(this, this, csDropDownList);
+    box->SetBounds(kFieldLeft, top, kFieldWidth, 21);
+    box->SetDropDownCount(row == 0 ? 12 : 5);
+    return box;
+}
+
+// A box with nothing picked (a setting the window has no entry for) keeps
+// the setting it was given.
+TSerialLineSettings TF_LineSettings::Settings() const
+{
+    TSerialLineSettings settings = shown_;
+    const int rate = cbxBaudRate->ItemIndex();
+    if (rate >= 0 && static_cast<size_t>(rate) < rates_.size())
+        settings.BaudRate = rates_[static_cast<size_t>(rate)];
+    const int bits = cbxDataBits->ItemIndex();
+    if (bits >= 0 && static_cast<size_t>(bits) < kDataBitsChoices.size())
+        settings.ByteSize = static_cast<uint8_t>(5 + bits);
+    settings.Parity = Picked(kParities, cbxParity, shown_.Parity);
+    settings.StopBits = Picked(kStopBits, cbxStopBits, shown_.StopBits);
+    settings.Handshake = Picked(kFlowControls, cbxFlowControl, shown_.Handshake);
+    return settings;
+}
+
+void TF_LineSettings::btnOKClick(TObject*)
+{
+    outcome_ = TOutcome::Accepted;
+    Hide();
+}
+
+void TF_LineSettings::btnCancelClick(TObject*)
+{
+    outcome_ = TOutcome::Cancelled;
+    Hide();
+}
+
+void TF_LineSettings::FormClose(TObject*, TCloseAction& Action)
+{
+    if (outcome_ == TOutcome::Open) outcome_ = TOutcome::Cancelled;
+    Action = caHide;
+}
+
+std::optional<TSerialLineSettings> TF_LineSettings::ShowModal(const std::vector<HWND>& disable)
+{
+    outcome_ = TOutcome::Open;
+    std::vector<HWND> disabled;
+    for (HWND wnd : disable)
+        if (wnd && IsWindowEnabled(wnd)) {
+            EnableWindow(wnd, FALSE);
+            disabled.push_back(wnd);
+        }
+    Show();
+    cbxBaudRate->SetFocus();
+    while (outcome_ == TOutcome::Open && Visible() && !Application->Terminated())
+        Application->HandleMessage();
+    for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
+    Hide();
+    if (outcome_ != TOutcome::Accepted) return std::nullopt;
+    return Settings();
+}
