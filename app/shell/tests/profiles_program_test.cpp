@@ -26,7 +26,7 @@ const std::string kScaleKey = std::string(kSettingsKey) + "\\Profiles\\Scale";
 
 std::string DefaultLog()
 {
-    return TempFolder() + "SerWedge.log";
+    return LogPath();
 }
 
 std::string ScaleLog()
@@ -40,13 +40,6 @@ std::vector<std::string> SentLines(const std::string& log)
     for (const std::string& text : LogFileTexts(log))
         if (text.rfind("Sent: ", 0) == 0) sent.push_back(text);
     return sent;
-}
-
-int CountLog(const std::string& log, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& t : LogFileTexts(log)) n += t == text;
-    return n;
 }
 
 // An instance's settings: its port, the marker carriage return and line

@@ -1,6 +1,8 @@
 #include "app/shell/tests/program_process.h"
 
+#include "app/settings/settings.h"
 #include "tools/testsupport/host_path.h"
+#include "tools/testsupport/shipped_program_win.h"
 
 bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs)
 {
@@ -180,4 +182,77 @@ std::vector<HWND> Program::Windows() const
     Found found{pi_.dwProcessId, {}};
     EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
     return found.windows;
+}
+
+std::string LogPath()
+{
+    return TempFolder() + "SerWedge.log";
+}
+
+int CountLog(const std::string& path, const std::string& text)
+{
+    int n = 0;
+    for (const std::string& t : LogFileTexts(path)) n += t == text;
+    return n;
+}
+
+int CountLog(const std::string& text)
+{
+    return CountLog(LogPath(), text);
+}
+
+testing::AssertionResult LogHolds(const std::string& text, int times, unsigned timeoutMs)
+{
+    if (WaitFor([&] { return CountLog(text) >= times; }, timeoutMs)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no log line \"" << text << "\" in:\n" << ReadSharedFile(LogPath());
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+}
+
+bool StoreFreshSettings(TRegistry& reg, const std::string& eopIn, const std::string& eopOut)
+{
+    reg.DeleteKey(kSettingsKey);
+    if (!reg.OpenKey(kSettingsKey, true)) return false;
+    reg.WriteString("EOP_In", eopIn);
+    reg.WriteString("EOP_Out", eopOut);
+    return true;
+}
+
+namespace {
+
+struct ClassSearch {
+    DWORD pid;
+    std::string cls;
+    bool visibleOnly;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectOfClass(HWND w, LPARAM p)
+{
+    auto* search = reinterpret_cast<ClassSearch*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == search->pid && ClassOf(w) == search->cls && (!search->visibleOnly || IsWindowVisible(w)))
+        search->windows.push_back(w);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls, bool visibleOnly)
+{
+    ClassSearch search{pid, cls, visibleOnly, {}};
+    EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
+}
+
+void ShippedProgramCheck::SetUp()
+{
+    const std::string wrong = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
+    ASSERT_TRUE(wrong.empty()) << wrong;
 }
