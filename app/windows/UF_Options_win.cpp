@@ -10,9 +10,9 @@
 #include "app/delivery/packet_shaping.h"
 #include "app/delivery/typing_preview.h"
 #include "app/windows/form_builders_win.h"
+#include "app/windows/modal_window_win.h"
 #include "keys/sendkeys.h"
 #include "components/core/exception_handler.h"
-#include "components/ui/application_win.h"
 
 namespace {
 
@@ -297,19 +297,6 @@ void TF_Options::FormClose(TObject*, TCloseAction& Action)
 bool TF_Options::ShowModal(const std::vector<HWND>& disable)
 {
     outcome_ = TOutcome::Open;
-    std::vector<HWND> disabled;
-    for (HWND wnd : disable)
-        if (wnd && IsWindowEnabled(wnd)) {
-            EnableWindow(wnd, FALSE);
-            disabled.push_back(wnd);
-        }
-    Show();
-    edKeyDelay->SetFocus();
-    while (outcome_ == TOutcome::Open && Visible() && !Application->Terminated())
-        Application->HandleMessage();
-    // The windows come back before this one goes, so that the system does
-    // not hand the activation to another program.
-    for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
-    Hide();
+    RunModal(*this, disable, *edKeyDelay, [this] { return outcome_ != TOutcome::Open; });
     return outcome_ == TOutcome::Accepted;
 }

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "app/windows/form_builders_win.h"
-#include "components/ui/application_win.h"
+#include "app/windows/modal_window_win.h"
 
 namespace {
 
@@ -86,18 +86,7 @@ void TF_NetworkAddress::FormClose(TObject*, TCloseAction& Action)
 std::optional<TNetAddress> TF_NetworkAddress::ShowModal(const std::vector<HWND>& disable)
 {
     outcome_ = TOutcome::Open;
-    std::vector<HWND> disabled;
-    for (HWND wnd : disable)
-        if (wnd && IsWindowEnabled(wnd)) {
-            EnableWindow(wnd, FALSE);
-            disabled.push_back(wnd);
-        }
-    Show();
-    edAddress->SetFocus();
-    while (outcome_ == TOutcome::Open && Visible() && !Application->Terminated())
-        Application->HandleMessage();
-    for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
-    Hide();
+    RunModal(*this, disable, *edAddress, [this] { return outcome_ != TOutcome::Open; });
     if (outcome_ != TOutcome::Accepted) return std::nullopt;
     return address_;
 }
