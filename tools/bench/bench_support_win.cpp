@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/testsupport/shipped_program_win.h"
+
 namespace {
 
 constexpr const char* kSettingsKey = "Software\\Tevrin\\SerWedge";
@@ -16,6 +18,21 @@ BOOL CALLBACK CloseWindowsOf(HWND w, LPARAM pid)
 }
 
 } // namespace
+
+bool PrepareRun(TestReceiver& receiver)
+{
+    receiver.KeepKeyLog(false);
+    if (!receiver.Start() || !receiver.WaitForFocus()) {
+        std::printf("receiver: %s\n", receiver.Error().c_str());
+        return false;
+    }
+    const std::string notShipped = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
+    if (!notShipped.empty()) {
+        std::printf("%s\n", notShipped.c_str());
+        return false;
+    }
+    return true;
+}
 
 double NowMs()
 {

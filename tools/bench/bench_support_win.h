@@ -14,6 +14,11 @@
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/virtual_device.h"
 
+// Starts the receiver (without its key log: a log line per key message
+// would be what is measured) and checks that SERWEDGE_EXE is the program of
+// the win64 archive; false, with the problem printed, when either fails.
+bool PrepareRun(TestReceiver& receiver);
+
 // Milliseconds on the performance counter.
 double NowMs();
 

@@ -20,7 +20,6 @@
 
 #include "tools/bench/bench_support_win.h"
 #include "tools/testsupport/host_path.h"
-#include "tools/testsupport/shipped_program_win.h"
 
 namespace {
 
@@ -73,16 +72,7 @@ int main(int argc, char** argv)
     }
     const int port = VirtualSerialDevice::ServerPort("NET1", false);
     TestReceiver receiver;
-    receiver.KeepKeyLog(false);
-    if (!receiver.Start() || !receiver.WaitForFocus()) {
-        std::printf("receiver: %s\n", receiver.Error().c_str());
-        return 2;
-    }
-    const std::string notShipped = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
-    if (!notShipped.empty()) {
-        std::printf("%s\n", notShipped.c_str());
-        return 2;
-    }
+    if (!PrepareRun(receiver)) return 2;
     const std::string program = HostPathToWindows(SERWEDGE_EXE);
     Link serial{"COM1", &com, "", {}};
     Link network{"network", &net, "127.0.0.1:" + std::to_string(port), {}};

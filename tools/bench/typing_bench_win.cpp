@@ -22,7 +22,6 @@
 
 #include "tools/bench/bench_support_win.h"
 #include "tools/testsupport/host_path.h"
-#include "tools/testsupport/shipped_program_win.h"
 
 namespace {
 
@@ -93,17 +92,7 @@ int main(int argc, char** argv)
     }
     StoreSettings({{"EOP_In", "0D0A"}, {"EOP_Out", "{enter}"}});
     TestReceiver receiver;
-    receiver.KeepKeyLog(false); // a log line per key message would be what is measured
-    if (!receiver.Start() || !receiver.WaitForFocus()) {
-        std::printf("receiver: %s\n", receiver.Error().c_str());
-        return 2;
-    }
-
-    const std::string notShipped = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
-    if (!notShipped.empty()) {
-        std::printf("%s\n", notShipped.c_str());
-        return 2;
-    }
+    if (!PrepareRun(receiver)) return 2;
     Contender serwedge{"SerWedge", HostPathToWindows(SERWEDGE_EXE), {}, {}};
     Contender reference{"reference", HostPathToWindows(SERWEDGE_REFERENCE_EXE), {}, {}};
     unsigned serial = 0;
