@@ -125,6 +125,14 @@ protected:
         ASSERT_TRUE(receiver.Start()) << receiver.Error();
         ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
     }
+    // The default instance and the profile "Scale", each running hidden.
+    static void StartBoth(Program& scannerWedge, Program& scaleWedge)
+    {
+        ASSERT_TRUE(scannerWedge.Start()) << scannerWedge.StartError();
+        ASSERT_TRUE(scaleWedge.Start("/profile Scale")) << scaleWedge.StartError();
+        ExpectRunningHidden(scannerWedge, "default instance");
+        ExpectRunningHidden(scaleWedge, "profile Scale");
+    }
 
     VirtualSerialDevice scanner{"COM1"};
     VirtualSerialDevice scale{"COM2"};
@@ -142,10 +150,7 @@ TEST_F(ProfilesTest, TwoDevicesTypingAtOnceNeverMixTheirPackets)
 
     Program scannerWedge;
     Program scaleWedge;
-    ASSERT_TRUE(scannerWedge.Start()) << scannerWedge.StartError();
-    ASSERT_TRUE(scaleWedge.Start("/profile Scale")) << scaleWedge.StartError();
-    ExpectRunningHidden(scannerWedge, "default instance");
-    ExpectRunningHidden(scaleWedge, "profile Scale");
+    ASSERT_NO_FATAL_FAILURE(StartBoth(scannerWedge, scaleWedge));
     const std::string caption = TextOf(scaleWedge.Windows()[0]);
     EXPECT_EQ(caption.substr(caption.size() - 8), " - Scale") << caption;
 
@@ -219,10 +224,7 @@ TEST_F(ProfilesTest, InstanceKilledWhileTypingDoesNotBlockTheOther)
 
     Program scannerWedge;
     Program scaleWedge;
-    ASSERT_TRUE(scannerWedge.Start()) << scannerWedge.StartError();
-    ASSERT_TRUE(scaleWedge.Start("/profile Scale")) << scaleWedge.StartError();
-    ExpectRunningHidden(scannerWedge, "default instance");
-    ExpectRunningHidden(scaleWedge, "profile Scale");
+    ASSERT_NO_FATAL_FAILURE(StartBoth(scannerWedge, scaleWedge));
 
     ASSERT_TRUE(scanner.Send(std::string(40, '7') + "\r\n"));
     ASSERT_TRUE(WaitFor([&] { return !receiver.Text().empty(); }, 15000))

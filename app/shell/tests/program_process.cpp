@@ -101,15 +101,6 @@ BOOL CALLBACK CollectChild(HWND w, LPARAM p)
     return TRUE;
 }
 
-BOOL CALLBACK CollectBox(HWND w, LPARAM p)
-{
-    auto* found = reinterpret_cast<Found*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == found->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") found->windows.push_back(w);
-    return TRUE;
-}
-
 } // namespace
 
 std::vector<HWND> ChildrenOf(HWND w)
@@ -121,9 +112,7 @@ std::vector<HWND> ChildrenOf(HWND w)
 
 std::vector<HWND> BoxesOf(DWORD pid)
 {
-    Found found{pid, {}};
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
+    return WindowsOfClass(pid, "#32770", true);
 }
 
 std::string BoxMessage(HWND box)
