@@ -80,18 +80,16 @@ namespace {
 
 struct Found {
     DWORD pid;
+    const std::function<bool(HWND)>& keep;
     std::vector<HWND> windows;
 };
 
-BOOL CALLBACK CollectMainWindow(HWND w, LPARAM p)
+BOOL CALLBACK CollectTopWindow(HWND w, LPARAM p)
 {
     auto* found = reinterpret_cast<Found*>(p);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    char title[128] = "";
-    GetWindowTextA(w, title, sizeof title);
-    if (pid == found->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
-        found->windows.push_back(w);
+    if (pid == found->pid && found->keep(w)) found->windows.push_back(w);
     return TRUE;
 }
 
@@ -102,6 +100,13 @@ BOOL CALLBACK CollectChild(HWND w, LPARAM p)
 }
 
 } // namespace
+
+std::vector<HWND> TopWindowsOf(DWORD pid, const std::function<bool(HWND)>& keep)
+{
+    Found found{pid, keep, {}};
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
 
 std::vector<HWND> ChildrenOf(HWND w)
 {
@@ -168,9 +173,12 @@ void Program::Kill()
 
 std::vector<HWND> Program::Windows() const
 {
-    Found found{pi_.dwProcessId, {}};
-    EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
+    // The caption as the system keeps it: no message to a program that may hang.
+    return TopWindowsOf(pi_.dwProcessId, [](HWND w) {
+        char title[128] = "";
+        GetWindowTextA(w, title, sizeof title);
+        return std::string(title).rfind("Rivodu do zidodare", 0) == 0;
+    });
 }
 
 std::string LogPath()
@@ -212,32 +220,10 @@ bool StoreFreshSettings(TRegistry& reg, const std::string& eopIn, const std::str
     return true;
 }
 
-namespace {
-
-struct ClassSearch {
-    DWORD pid;
-    std::string cls;
-    bool visibleOnly;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectOfClass(HWND w, LPARAM p)
-{
-    auto* search = reinterpret_cast<ClassSearch*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == search->pid && ClassOf(w) == search->cls && (!search->visibleOnly || IsWindowVisible(w)))
-        search->windows.push_back(w);
-    return TRUE;
-}
-
-} // namespace
-
 std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls, bool visibleOnly)
 {
-    ClassSearch search{pid, cls, visibleOnly, {}};
-    EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
-    return search.windows;
+    return TopWindowsOf(pid,
+                        [&](HWND w) { return ClassOf(w) == cls && (!visibleOnly || IsWindowVisible(w)); });
 }
 
 void ShippedProgramCheck::SetUp()

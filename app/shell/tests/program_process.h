@@ -46,6 +46,8 @@ bool StoreFreshSettings(TRegistry& reg, const std::string& eopIn = "0D0A",
 
 std::string ClassOf(HWND w);
 std::string TextOf(HWND w);
+// The top-level windows of a process that keep holds for.
+std::vector<HWND> TopWindowsOf(DWORD pid, const std::function<bool(HWND)>& keep);
 // The children of a window, at every depth.
 std::vector<HWND> ChildrenOf(HWND w);
 // The visible message boxes (dialog windows) that a process shows.
