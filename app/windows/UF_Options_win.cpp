@@ -9,25 +9,25 @@
 #include "app/delivery/packet_reading.h"
 #include "app/delivery/packet_shaping.h"
 #include "app/delivery/typing_preview.h"
+#include "app/windows/form_builders_win.h"
+#include "app/windows/modal_window_win.h"
 #include "keys/sendkeys.h"
 #include "components/core/exception_handler.h"
-#include "components/ui/application_win.h"
 
 namespace {
 
 // Placement, at 96 pixels per inch: labels on the left, fields on the right,
 // each field's message below it.
 constexpr int kClientWidth = 520;
-constexpr int kClientHeight = 474 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
+constexpr int kClientHeight =
+    474 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
 constexpr int kLabelLeft = 8;
 constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
-constexpr int kFieldHeight = 21;
 constexpr int kEncodingWidth = 96;
 constexpr int kMessageHeight = 30; // two lines
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
-const COLORREF kMessageColor = RGB(192, 0, 0);
 
 std::string JoinLines(const std::vector<std::string>& lines)
 {
@@ -37,24 +37,6 @@ std::string JoinLines(const std::vector<std::string>& lines)
         text += lines[i];
     }
     return text;
-}
-
-TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* caption, int top)
-{
-    auto* label = new TLabel(owner, parent);
-    label->SetCaption(caption);
-    label->SetLeft(kLabelLeft);
-    label->SetTop(top + 3);
-    return label;
-}
-
-TLabel* MakeMessage(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
-{
-    auto* label = new TLabel(owner, parent);
-    label->SetAutoSize(false);
-    label->SetBounds(left, top, width, height);
-    label->SetFontColor(kMessageColor);
-    return label;
 }
 
 // Text for a window of this program, which shows the ANSI code page: a
@@ -70,13 +52,6 @@ std::string ShownText(const std::u16string& text)
     if (n > 0)
         WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, shown.data(), n, "?", nullptr);
     return shown;
-}
-
-TEdit* MakeField(TComponent* owner, TWinControl* parent, int top, int width = kFieldWidth)
-{
-    auto* edit = new TEdit(owner, parent);
-    edit->SetBounds(kFieldLeft, top, width, kFieldHeight);
-    return edit;
 }
 
 } // namespace
@@ -115,43 +90,43 @@ void TF_Options::CreateComponents()
     SetClientWidth(kClientWidth);
     SetClientHeight(kClientHeight);
 
-    lblKeyDelay = MakeLabel(this, this, "Key delay (ms, 0 to 1000)", 8);
-    edKeyDelay = MakeField(this, this, 8, 60);
+    lblKeyDelay = MakeFieldLabel(this, this, "Key delay (ms, 0 to 1000)", kLabelLeft, 8);
+    edKeyDelay = MakeEdit(this, this, kFieldLeft, 8, 60);
     edKeyDelay->SetMaxLength(4);
-    lblKeyDelayError = MakeMessage(this, this, kFieldLeft + 68, 11, kFieldWidth - 68, 16);
+    lblKeyDelayError = MakeMessageLabel(this, this, kFieldLeft + 68, 11, kFieldWidth - 68, 16);
 
     cbDeviceKeyStrings = new TCheckBox(this, this);
     cbDeviceKeyStrings->SetCaption("Type device data as key strings");
     cbDeviceKeyStrings->SetBounds(kLabelLeft, 36, kClientWidth - 2 * kLabelLeft, 17);
 
-    lblEncoding = MakeLabel(this, this, "Encoding of the device", 60);
+    lblEncoding = MakeFieldLabel(this, this, "Encoding of the device", kLabelLeft, 60);
     cbxEncoding = new TComboBox(this, this);
-    cbxEncoding->SetBounds(kFieldLeft, 60, kEncodingWidth, kFieldHeight);
+    cbxEncoding->SetBounds(kFieldLeft, 60, kEncodingWidth, kEditHeight);
     for (const char* item : {"ANSI", "UTF-8", "OEM", "437", "850", "1250", "1251", "1252", "932", "936"})
         cbxEncoding->Items().Add(item);
-    lblEncodingError = MakeMessage(this, this, kFieldLeft + kEncodingWidth + 8, 57,
-                                   kFieldWidth - kEncodingWidth - 8, kMessageHeight);
+    lblEncodingError = MakeMessageLabel(this, this, kFieldLeft + kEncodingWidth + 8, 57,
+                                        kFieldWidth - kEncodingWidth - 8, kMessageHeight);
 
-    lblPrefix = MakeLabel(this, this, "Prefix (key string)", 88);
-    edPrefix = MakeField(this, this, 88);
-    lblPrefixError = MakeMessage(this, this, kFieldLeft, 111, kFieldWidth, kMessageHeight);
+    lblPrefix = MakeFieldLabel(this, this, "Prefix (key string)", kLabelLeft, 88);
+    edPrefix = MakeEdit(this, this, kFieldLeft, 88, kFieldWidth);
+    lblPrefixError = MakeMessageLabel(this, this, kFieldLeft, 111, kFieldWidth, kMessageHeight);
 
-    lblTranslate = MakeLabel(this, this, "Translate", 148);
-    lblTranslateHint = MakeLabel(this, this, "HH=KEYSTRING, a line each", 164);
+    lblTranslate = MakeFieldLabel(this, this, "Translate", kLabelLeft, 148);
+    lblTranslateHint = MakeFieldLabel(this, this, "HH=KEYSTRING, a line each", kLabelLeft, 164);
     edTranslate = new TEdit(this, this, true);
     edTranslate->SetBounds(kFieldLeft, 148, kFieldWidth, 72);
-    lblTranslateError = MakeMessage(this, this, kFieldLeft, 222, kFieldWidth, kMessageHeight);
+    lblTranslateError = MakeMessageLabel(this, this, kFieldLeft, 222, kFieldWidth, kMessageHeight);
 
-    lblFilter = MakeLabel(this, this, "Filter (pattern)", 254);
-    edFilter = MakeField(this, this, 254);
-    lblFilterError = MakeMessage(this, this, kFieldLeft, 277, kFieldWidth, kMessageHeight);
+    lblFilter = MakeFieldLabel(this, this, "Filter (pattern)", kLabelLeft, 254);
+    edFilter = MakeEdit(this, this, kFieldLeft, 254, kFieldWidth);
+    lblFilterError = MakeMessageLabel(this, this, kFieldLeft, 277, kFieldWidth, kMessageHeight);
 
-    lblExtract = MakeLabel(this, this, "Extract (pattern)", 309);
-    edExtract = MakeField(this, this, 309);
-    lblExtractError = MakeMessage(this, this, kFieldLeft, 332, kFieldWidth, kMessageHeight);
+    lblExtract = MakeFieldLabel(this, this, "Extract (pattern)", kLabelLeft, 309);
+    edExtract = MakeEdit(this, this, kFieldLeft, 309, kFieldWidth);
+    lblExtractError = MakeMessageLabel(this, this, kFieldLeft, 332, kFieldWidth, kMessageHeight);
 
-    lblTryIt = MakeLabel(this, this, "Try it (\\xHH: a byte)", 364);
-    edTryIt = MakeField(this, this, 364);
+    lblTryIt = MakeFieldLabel(this, this, "Try it (\\xHH: a byte)", kLabelLeft, 364);
+    edTryIt = MakeEdit(this, this, kFieldLeft, 364, kFieldWidth);
     lblTryItResult = new TLabel(this, this);
     lblTryItResult->SetAutoSize(false);
     lblTryItResult->SetBounds(kFieldLeft, 388, kFieldWidth, 45);
@@ -159,9 +134,9 @@ void TF_Options::CreateComponents()
     requests_ = std::make_unique<TRequestFields>(this, this, 436, kLabelLeft, kFieldLeft, kFieldWidth);
     method_ = std::make_unique<TTypingMethodFields>(this, this, 436 + TRequestFields::kHeight, kLabelLeft,
                                                     kFieldLeft, kFieldWidth);
-    target_ = std::make_unique<TTargetWindowField>(this, this,
-                                                   436 + TRequestFields::kHeight + TTypingMethodFields::kHeight,
-                                                   kLabelLeft, kFieldLeft, kFieldWidth);
+    target_ = std::make_unique<TTargetWindowField>(
+        this, this, 436 + TRequestFields::kHeight + TTypingMethodFields::kHeight, kLabelLeft, kFieldLeft,
+        kFieldWidth);
     constexpr int kButtonTop =
         440 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
 
@@ -322,19 +297,6 @@ void TF_Options::FormClose(TObject*, TCloseAction& Action)
 bool TF_Options::ShowModal(const std::vector<HWND>& disable)
 {
     outcome_ = TOutcome::Open;
-    std::vector<HWND> disabled;
-    for (HWND wnd : disable)
-        if (wnd && IsWindowEnabled(wnd)) {
-            EnableWindow(wnd, FALSE);
-            disabled.push_back(wnd);
-        }
-    Show();
-    edKeyDelay->SetFocus();
-    while (outcome_ == TOutcome::Open && Visible() && !Application->Terminated())
-        Application->HandleMessage();
-    // The windows come back before this one goes, so that the system does
-    // not hand the activation to another program.
-    for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
-    Hide();
+    RunModal(*this, disable, *edKeyDelay, [this] { return outcome_ != TOutcome::Open; });
     return outcome_ == TOutcome::Accepted;
 }

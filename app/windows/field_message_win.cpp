@@ -1,19 +1,10 @@
 #include "app/windows/field_message_win.h"
 
-#include <windows.h>
-
-namespace {
-
-const COLORREF kMessageColor = RGB(192, 0, 0);
-
-} // namespace
+#include "app/windows/form_builders_win.h"
 
 TLabel* MakeFieldMessage(TComponent* owner, TPanel* panel, int left, int top, int width, int height)
 {
-    auto* label = new TLabel(owner, panel);
-    label->SetAutoSize(false);
-    label->SetBounds(left, top, width, height);
-    label->SetFontColor(kMessageColor);
+    TLabel* label = MakeMessageLabel(owner, panel, left, top, width, height);
     label->SetVisible(false);
     return label;
 }

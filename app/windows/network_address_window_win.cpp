@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-#include "components/ui/application_win.h"
+#include "app/windows/form_builders_win.h"
+#include "app/windows/modal_window_win.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr int kLeft = 8;
 constexpr int kWidth = kClientWidth - 2 * kLeft;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
-const COLORREF kMessageColor = RGB(192, 0, 0);
 
 } // namespace
 
@@ -24,21 +24,12 @@ TF_NetworkAddress::TF_NetworkAddress(const std::string& address, TComponent* own
     SetClientWidth(kClientWidth);
     SetClientHeight(kClientHeight);
 
-    lblAddress = new TLabel(this, this);
-    lblAddress->SetCaption("Address of the device server");
-    lblAddress->SetLeft(kLeft);
-    lblAddress->SetTop(8);
-    edAddress = new TEdit(this, this);
-    edAddress->SetBounds(kLeft, 26, kWidth, 21);
+    lblAddress = MakeLabel(this, this, "Address of the device server", kLeft, 8);
+    edAddress = MakeEdit(this, this, kLeft, 26, kWidth);
     edAddress->SetText(address);
-    lblAddressHint = new TLabel(this, this);
-    lblAddressHint->SetCaption("host:port or tcp://host:port (raw), rfc2217://host:port");
-    lblAddressHint->SetLeft(kLeft);
-    lblAddressHint->SetTop(52);
-    lblAddressError = new TLabel(this, this);
-    lblAddressError->SetAutoSize(false);
-    lblAddressError->SetBounds(kLeft, 70, kWidth, 30);
-    lblAddressError->SetFontColor(kMessageColor);
+    lblAddressHint =
+        MakeLabel(this, this, "host:port or tcp://host:port (raw), rfc2217://host:port", kLeft, 52);
+    lblAddressError = MakeMessageLabel(this, this, kLeft, 70, kWidth, 30);
 
     btnOK = new TButton(this, this);
     btnOK->SetCaption("OK");
@@ -95,18 +86,7 @@ void TF_NetworkAddress::FormClose(TObject*, TCloseAction& Action)
 std::optional<TNetAddress> TF_NetworkAddress::ShowModal(const std::vector<HWND>& disable)
 {
     outcome_ = TOutcome::Open;
-    std::vector<HWND> disabled;
-    for (HWND wnd : disable)
-        if (wnd && IsWindowEnabled(wnd)) {
-            EnableWindow(wnd, FALSE);
-            disabled.push_back(wnd);
-        }
-    Show();
-    edAddress->SetFocus();
-    while (outcome_ == TOutcome::Open && Visible() && !Application->Terminated())
-        Application->HandleMessage();
-    for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
-    Hide();
+    RunModal(*this, disable, *edAddress, [this] { return outcome_ != TOutcome::Open; });
     if (outcome_ != TOutcome::Accepted) return std::nullopt;
     return address_;
 }

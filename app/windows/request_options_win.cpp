@@ -5,38 +5,13 @@
 #include <optional>
 
 #include "app/settings/request_settings.h"
+#include "app/windows/form_builders_win.h"
 
 namespace {
 
-constexpr int kFieldHeight = 21;
 constexpr int kNumberWidth = 80;
 constexpr int kRowHeight = 26;
-const COLORREF kMessageColor = RGB(192, 0, 0);
-
-TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* caption, int left, int top)
-{
-    auto* label = new TLabel(owner, parent);
-    label->SetCaption(caption);
-    label->SetLeft(left);
-    label->SetTop(top + 3);
-    return label;
-}
-
-TLabel* MakeMessage(TComponent* owner, TWinControl* parent, int left, int top, int width)
-{
-    auto* label = new TLabel(owner, parent);
-    label->SetAutoSize(false);
-    label->SetBounds(left, top, width, 16);
-    label->SetFontColor(kMessageColor);
-    return label;
-}
-
-TEdit* MakeField(TComponent* owner, TWinControl* parent, int left, int top, int width)
-{
-    auto* edit = new TEdit(owner, parent);
-    edit->SetBounds(left, top, width, kFieldHeight);
-    return edit;
-}
+constexpr int kMessageHeight = 16;
 
 // Milliseconds as written: digits only; empty is 0.
 std::optional<uint32_t> Milliseconds(const std::string& text)
@@ -60,33 +35,33 @@ TRequestFields::TRequestFields(TComponent* owner, TWinControl* parent, int top, 
     const int besideLeft = fieldLeft + kNumberWidth + 8;
     const int besideWidth = fieldWidth - kNumberWidth - 8;
     int y = top;
-    lblRequest = MakeLabel(owner, parent, "Request (\\r \\n \\xHH {DTR ms})", labelLeft, y);
-    edRequest = MakeField(owner, parent, fieldLeft, y, fieldWidth);
-    lblRequestError = MakeMessage(owner, parent, fieldLeft, y + 23, fieldWidth);
+    lblRequest = MakeFieldLabel(owner, parent, "Request (\\r \\n \\xHH {DTR ms})", labelLeft, y);
+    edRequest = MakeEdit(owner, parent, fieldLeft, y, fieldWidth);
+    lblRequestError = MakeMessageLabel(owner, parent, fieldLeft, y + 23, fieldWidth, kMessageHeight);
     y += 42;
-    lblConnectRequest = MakeLabel(owner, parent, "Request at each opening", labelLeft, y);
-    edConnectRequest = MakeField(owner, parent, fieldLeft, y, fieldWidth);
-    lblConnectRequestError = MakeMessage(owner, parent, fieldLeft, y + 23, fieldWidth);
+    lblConnectRequest = MakeFieldLabel(owner, parent, "Request at each opening", labelLeft, y);
+    edConnectRequest = MakeEdit(owner, parent, fieldLeft, y, fieldWidth);
+    lblConnectRequestError = MakeMessageLabel(owner, parent, fieldLeft, y + 23, fieldWidth, kMessageHeight);
     y += 42;
-    lblRequestInterval = MakeLabel(owner, parent, "Request every (ms, 0: off)", labelLeft, y);
-    edRequestInterval = MakeField(owner, parent, fieldLeft, y, kNumberWidth);
-    lblRequestIntervalError = MakeMessage(owner, parent, besideLeft, y + 3, besideWidth);
+    lblRequestInterval = MakeFieldLabel(owner, parent, "Request every (ms, 0: off)", labelLeft, y);
+    edRequestInterval = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
+    lblRequestIntervalError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
     y += kRowHeight;
-    lblRequestHotkey = MakeLabel(owner, parent, "Request hotkey ({F9}, ^+w)", labelLeft, y);
-    edRequestHotkey = MakeField(owner, parent, fieldLeft, y, kNumberWidth);
-    lblRequestHotkeyError = MakeMessage(owner, parent, besideLeft, y + 3, besideWidth);
+    lblRequestHotkey = MakeFieldLabel(owner, parent, "Request hotkey ({F9}, ^+w)", labelLeft, y);
+    edRequestHotkey = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
+    lblRequestHotkeyError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
     y += kRowHeight;
     cbRequestAfterPacket = new TCheckBox(owner, parent);
     cbRequestAfterPacket->SetCaption("Send the request again after each packet");
     cbRequestAfterPacket->SetBounds(labelLeft, y + 2, fieldLeft + fieldWidth - labelLeft, 17);
     y += kRowHeight;
-    lblRequestTimeout = MakeLabel(owner, parent, "Answer within (ms, 0: any time)", labelLeft, y);
-    edRequestTimeout = MakeField(owner, parent, fieldLeft, y, kNumberWidth);
-    lblRequestTimeoutError = MakeMessage(owner, parent, besideLeft, y + 3, besideWidth);
+    lblRequestTimeout = MakeFieldLabel(owner, parent, "Answer within (ms, 0: any time)", labelLeft, y);
+    edRequestTimeout = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
+    lblRequestTimeoutError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
     y += kRowHeight;
-    lblSkipRepeats = MakeLabel(owner, parent, "Skip repeats within (ms, 0: off)", labelLeft, y);
-    edSkipRepeats = MakeField(owner, parent, fieldLeft, y, kNumberWidth);
-    lblSkipRepeatsError = MakeMessage(owner, parent, besideLeft, y + 3, besideWidth);
+    lblSkipRepeats = MakeFieldLabel(owner, parent, "Skip repeats within (ms, 0: off)", labelLeft, y);
+    edSkipRepeats = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
+    lblSkipRepeatsError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
     for (TEdit* edit : {edRequestInterval, edRequestTimeout, edSkipRepeats}) edit->SetMaxLength(8);
 }
 

@@ -4,32 +4,24 @@
 
 #include "app/delivery/typing_place_win.h"
 #include "app/settings/target_window.h"
+#include "app/windows/form_builders_win.h"
 
 namespace {
 
-constexpr int kFieldHeight = 21;
 constexpr int kTryWidth = 60;
-const COLORREF kMessageColor = RGB(192, 0, 0);
 
 } // namespace
 
 TTargetWindowField::TTargetWindowField(TComponent* owner, TWinControl* parent, int top, int labelLeft,
                                        int fieldLeft, int fieldWidth)
 {
-    lblTargetWindow = new TLabel(owner, parent);
-    lblTargetWindow->SetCaption("Target window (pattern, exe:NAME.exe)");
-    lblTargetWindow->SetLeft(labelLeft);
-    lblTargetWindow->SetTop(top + 3);
-    edTargetWindow = new TEdit(owner, parent);
-    edTargetWindow->SetBounds(fieldLeft, top, fieldWidth - kTryWidth - 8, kFieldHeight);
+    lblTargetWindow = MakeFieldLabel(owner, parent, "Target window (pattern, exe:NAME.exe)", labelLeft, top);
+    edTargetWindow = MakeEdit(owner, parent, fieldLeft, top, fieldWidth - kTryWidth - 8);
     btnTryTarget = new TButton(owner, parent);
     btnTryTarget->SetCaption("Try it");
-    btnTryTarget->SetBounds(fieldLeft + fieldWidth - kTryWidth, top - 1, kTryWidth, kFieldHeight + 2);
+    btnTryTarget->SetBounds(fieldLeft + fieldWidth - kTryWidth, top - 1, kTryWidth, kEditHeight + 2);
     btnTryTarget->OnClick = [this](TObject*) { TryIt(); };
-    lblTargetWindowError = new TLabel(owner, parent);
-    lblTargetWindowError->SetAutoSize(false);
-    lblTargetWindowError->SetBounds(fieldLeft, top + 24, fieldWidth, 16);
-    lblTargetWindowError->SetFontColor(kMessageColor);
+    lblTargetWindowError = MakeMessageLabel(owner, parent, fieldLeft, top + 24, fieldWidth, 16);
     lblTryTargetResult = new TLabel(owner, parent);
     lblTryTargetResult->SetAutoSize(false);
     lblTryTargetResult->SetBounds(fieldLeft, top + 42, fieldWidth, 28);

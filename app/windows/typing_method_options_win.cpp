@@ -6,31 +6,13 @@
 
 #include "app/settings/setting_problems.h"
 #include "app/settings/typing_method.h"
+#include "app/windows/form_builders_win.h"
 
 namespace {
 
-constexpr int kFieldHeight = 21;
 constexpr int kShortWidth = 80;
 constexpr int kRowHeight = 26;
-const COLORREF kMessageColor = RGB(192, 0, 0);
-
-TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* caption, int left, int top)
-{
-    auto* label = new TLabel(owner, parent);
-    label->SetCaption(caption);
-    label->SetLeft(left);
-    label->SetTop(top + 3);
-    return label;
-}
-
-TLabel* MakeMessage(TComponent* owner, TWinControl* parent, int left, int top, int width)
-{
-    auto* label = new TLabel(owner, parent);
-    label->SetAutoSize(false);
-    label->SetBounds(left, top, width, 16);
-    label->SetFontColor(kMessageColor);
-    return label;
-}
+constexpr int kMessageHeight = 16;
 
 // The field's own message says what is wrong, without the value's name.
 std::optional<std::string> FieldText(const std::optional<std::string>& problem)
@@ -48,22 +30,20 @@ TTypingMethodFields::TTypingMethodFields(TComponent* owner, TWinControl* parent,
     const int besideLeft = fieldLeft + kShortWidth + 8;
     const int besideWidth = fieldWidth - kShortWidth - 8;
     int y = top;
-    lblTypingMethod = MakeLabel(owner, parent, "Typing method", labelLeft, y);
+    lblTypingMethod = MakeFieldLabel(owner, parent, "Typing method", labelLeft, y);
     cbxTypingMethod = new TComboBox(owner, parent);
-    cbxTypingMethod->SetBounds(fieldLeft, y, kShortWidth, kFieldHeight);
+    cbxTypingMethod->SetBounds(fieldLeft, y, kShortWidth, kEditHeight);
     for (const char* item : {"Keys", "Paste", "KeysOnly"}) cbxTypingMethod->Items().Add(item);
-    lblTypingMethodError = MakeMessage(owner, parent, besideLeft, y + 3, besideWidth);
+    lblTypingMethodError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
     y += kRowHeight;
-    lblPasteKeys = MakeLabel(owner, parent, "Keys that paste (^v, +{INS})", labelLeft, y);
-    edPasteKeys = new TEdit(owner, parent);
-    edPasteKeys->SetBounds(fieldLeft, y, kShortWidth, kFieldHeight);
-    lblPasteKeysError = MakeMessage(owner, parent, besideLeft, y + 3, besideWidth);
+    lblPasteKeys = MakeFieldLabel(owner, parent, "Keys that paste (^v, +{INS})", labelLeft, y);
+    edPasteKeys = MakeEdit(owner, parent, fieldLeft, y, kShortWidth);
+    lblPasteKeysError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
     y += kRowHeight;
-    lblPasteRestore = MakeLabel(owner, parent, "Clipboard back after (ms, 0: never)", labelLeft, y);
-    edPasteRestore = new TEdit(owner, parent);
-    edPasteRestore->SetBounds(fieldLeft, y, kShortWidth, kFieldHeight);
+    lblPasteRestore = MakeFieldLabel(owner, parent, "Clipboard back after (ms, 0: never)", labelLeft, y);
+    edPasteRestore = MakeEdit(owner, parent, fieldLeft, y, kShortWidth);
     edPasteRestore->SetMaxLength(6);
-    lblPasteRestoreError = MakeMessage(owner, parent, besideLeft, y + 3, besideWidth);
+    lblPasteRestoreError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
 }
 
 void TTypingMethodFields::Show(const TSettings& settings)
@@ -92,7 +72,8 @@ bool TTypingMethodFields::Read(TSettings& s)
                                    : std::nullopt);
     show(lblPasteKeysError, FieldText(KeyStringSettingProblem("PasteKeys", s.PasteKeys)));
     const std::string ms = edPasteRestore->Text();
-    const bool digits = !ms.empty() && ms.size() <= 6 && ms.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits =
+        !ms.empty() && ms.size() <= 6 && ms.find_first_not_of("0123456789") == std::string::npos;
     uint32_t value = 0;
     for (char c : ms) value = value * 10 + static_cast<uint32_t>(c - '0');
     if (digits && !PasteRestoreTimeProblem(value)) {

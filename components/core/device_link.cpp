@@ -1,5 +1,7 @@
 #include "components/core/device_link.h"
 
+#include <exception>
+
 TDeviceLink::~TDeviceLink()
 {
     *alive_ = false;
@@ -16,6 +18,21 @@ void TDeviceLink::SetDataProcessor(TDataReceiver* value)
         value->FreeNotification(this);
         value->AttachMedium(this);
     }
+}
+
+void TDeviceLink::AnnounceClose(TCloseReason reason)
+{
+    closeReason_ = reason;
+    std::exception_ptr failure;
+    if (OnClose) {
+        try {
+            OnClose(this);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    NotifyMedium(mekClosed);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TDeviceLink::Notification(TComponent* component, TOperation operation)

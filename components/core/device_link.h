@@ -136,6 +136,10 @@ public:
 protected:
     void Notification(TComponent* component, TOperation operation) override;
     void SetCloseReason(TCloseReason reason) { closeReason_ = reason; }
+    // An open link has been closed for reason: CloseReason(), OnClose, then
+    // mekClosed. The sinks hear of the close even when OnClose fails; its
+    // exception goes on afterwards.
+    void AnnounceClose(TCloseReason reason);
     // The last hold has gone; data that waited is to be handed over from
     // the message loop.
     virtual void ReceiveReleased() {}

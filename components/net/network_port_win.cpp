@@ -17,8 +17,6 @@ constexpr char kWindowClass[] = "SerWedgeNetworkPortWindow";
 // thread's own, which ends the connect waits.
 constexpr UINT_PTR kTimeLimitTimer = 1;
 constexpr uint32_t kTimeLimitMarginMs = 500;
-// Blocks handed over per message: the message loop gets its turn between.
-constexpr int kMaxBlocksPerMessage = 16;
 
 std::string LossText(int error)
 {
@@ -34,7 +32,7 @@ std::string LossText(int error)
 
 } // namespace
 
-TNetworkPort::TNetworkPort(TComponent* owner) : TDeviceLink(owner)
+TNetworkPort::TNetworkPort(TComponent* owner) : TQueuedLink(owner, kNetEventMessage)
 {
     window_ = THiddenWindow(kWindowClass, WindowProc, this);
 }
@@ -62,7 +60,7 @@ LRESULT CALLBACK TNetworkPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM 
             if (msg == kNetOpenedMessage)
                 self->HandleOpened(wp);
             else if (msg == kNetEventMessage)
-                self->HandleEvent(wp);
+                self->HandleReceiveEvent(wp);
             else if (msg == kNetFailMessage)
                 self->HandleFailure(wp, static_cast<int>(lp));
             else
@@ -215,22 +213,12 @@ void TNetworkPort::ClosePort(TCloseReason reason)
     connection_->Stop(); // the socket closes on the connection's thread
     connection_.reset();
     active_ = false;
-    SetCloseReason(reason);
     const size_t dropped = queue_ ? queue_->Clear() : 0;
     queue_.reset();
     if (reason != crDeviceFailure) LogLine(dlSimple, "The connection to " + DisplayName() + " is closed");
     if (dropped > 0)
         LogLine(dlDetail, std::to_string(dropped) + " received bytes dropped with the closed connection");
-    std::exception_ptr failure;
-    if (OnClose) {
-        try {
-            OnClose(this);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    NotifyMedium(mekClosed);
-    if (failure) std::rethrow_exception(failure);
+    AnnounceClose(reason);
 }
 
 void TNetworkPort::HandleFailure(WPARAM generation, int error)
@@ -242,7 +230,7 @@ void TNetworkPort::HandleFailure(WPARAM generation, int error)
     while (!ReceiveHeld() && !receiving_ && queue_ && queue_->Size() > 0) {
         receiving_ = true;
         try {
-            DeliverQueued();
+            DeliverQueued(generation_);
         } catch (...) {
             if (*alive) receiving_ = false;
             throw;
@@ -257,44 +245,17 @@ void TNetworkPort::HandleFailure(WPARAM generation, int error)
 
 // --- received data -------------------------------------------------------------------
 
-// Handed over from the message loop, not from inside the holder.
-void TNetworkPort::ReceiveReleased()
+void TNetworkPort::ReceiveMessageTaken()
 {
-    if (!heldEvent_) return;
-    heldEvent_ = false;
-    PostMessageA(window_.Handle(), kNetEventMessage, static_cast<WPARAM>(generation_), 0);
+    if (connection_) connection_->MessageTaken();
 }
 
-void TNetworkPort::HandleEvent(WPARAM generation)
+void TNetworkPort::ReceiveRoomFreed()
 {
-    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
-    connection_->MessageTaken();
-    TellNews();
-    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
-    if (ReceiveHeld()) {
-        heldEvent_ = true;
-        return;
-    }
-    if (receiving_) {
-        deferred_ = true;
-        return;
-    }
-    const std::shared_ptr<bool> alive = alive_;
-    receiving_ = true;
-    try {
-        do {
-            deferred_ = false;
-            DeliverQueued();
-            if (!*alive) return;
-        } while (deferred_ && active_ && generation == static_cast<WPARAM>(generation_));
-    } catch (...) {
-        if (*alive) receiving_ = false;
-        throw;
-    }
-    receiving_ = false;
+    if (connection_) connection_->RoomFreed();
 }
 
-void TNetworkPort::TellNews()
+void TNetworkPort::TellNotices()
 {
     if (!connection_ || !queue_) return;
     if (queue_->TakeFullNotice()) {
@@ -317,62 +278,6 @@ void TNetworkPort::TellNews()
     }
 }
 
-void TNetworkPort::DeliverQueued()
-{
-    const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<TReceiveQueue> queue = queue_;
-    const uint64_t generation = generation_;
-    if (!queue) return;
-    for (int block = 0; block < kMaxBlocksPerMessage; ++block) {
-        if (!active_ || generation != generation_) return;
-        if (ReceiveHeld()) {
-            heldEvent_ = true;
-            return;
-        }
-        std::optional<TReceivedBlock> received = queue->Pop();
-        if (!received) return;
-        if (connection_) connection_->RoomFreed();
-        handing_ = true;
-        handingTick_ = received->ArrivalTick;
-        try {
-            bool handled = false;
-            if (TDataReceiver* processor = DataProcessor())
-                processor->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
-                                       handled);
-        } catch (const std::exception& e) {
-            if (!*alive) return;
-            handing_ = false;
-            const std::string message = ExceptionMessage(e);
-            LogLine(dlSimple, "Fatal Error: 0, 2, " + message);
-            if (ErrorBox) {
-                try {
-                    ErrorBox(message, "Application Error");
-                } catch (...) {
-                    // The box itself failed; the receive handling goes on.
-                }
-            }
-        }
-        if (!*alive) return;
-        handing_ = false;
-    }
-    if (active_ && generation == generation_ && queue->Size() > 0)
-        PostMessageA(window_.Handle(), kNetEventMessage, static_cast<WPARAM>(generation), 0);
-}
-
-bool TNetworkPort::ReceivedTick(uint32_t& tick) const
-{
-    if (!handing_) return false;
-    tick = handingTick_;
-    return true;
-}
-
-uint32_t TNetworkPort::ReceivedAgeMs() const
-{
-    if (!handing_) return 0;
-    const uint32_t now = TickCount ? TickCount() : static_cast<uint32_t>(GetTickCount());
-    return now - handingTick_;
-}
-
 TNetworkPort::TComPortState TNetworkPort::ComPortState() const
 {
     if (!connection_) return TComPortState::NotAnswered;
@@ -388,23 +293,4 @@ int TNetworkPort::WriteData(const void* data, int count)
 {
     if (!active_ || !connection_) return 0;
     return connection_->Write(data, count, kWriteTimeoutMs);
-}
-
-// --- attached components ---------------------------------------------------------------
-
-void TNetworkPort::SetLog(TCustomLogFile* value)
-{
-    log_ = value;
-    if (value) value->FreeNotification(this);
-}
-
-void TNetworkPort::Notification(TComponent* component, TOperation operation)
-{
-    TDeviceLink::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == log_) log_ = nullptr;
-}
-
-void TNetworkPort::LogLine(TDetailLevel level, const std::string& text)
-{
-    if (log_) log_->LogMessage(level, "Comm: " + text);
 }

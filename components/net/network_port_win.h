@@ -42,16 +42,13 @@
 #include <memory>
 #include <string>
 
-#include "components/core/device_link.h"
-#include "components/core/hidden_window_win.h"
-#include "components/log/log_intf.h"
 #include "components/net/com_line_settings.h"
 #include "components/net/net_address.h"
-#include "components/serial/receive_queue.h"
+#include "components/serial/queued_link_win.h"
 
 class TNetConnection;
 
-class TNetworkPort : public TDeviceLink {
+class TNetworkPort : public TQueuedLink {
 public:
     static constexpr uint32_t kConnectTimeoutMs = 5000;
     // A silent server is probed after 5 s, then every second; the system
@@ -75,8 +72,7 @@ public:
     // The time limit of an attempt (name look-up and connect).
     uint32_t ConnectTimeoutMs = kConnectTimeoutMs;
 
-    // --- open and close -------------------------------------------------------
-    bool Active() const override { return active_; }
+    // --- open and close (Active(): queued_link_win.h) -------------------------
     void SetActive(bool value) override;
     TOpenStart BeginOpen(uint32_t waitMs) override;
     bool Opening() const override { return opening_ != nullptr; }
@@ -93,16 +89,10 @@ public:
     void DeviceRemoved() override {}
 
     // --- received data (DataProcessor, OnNotice, ErrorBox, ReceiveHold:
-    // device_link.h) --------------------------------------------------------------
-    TCustomLogFile* Log() const { return log_; }
-    void SetLog(TCustomLogFile* value);
+    // device_link.h; Log, TickCount, ReceiveQueueCapacity, ReceiveQueued,
+    // ReceivedTick, ReceivedAgeMs, MessageWindow: queued_link_win.h) ------------
     // The server refused the COM port option on this connection.
     TNotifyEvent OnComPortRefused;
-    std::function<uint32_t()> TickCount;
-    size_t ReceiveQueueCapacity = TReceiveQueue::kDefaultCapacity;
-    size_t ReceiveQueued() const override { return queue_ ? queue_->Size() : 0; }
-    bool ReceivedTick(uint32_t& tick) const override;
-    uint32_t ReceivedAgeMs() const override;
 
     // The COM port option on the open connection: answered yes, no, or not
     // (yet, or a raw link).
@@ -112,42 +102,26 @@ public:
     // Outgoing data (encoded for Telnet); the count written, 0 when closed.
     int WriteData(const void* data, int count) override;
 
-    HWND MessageWindow() const { return window_.Handle(); }
-
 protected:
-    void Notification(TComponent* component, TOperation operation) override;
-    void ReceiveReleased() override;
+    void ReceiveMessageTaken() override;
+    void ReceiveRoomFreed() override;
+    void TellNotices() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     void StartAttempt();
     void FinishOpen(bool raise);
     void HandleOpened(WPARAM generation);
-    void HandleEvent(WPARAM generation);
     void HandleFailure(WPARAM generation, int error);
     void HandleTimeLimit();
     void ClosePort(TCloseReason reason);
-    void DeliverQueued();
-    void TellNews();
-    void LogLine(TDetailLevel level, const std::string& text);
     [[noreturn]] void Fail(const std::string& reason);
 
-    THiddenWindow window_;
     TNetAddress address_;
-    bool active_ = false;
     std::unique_ptr<TNetConnection> connection_; // the open one
     std::unique_ptr<TNetConnection> opening_;    // an attempt going on
     std::string openError_;
     bool openRefused_ = false;
-    uint64_t generation_ = 0;
-    std::shared_ptr<TReceiveQueue> queue_;
-    TCustomLogFile* log_ = nullptr;
-    bool heldEvent_ = false;
-    bool receiving_ = false;
-    bool deferred_ = false;
-    bool handing_ = false;
-    uint32_t handingTick_ = 0;
     bool comPortTold_ = false;
     bool lineTold_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

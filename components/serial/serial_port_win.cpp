@@ -23,16 +23,11 @@ constexpr UINT kEventMessage = kSerialEventMessage;
 constexpr UINT kFailMessage = kSerialFailMessage;
 const char kWindowClass[] = "SerWedgeSerialPort";
 
-// At most this many queued blocks are handed over for one message; whatever
-// is left comes back through the message loop, so that the window, the tray
-// and the timers are served in between.
-constexpr int kMaxBlocksPerMessage = 16;
 // Bound for a write beyond its own time-outs.
 constexpr DWORD kIoWaitMs = 5000;
 // How long an open on the calling thread waits for a close of the same port
 // before it fails as busy.
 constexpr DWORD kCloseWaitMs = TPortCloser::kJoinWaitMs;
-
 
 // The name the driver opens a port by ("\\?\COM5"), which also tells
 // closes and opens of the same port apart from others.
@@ -48,19 +43,13 @@ void ShowErrorBox(const std::string& text, const std::string& caption)
 
 } // namespace
 
-std::string TSerialPort::FatalLine(DWORD code, uint32_t detail, const std::string& message)
-{
-    return "Fatal Error: " + std::to_string(static_cast<unsigned long>(code)) + ", " +
-           std::to_string(detail) + ", " + message;
-}
-
 struct TSerialPort::TWriteIo {
     OVERLAPPED Overlapped{};
     TWinHandle Done = MakeEvent(true);
 };
 
 TSerialPort::TSerialPort(TComponent* owner, TCommDriver* driver)
-    : TDeviceLink(owner), driver_(driver ? *driver : SystemCommDriver())
+    : TQueuedLink(owner, kEventMessage), driver_(driver ? *driver : SystemCommDriver())
 {
     ErrorBox = ShowErrorBox;
     dcb_.DCBlength = sizeof(DCB);
@@ -105,7 +94,7 @@ LRESULT CALLBACK TSerialPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM l
         if (self) {
             try {
                 if (msg == kEventMessage)
-                    self->HandleReaderEvent(wp);
+                    self->HandleReceiveEvent(wp);
                 else if (msg == kFailMessage)
                     self->HandleDeviceFailure(wp);
                 else
@@ -208,7 +197,7 @@ void TSerialPort::HandOverClose()
 // (or OpenPort) waited for them.
 void TSerialPort::TakeLateBytes(const std::string& path, TReceiveQueue& queue)
 {
-    const uint32_t now = TickCount ? TickCount() : static_cast<uint32_t>(GetTickCount());
+    const uint32_t now = Now();
     for (auto it = closers_.begin(); it != closers_.end();) {
         if ((*it)->Path() != path || !(*it)->Finished()) {
             ++it;
@@ -261,7 +250,7 @@ void TSerialPort::StartReading(TWinHandle port)
     active_ = true;
     LogLine(dlSimple, "The port " + PortName() + " is opened succesfully");
     // Late bytes of the last close wait in the queue: handed over like any.
-    if (queue_->Size() > 0) PostMessageA(window_.Handle(), kEventMessage, static_cast<WPARAM>(generation), 0);
+    if (queue_->Size() > 0) PostReceiveEvent(generation);
     NotifyMedium(mekOpened);
 }
 
@@ -332,22 +321,10 @@ void TSerialPort::ClosePort(TCloseReason reason)
     const size_t dropped = queue_ ? queue_->CloseForProgram() : 0;
     HandOverClose();
     active_ = false;
-    SetCloseReason(reason);
     if (reason != crDeviceFailure) LogLine(dlSimple, "The port is closed succesfully");
     if (dropped > 0)
         LogLine(dlDetail, std::to_string(dropped) + " received bytes dropped with the closed port");
-    // The sinks hear of the close even when OnClose fails; its exception
-    // goes on afterwards.
-    std::exception_ptr failure;
-    if (OnClose) {
-        try {
-            OnClose(this);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    NotifyMedium(mekClosed);
-    if (failure) std::rethrow_exception(failure);
+    AnnounceClose(reason);
 }
 
 void TSerialPort::HandleDeviceFailure(WPARAM generation)
@@ -370,49 +347,19 @@ void TSerialPort::DeviceRemoved()
 
 // --- receiving --------------------------------------------------------------
 
-void TSerialPort::ReceiveReleased()
+void TSerialPort::ReceiveMessageTaken()
 {
-    if (!heldEvent_) return;
-    // Handed over from the message loop, not from inside the holder.
-    heldEvent_ = false;
-    PostMessageA(window_.Handle(), kEventMessage, heldGeneration_, 0);
+    if (reader_) reader_->MessageTaken();
 }
 
-void TSerialPort::HandleReaderEvent(WPARAM generation)
+void TSerialPort::ReceiveRoomFreed()
 {
-    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
-    // Pushes from now on bring a message of their own.
-    if (reader_) reader_->MessageTaken();
-    TellNotices();
-    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
-    if (ReceiveHeld()) {
-        // The bytes wait in the queue; the last hold to go brings them.
-        heldEvent_ = true;
-        heldGeneration_ = generation;
-        return;
-    }
-    if (receiving_) {
-        // Inside the hand-over (a nested message loop of the processor):
-        // handled once that is done, so that nothing re-enters the
-        // processor and nothing overtakes the block it holds.
-        deferred_ = true;
-        deferredGeneration_ = generation;
-        return;
-    }
-    const std::shared_ptr<bool> alive = alive_;
-    receiving_ = true;
-    try {
-        for (;;) {
-            deferred_ = false;
-            DeliverQueued(generation_);
-            if (!*alive) return;
-            if (!(deferred_ && active_ && deferredGeneration_ == static_cast<WPARAM>(generation_))) break;
-        }
-    } catch (...) {
-        if (*alive) receiving_ = false;
-        throw;
-    }
-    receiving_ = false;
+    if (reader_) reader_->RoomFreed();
+}
+
+void TSerialPort::BlockHandedOver()
+{
+    if (OnAfterReceive) OnAfterReceive(this);
 }
 
 void TSerialPort::TellNotices()
@@ -428,99 +375,6 @@ void TSerialPort::TellNotices()
         LogLine(dlSimple, line);
         if (OnNotice) OnNotice(this, line);
     }
-}
-
-void TSerialPort::DeliverQueued(uint64_t generation)
-{
-    const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<TReceiveQueue> queue = queue_;
-    if (!queue) return;
-    for (int block = 0; block < kMaxBlocksPerMessage; ++block) {
-        if (!active_ || generation != generation_) return;
-        if (ReceiveHeld()) {
-            heldEvent_ = true;
-            heldGeneration_ = static_cast<WPARAM>(generation);
-            return;
-        }
-        std::optional<TReceivedBlock> received = queue->Pop();
-        if (!received) return;
-        if (reader_) reader_->RoomFreed();
-        struct Handing {
-            TSerialPort& port;
-            const std::shared_ptr<bool>& alive;
-            Handing(TSerialPort& p, const std::shared_ptr<bool>& a, uint32_t tick) : port(p), alive(a)
-            {
-                port.handing_ = true;
-                port.handingTick_ = tick;
-            }
-            ~Handing()
-            {
-                if (*alive) port.handing_ = false;
-            }
-        } handing(*this, alive, received->ArrivalTick);
-        try {
-            bool handled = false;
-            if (TDataReceiver* processor = DataProcessor())
-                processor->ProcessData(received->Bytes.data(), static_cast<int>(received->Bytes.size()),
-                                       handled);
-            if (!*alive) return;
-            if (OnAfterReceive) OnAfterReceive(this);
-            if (!*alive) return;
-        } catch (const std::exception& e) {
-            if (!*alive) return;
-            ReportReceiveFailure(ExceptionMessage(e));
-        } catch (...) {
-            if (!*alive) return;
-            ReportReceiveFailure("Unknown exception");
-        }
-    }
-    // More may wait: it comes back through the message loop.
-    if (active_ && generation == generation_ && queue->Size() > 0)
-        PostMessageA(window_.Handle(), kEventMessage, static_cast<WPARAM>(generation), 0);
-}
-
-bool TSerialPort::ReceivedTick(uint32_t& tick) const
-{
-    if (!handing_) return false;
-    tick = handingTick_;
-    return true;
-}
-
-uint32_t TSerialPort::ReceivedAgeMs() const
-{
-    if (!handing_) return 0;
-    const uint32_t now = TickCount ? TickCount() : static_cast<uint32_t>(GetTickCount());
-    return now - handingTick_;
-}
-
-void TSerialPort::ReportReceiveFailure(const std::string& message)
-{
-    LogLine(dlSimple, FatalLine(0, kFatalReceive, message));
-    if (!ErrorBox) return;
-    try {
-        ErrorBox(message, "Application Error");
-    } catch (...) {
-        // The box itself failed; the receive handling goes on regardless.
-    }
-}
-
-// --- attached components ------------------------------------------------------
-
-void TSerialPort::SetLog(TCustomLogFile* value)
-{
-    log_ = value;
-    if (value) value->FreeNotification(this);
-}
-
-void TSerialPort::Notification(TComponent* component, TOperation operation)
-{
-    TDeviceLink::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == log_) log_ = nullptr;
-}
-
-void TSerialPort::LogLine(TDetailLevel level, const std::string& text)
-{
-    if (log_) log_->LogMessage(level, "Comm: " + text);
 }
 
 // --- outgoing data --------------------------------------------------------------

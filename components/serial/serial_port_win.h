@@ -46,13 +46,10 @@
 #include <string>
 #include <vector>
 
-#include "components/core/device_link.h"
-#include "components/core/hidden_window_win.h"
-#include "components/log/log_intf.h"
-#include "components/serial/comm_driver_win.h"
 #include "components/core/line_step.h"
+#include "components/serial/comm_driver_win.h"
 #include "components/serial/port_opener_win.h"
-#include "components/serial/receive_queue.h"
+#include "components/serial/queued_link_win.h"
 #include "components/serial/serial_config_record.h"
 #include "components/serial/serial_handles_win.h"
 
@@ -91,10 +88,10 @@ using TSerialErrorBox = TLinkErrorBox;
 static_assert(sizeof(DCB) == kComConfigDcbSize, "DCB must be 28 bytes in every build");
 static_assert(sizeof(COMMTIMEOUTS) == kComConfigTimeoutsSize, "COMMTIMEOUTS must be 20 bytes in every build");
 
-class TSerialPort : public TDeviceLink {
+class TSerialPort : public TQueuedLink {
 public:
-    // The "detail" of the fatal error log lines.
-    enum : uint32_t { kFatalOpen = 1, kFatalReceive = 2, kFatalSave = 3, kFatalLoad = 4 };
+    // The "detail" of the fatal error log lines (kFatalReceive: queued_link_win.h).
+    enum : uint32_t { kFatalOpen = 1, kFatalSave = 3, kFatalLoad = 4 };
     static constexpr int kMinReadBuffer = 8192;
 
     // Every call to the serial driver goes through driver (the system's
@@ -104,8 +101,7 @@ public:
     const char* ClassName() const override { return "TSerialPort"; }
 
     // --- the port ---------------------------------------------------------
-    bool Active() const override { return active_; }
-    // true opens the port (raises Exception "Device \"COMn\" Open Error !!!\r"
+    // Active(): queued_link_win.h. true opens the port (raises Exception "Device \"COMn\" Open Error !!!\r"
     // + system text on failure, the port staying closed); false closes it;
     // the current value does nothing.
     void SetActive(bool value) override;
@@ -177,9 +173,8 @@ public:
     uint32_t WriteTimeout() const { return timeouts_.WriteTotalTimeoutConstant; }
     void SetWriteTimeout(uint32_t ms);
 
-    // --- attached components (DataProcessor: device_link.h) -----------------
-    TCustomLogFile* Log() const { return log_; }
-    void SetLog(TCustomLogFile* value);
+    // --- attached components (DataProcessor: device_link.h; Log:
+    // queued_link_win.h) ---------------------------------------------------------
 
     // --- events (main thread) ---------------------------------------------
     // OnClose: after an open port has been closed. OnNotice, once each:
@@ -187,17 +182,10 @@ public:
     // the line for a receive queue that filled up (reading stops until the
     // program takes bytes out).
     TNotifyEvent OnAfterReceive; // after each block went to ProcessData
-    // The clock of the arrival ticks (GetTickCount when empty); called on
-    // the reader thread. Set before opening.
-    std::function<uint32_t()> TickCount;
-    // The bound of the program's receive queue, from the next open on.
-    size_t ReceiveQueueCapacity = TReceiveQueue::kDefaultCapacity;
-    // Bytes received and not yet handed over.
-    size_t ReceiveQueued() const override { return queue_ ? queue_->Size() : 0; }
-
-    // While a block is handed to the processor: when it arrived.
-    bool ReceivedTick(uint32_t& tick) const override;
-    uint32_t ReceivedAgeMs() const override;
+    // TickCount (the clock of the arrival ticks, called on the reader
+    // thread), ReceiveQueueCapacity, ReceiveQueued, ReceivedTick and
+    // ReceivedAgeMs: queued_link_win.h.
+    //
     // ErrorBox (the box for exceptions that leave ProcessData): by default a
     // task-modal MessageBoxA. Tests install a recorder.
     //
@@ -239,12 +227,14 @@ public:
     // Closes still going on behind (the reader ending, the handle closing).
     size_t ClosesPending() const;
 
-    // The hidden window that receives the reader's messages.
-    HWND MessageWindow() const { return window_.Handle(); }
+    // MessageWindow(), the hidden window that receives the reader's
+    // messages: queued_link_win.h.
 
 protected:
-    void Notification(TComponent* component, TOperation operation) override;
-    void ReceiveReleased() override;
+    void ReceiveMessageTaken() override;
+    void ReceiveRoomFreed() override;
+    void TellNotices() override;
+    void BlockHandedOver() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -261,23 +251,13 @@ private:
     void ApplyState();
     void ApplyLineSettings(const DCB& dcb);
     void UpdateFlowControl();
-    void HandleReaderEvent(WPARAM generation);
     void HandleDeviceFailure(WPARAM generation);
-    void DeliverQueued(uint64_t generation);
-    void TellNotices();
-    void ReportReceiveFailure(const std::string& message);
-    void LogLine(TDetailLevel level, const std::string& text);
-    // "Fatal Error: code, detail, message", the log line of a failure.
-    static std::string FatalLine(DWORD code, uint32_t detail, const std::string& message);
 
     TCommDriver& driver_;
-    THiddenWindow window_;
-    bool active_ = false;
     int portNumber_ = 1;
     DCB dcb_{};
     TSerialHandshake handshake_ = spHardware;
     COMMTIMEOUTS timeouts_{0, 0, 0, 0, 100};
-    TCustomLogFile* log_ = nullptr;
 
     TWinHandle port_;
     std::unique_ptr<TSerialReader> reader_;
@@ -288,16 +268,6 @@ private:
     std::vector<std::unique_ptr<TPortCloser>> closers_;
     WPARAM openerId_ = 0;
     std::string openError_;
-    uint64_t generation_ = 0; // changes at every open and close
-    bool receiving_ = false;  // inside the receive handling
-    bool heldEvent_ = false;  // an event arrived during a hold
-    WPARAM heldGeneration_ = 0;
-    bool deferred_ = false; // an event of a newer reader arrived meanwhile
-    WPARAM deferredGeneration_ = 0;
-    std::shared_ptr<TReceiveQueue> queue_; // the open port's
-    bool handing_ = false;                 // a queued block is with the processor
-    uint32_t handingTick_ = 0;             // its arrival tick
     // An OVERLAPPED with its event, for writes.
     struct TWriteIo;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -125,18 +125,8 @@ void TRecordingLink::Close(TCloseReason reason)
     if (!active_) return;
     active_ = false;
     waiting_.clear(); // what was not handed over goes with the link
-    SetCloseReason(reason);
     Journal.push_back(reason == crDeviceFailure ? "lost" : "close");
-    std::exception_ptr failure;
-    if (OnClose) {
-        try {
-            OnClose(this);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    NotifyMedium(mekClosed);
-    if (failure) std::rethrow_exception(failure);
+    AnnounceClose(reason);
 }
 
 int TRecordingLink::WriteData(const void* data, int count)

@@ -19,41 +19,19 @@
 #include "components/serial/serial_config_record.h"
 #include "program_process.h"
 #include "tools/receiver/receiver_client.h"
-#include "tools/testsupport/shipped_program_win.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
 
-class ShippedProgramCheck : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        const std::string wrong = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
-        ASSERT_TRUE(wrong.empty()) << wrong;
-    }
-};
+// No test here runs unless the program is the one the archive holds.
 testing::Environment* const kShippedProgramCheck = testing::AddGlobalTestEnvironment(new ShippedProgramCheck);
-
-std::string LogPath()
-{
-    return TempFolder() + "SerWedge.log";
-}
-
-int CountLog(const std::string& text)
-{
-    const std::vector<std::string> texts = LogFileTexts(LogPath());
-    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
-}
 
 // The profile's settings: the marker, the end key, the network device, and
 // the line settings of "ComConfig" (what "COM parameters" edits).
 void StoreSettings(const std::string& networkPort, uint32_t baud, uint8_t byteSize, uint8_t parity)
 {
     TRegistry reg(HKEY_CURRENT_USER);
-    reg.DeleteKey(kSettingsKey);
-    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-    reg.WriteString("EOP_In", "0D0A");
-    reg.WriteString("EOP_Out", "{enter}");
+    ASSERT_TRUE(StoreFreshSettings(reg));
     reg.WriteString("NetworkPort", networkPort);
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -85,9 +63,7 @@ protected:
     }
     void WaitForLog(const std::string& text, int times = 1, unsigned timeoutMs = 15000)
     {
-        ASSERT_TRUE(WaitFor([&] { return CountLog(text) >= times; }, timeoutMs))
-            << "no log line \"" << text << "\" in:\n"
-            << ReadSharedFile(LogPath());
+        ASSERT_TRUE(LogHolds(text, times, timeoutMs));
         ASSERT_TRUE(receiver.Sync()) << receiver.Error();
     }
     VirtualSerialDevice device{"NET1"};

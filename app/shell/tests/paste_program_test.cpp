@@ -22,18 +22,6 @@ constexpr unsigned kRestoreMs = 1500;
 const std::string kPacket = "caf\xC3\xA9 \xCE\xA9 40063";
 const std::wstring kArrives = L"caf\u00E9 \u03A9 40063";
 
-std::string LogPath()
-{
-    return TempFolder() + "SerWedge.log";
-}
-
-int CountLog(const std::string& text)
-{
-    int n = 0;
-    for (const std::string& t : LogFileTexts(LogPath())) n += t == text;
-    return n;
-}
-
 bool SetClipboardText(const std::wstring& text)
 {
     if (!OpenClipboard(nullptr)) return false;
@@ -72,10 +60,7 @@ protected:
     {
         ASSERT_TRUE(device.Available()) << device.Error();
         TRegistry reg(HKEY_CURRENT_USER);
-        reg.DeleteKey(kSettingsKey);
-        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-        reg.WriteString("EOP_In", "0D0A");
-        reg.WriteString("EOP_Out", "{enter}");
+        ASSERT_TRUE(StoreFreshSettings(reg));
         reg.WriteString("Encoding", "UTF-8");
         reg.WriteString("TypingMethod", "Paste");
         reg.WriteInteger("PasteRestore", kRestoreMs);
@@ -84,9 +69,7 @@ protected:
     {
         ASSERT_TRUE(device.Send(kPacket + "\r\n"));
         const std::string sent = "Sent (pasted): " + kPacket + "{enter}";
-        ASSERT_TRUE(WaitFor([&] { return CountLog(sent) >= times; }, 15000))
-            << "no log line \"" << sent << "\" in:\n"
-            << ReadSharedFile(LogPath());
+        ASSERT_TRUE(LogHolds(sent, times, 15000));
     }
 
     VirtualSerialDevice device{"COM1"};

@@ -26,7 +26,7 @@ const std::string kScaleKey = std::string(kSettingsKey) + "\\Profiles\\Scale";
 
 std::string DefaultLog()
 {
-    return TempFolder() + "SerWedge.log";
+    return LogPath();
 }
 
 std::string ScaleLog()
@@ -40,13 +40,6 @@ std::vector<std::string> SentLines(const std::string& log)
     for (const std::string& text : LogFileTexts(log))
         if (text.rfind("Sent: ", 0) == 0) sent.push_back(text);
     return sent;
-}
-
-int CountLog(const std::string& log, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& t : LogFileTexts(log)) n += t == text;
-    return n;
 }
 
 // An instance's settings: its port, the marker carriage return and line
@@ -132,6 +125,14 @@ protected:
         ASSERT_TRUE(receiver.Start()) << receiver.Error();
         ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
     }
+    // The default instance and the profile "Scale", each running hidden.
+    static void StartBoth(Program& scannerWedge, Program& scaleWedge)
+    {
+        ASSERT_TRUE(scannerWedge.Start()) << scannerWedge.StartError();
+        ASSERT_TRUE(scaleWedge.Start("/profile Scale")) << scaleWedge.StartError();
+        ExpectRunningHidden(scannerWedge, "default instance");
+        ExpectRunningHidden(scaleWedge, "profile Scale");
+    }
 
     VirtualSerialDevice scanner{"COM1"};
     VirtualSerialDevice scale{"COM2"};
@@ -149,10 +150,7 @@ TEST_F(ProfilesTest, TwoDevicesTypingAtOnceNeverMixTheirPackets)
 
     Program scannerWedge;
     Program scaleWedge;
-    ASSERT_TRUE(scannerWedge.Start()) << scannerWedge.StartError();
-    ASSERT_TRUE(scaleWedge.Start("/profile Scale")) << scaleWedge.StartError();
-    ExpectRunningHidden(scannerWedge, "default instance");
-    ExpectRunningHidden(scaleWedge, "profile Scale");
+    ASSERT_NO_FATAL_FAILURE(StartBoth(scannerWedge, scaleWedge));
     const std::string caption = TextOf(scaleWedge.Windows()[0]);
     EXPECT_EQ(caption.substr(caption.size() - 8), " - Scale") << caption;
 
@@ -226,10 +224,7 @@ TEST_F(ProfilesTest, InstanceKilledWhileTypingDoesNotBlockTheOther)
 
     Program scannerWedge;
     Program scaleWedge;
-    ASSERT_TRUE(scannerWedge.Start()) << scannerWedge.StartError();
-    ASSERT_TRUE(scaleWedge.Start("/profile Scale")) << scaleWedge.StartError();
-    ExpectRunningHidden(scannerWedge, "default instance");
-    ExpectRunningHidden(scaleWedge, "profile Scale");
+    ASSERT_NO_FATAL_FAILURE(StartBoth(scannerWedge, scaleWedge));
 
     ASSERT_TRUE(scanner.Send(std::string(40, '7') + "\r\n"));
     ASSERT_TRUE(WaitFor([&] { return !receiver.Text().empty(); }, 15000))

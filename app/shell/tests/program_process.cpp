@@ -1,6 +1,8 @@
 #include "app/shell/tests/program_process.h"
 
+#include "app/settings/settings.h"
 #include "tools/testsupport/host_path.h"
+#include "tools/testsupport/shipped_program_win.h"
 
 bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs)
 {
@@ -78,18 +80,16 @@ namespace {
 
 struct Found {
     DWORD pid;
+    const std::function<bool(HWND)>& keep;
     std::vector<HWND> windows;
 };
 
-BOOL CALLBACK CollectMainWindow(HWND w, LPARAM p)
+BOOL CALLBACK CollectTopWindow(HWND w, LPARAM p)
 {
     auto* found = reinterpret_cast<Found*>(p);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    char title[128] = "";
-    GetWindowTextA(w, title, sizeof title);
-    if (pid == found->pid && std::string(title).rfind("Rivodu do zidodare", 0) == 0)
-        found->windows.push_back(w);
+    if (pid == found->pid && found->keep(w)) found->windows.push_back(w);
     return TRUE;
 }
 
@@ -99,16 +99,14 @@ BOOL CALLBACK CollectChild(HWND w, LPARAM p)
     return TRUE;
 }
 
-BOOL CALLBACK CollectBox(HWND w, LPARAM p)
-{
-    auto* found = reinterpret_cast<Found*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == found->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") found->windows.push_back(w);
-    return TRUE;
-}
-
 } // namespace
+
+std::vector<HWND> TopWindowsOf(DWORD pid, const std::function<bool(HWND)>& keep)
+{
+    Found found{pid, keep, {}};
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
 
 std::vector<HWND> ChildrenOf(HWND w)
 {
@@ -119,9 +117,7 @@ std::vector<HWND> ChildrenOf(HWND w)
 
 std::vector<HWND> BoxesOf(DWORD pid)
 {
-    Found found{pid, {}};
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
+    return WindowsOfClass(pid, "#32770", true);
 }
 
 std::string BoxMessage(HWND box)
@@ -177,7 +173,61 @@ void Program::Kill()
 
 std::vector<HWND> Program::Windows() const
 {
-    Found found{pi_.dwProcessId, {}};
-    EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
+    // The caption as the system keeps it: no message to a program that may hang.
+    return TopWindowsOf(pi_.dwProcessId, [](HWND w) {
+        char title[128] = "";
+        GetWindowTextA(w, title, sizeof title);
+        return std::string(title).rfind("Rivodu do zidodare", 0) == 0;
+    });
+}
+
+std::string LogPath()
+{
+    return TempFolder() + "SerWedge.log";
+}
+
+int CountLog(const std::string& path, const std::string& text)
+{
+    int n = 0;
+    for (const std::string& t : LogFileTexts(path)) n += t == text;
+    return n;
+}
+
+int CountLog(const std::string& text)
+{
+    return CountLog(LogPath(), text);
+}
+
+testing::AssertionResult LogHolds(const std::string& text, int times, unsigned timeoutMs)
+{
+    if (WaitFor([&] { return CountLog(text) >= times; }, timeoutMs)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no log line \"" << text << "\" in:\n" << ReadSharedFile(LogPath());
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+}
+
+bool StoreFreshSettings(TRegistry& reg, const std::string& eopIn, const std::string& eopOut)
+{
+    reg.DeleteKey(kSettingsKey);
+    if (!reg.OpenKey(kSettingsKey, true)) return false;
+    reg.WriteString("EOP_In", eopIn);
+    reg.WriteString("EOP_Out", eopOut);
+    return true;
+}
+
+std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls, bool visibleOnly)
+{
+    return TopWindowsOf(pid,
+                        [&](HWND w) { return ClassOf(w) == cls && (!visibleOnly || IsWindowVisible(w)); });
+}
+
+void ShippedProgramCheck::SetUp()
+{
+    const std::string wrong = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
+    ASSERT_TRUE(wrong.empty()) << wrong;
 }

@@ -25,26 +25,12 @@
 #include "tools/receiver/receiver_client.h"
 #include "tools/testsupport/clipboard_win.h"
 #include "tools/testsupport/host_path.h"
-#include "tools/testsupport/shipped_program_win.h"
 #include "tools/testsupport/virtual_device.h"
 
 namespace {
 
 // No test here runs unless the program is the one the archive holds.
-class ShippedProgramCheck : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        const std::string wrong = CheckShippedProgram(SERWEDGE_EXE, SERWEDGE_SUMS);
-        ASSERT_TRUE(wrong.empty()) << wrong;
-    }
-};
 testing::Environment* const kShippedProgramCheck = testing::AddGlobalTestEnvironment(new ShippedProgramCheck);
-
-std::string LogPath()
-{
-    return TempFolder() + "SerWedge.log";
-}
 
 std::string ReadLogFile()
 {
@@ -59,13 +45,6 @@ std::vector<std::string> LogLines()
 std::vector<std::string> LogTexts()
 {
     return LogFileTexts(LogPath());
-}
-
-int CountLog(const std::string& text)
-{
-    int n = 0;
-    for (const std::string& t : LogTexts()) n += t == text;
-    return n;
 }
 
 bool ModifierDown()
@@ -111,45 +90,10 @@ std::string LongTextOf(HWND w)
     return text;
 }
 
-int CountOf(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
-    return n;
-}
-
-// The visible windows of a class that a process shows (menus are "#32768").
-struct ClassSearch {
-    DWORD pid;
-    std::string cls;
-    bool visibleOnly;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectOfClass(HWND w, LPARAM p)
-{
-    auto* search = reinterpret_cast<ClassSearch*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == search->pid && ClassOf(w) == search->cls && (!search->visibleOnly || IsWindowVisible(w)))
-        search->windows.push_back(w);
-    return TRUE;
-}
-
-std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls, bool visibleOnly = true)
-{
-    ClassSearch search{pid, cls, visibleOnly, {}};
-    EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
-    return search.windows;
-}
-
 void StoreSettings(const std::string& eopIn, const std::string& eopOut)
 {
     TRegistry reg(HKEY_CURRENT_USER);
-    reg.DeleteKey(kSettingsKey);
-    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-    reg.WriteString("EOP_In", eopIn);
-    reg.WriteString("EOP_Out", eopOut);
+    ASSERT_TRUE(StoreFreshSettings(reg, eopIn, eopOut));
 }
 
 // What the device sends (one write after the other, a second apart), the
@@ -191,9 +135,7 @@ protected:
     // has handled everything typed before.
     void WaitForLog(const std::string& text, int times = 1, unsigned timeoutMs = 10000)
     {
-        ASSERT_TRUE(WaitFor([&] { return CountLog(text) >= times; }, timeoutMs))
-            << "no log line \"" << text << "\" in:\n"
-            << ReadLogFile();
+        ASSERT_TRUE(LogHolds(text, times, timeoutMs));
         ASSERT_TRUE(receiver.Sync()) << receiver.Error();
     }
     // Sends d.writes, waits for the last of d.logLines, then checks the new

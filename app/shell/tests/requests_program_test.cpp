@@ -24,25 +24,6 @@
 
 namespace {
 
-std::string LogPath()
-{
-    return TempFolder() + "SerWedge.log";
-}
-
-int CountLog(const std::string& text)
-{
-    int n = 0;
-    for (const std::string& t : LogFileTexts(LogPath())) n += t == text;
-    return n;
-}
-
-int CountOf(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
-    return n;
-}
-
 struct TLineEvent {
     long long Ms;
     std::string Line; // "DTR", "RTS", "BREAK"
@@ -96,17 +77,12 @@ protected:
         ASSERT_TRUE(receiver.Start()) << receiver.Error();
         ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
         TRegistry reg(HKEY_CURRENT_USER);
-        reg.DeleteKey(kSettingsKey);
-        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-        reg.WriteString("EOP_In", "0D0A");
-        reg.WriteString("EOP_Out", "{enter}");
+        ASSERT_TRUE(StoreFreshSettings(reg));
     }
     void TearDown() override { device.Answer("SI\r\n", ""); }
     void WaitForLog(const std::string& text, int times = 1, unsigned timeoutMs = 10000)
     {
-        ASSERT_TRUE(WaitFor([&] { return CountLog(text) >= times; }, timeoutMs))
-            << "no log line \"" << text << "\" in:\n"
-            << ReadSharedFile(LogPath());
+        ASSERT_TRUE(LogHolds(text, times, timeoutMs));
         ASSERT_TRUE(receiver.Sync()) << receiver.Error();
     }
     static std::string Reading(const std::string& weight) { return "S S      " + weight + " g\r\n"; }

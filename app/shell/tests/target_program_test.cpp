@@ -23,18 +23,6 @@ namespace {
 const std::string kCode = "4006381333931";
 const std::wstring kTyped = L"4006381333931\r\n";
 
-std::string LogPath()
-{
-    return TempFolder() + "SerWedge.log";
-}
-
-int CountLog(const std::string& text)
-{
-    int n = 0;
-    for (const std::string& t : LogFileTexts(LogPath())) n += t == text;
-    return n;
-}
-
 std::string StoredText(const char* name)
 {
     TRegistry reg(HKEY_CURRENT_USER);
@@ -52,29 +40,6 @@ std::vector<std::string> FieldTexts(HWND form)
             texts.push_back(cls + ":" + TextOf(w));
     }
     return texts;
-}
-
-struct ClassSearch {
-    DWORD Pid;
-    std::string Class;
-    std::vector<HWND> Windows;
-};
-
-BOOL CALLBACK CollectOfClass(HWND w, LPARAM lp)
-{
-    auto* search = reinterpret_cast<ClassSearch*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == search->Pid && ClassOf(w) == search->Class) search->Windows.push_back(w);
-    return TRUE;
-}
-
-// The program's top-level windows of the class, visible or not.
-std::vector<HWND> WindowsOfClass(DWORD pid, const std::string& cls)
-{
-    ClassSearch search{pid, cls, {}};
-    EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
-    return search.Windows;
 }
 
 bool BringToFront(TestReceiver& receiver)
@@ -100,18 +65,13 @@ protected:
     void StoreSettings(uint32_t keyDelay, const std::string& target)
     {
         TRegistry reg(HKEY_CURRENT_USER);
-        reg.DeleteKey(kSettingsKey);
-        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-        reg.WriteString("EOP_In", "0D0A");
-        reg.WriteString("EOP_Out", "{enter}");
+        ASSERT_TRUE(StoreFreshSettings(reg));
         reg.WriteInteger("KeyDelay", static_cast<int>(keyDelay));
         if (!target.empty()) reg.WriteString("TargetWindow", target);
     }
     void WaitForLog(const std::string& text, int times = 1, unsigned timeoutMs = 20000)
     {
-        ASSERT_TRUE(WaitFor([&] { return CountLog(text) >= times; }, timeoutMs))
-            << "no log line \"" << text << "\" in:\n"
-            << ReadSharedFile(LogPath());
+        ASSERT_TRUE(LogHolds(text, times, timeoutMs));
     }
     bool WaitForText(TestReceiver& receiver, const std::wstring& text, unsigned timeoutMs = 20000)
     {
@@ -134,7 +94,7 @@ TEST_F(TargetProgramTest, KeysWaitForTheRightWindowAndNeverGoIntoOurOwn)
     const HWND form = program.Windows()[0];
     {
         SCOPED_TRACE("the main window shown from the tray and in front");
-        const std::vector<HWND> tray = WindowsOfClass(program.ProcessId(), "SerWedgeTrayIconOwner");
+        const std::vector<HWND> tray = WindowsOfClass(program.ProcessId(), "SerWedgeTrayIconOwner", false);
         ASSERT_EQ(tray.size(), 1u);
         SendNotifyMessageA(tray[0], kTrayIconMessage, 1, WM_LBUTTONUP);
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(form) && GetForegroundWindow() == form; }, 20000))

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "components/core/sysutils.h"
 #include "components/net/network_port_win.h"
@@ -162,6 +164,44 @@ TEST_F(NetworkPortTest, DataWaitsWhileHeldAndComesAfterTheLastHold)
     }
     EXPECT_EQ(processor.Received, "") << "handed over from the message loop, not from the hold's end";
     EXPECT_TRUE(Receives("held"));
+}
+
+TEST_F(NetworkPortTest, AnExceptionOutOfTheProcessorIsToldAndReceivingGoesOn)
+{
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        const char* message;
+    } cases[] = {
+        {"the program's exception", [] { throw Exception("boom"); }, "boom"},
+        {"any other", [] { throw 42; }, "Unknown exception"},
+    };
+    std::vector<std::string> boxes;
+    port.ErrorBox = [&](const std::string& text, const std::string& caption) {
+        boxes.push_back(caption + ": " + text);
+    };
+    port.SetAddress(server.Address());
+    port.SetActive(true);
+    ASSERT_TRUE(server.Accept());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        processor.Received.clear();
+        processor.OnBlock = [&](const uint8_t* data, int) {
+            if (data[0] == '!') c.fail();
+        };
+        ASSERT_TRUE(server.Send("!bad"));
+        ASSERT_TRUE(Receives("!bad"));
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, kBound));
+        EXPECT_EQ(boxes, std::vector<std::string>{std::string("Application Error: ") + c.message});
+        EXPECT_TRUE(log.Has(std::string("Comm: Fatal Error: 0, 2, ") + c.message))
+            << ::testing::PrintToString(log.Lines);
+        uint32_t tick = 0;
+        EXPECT_FALSE(port.ReceivedTick(tick)) << "no block is with the processor any more";
+        ASSERT_TRUE(server.Send("good"));
+        EXPECT_TRUE(Receives("!badgood"));
+        EXPECT_TRUE(port.Active());
+    }
 }
 
 TEST_F(NetworkPortTest, ARefusedConnectionSaysSo)
