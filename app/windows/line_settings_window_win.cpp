@@ -5,7 +5,8 @@
 #include <windows.h>
 
 #include "app/link/line_settings_choices.h"
-#include "components/ui/application_win.h"
+#include "app/windows/form_builders_win.h"
+#include "app/windows/modal_window_win.h"
 
 namespace {
 
@@ -100,12 +101,9 @@ TF_LineSettings::TF_LineSettings(const std::string& device, const TSerialLineSet
 TComboBox* TF_LineSettings::AddField(TLabel*& label, const char* caption, int row)
 {
     const int top = kLeft + row * kRowHeight;
-    label = new TLabel(this, this);
-    label->SetCaption(caption);
-    label->SetLeft(kLeft);
-    label->SetTop(top + 3);
+    label = MakeFieldLabel(this, this, caption, kLeft, top);
     auto* box = new TComboBox(this, this, csDropDownList);
-    box->SetBounds(kFieldLeft, top, kFieldWidth, 21);
+    box->SetBounds(kFieldLeft, top, kFieldWidth, kEditHeight);
     box->SetDropDownCount(row == 0 ? 12 : 5);
     return box;
 }
@@ -148,18 +146,7 @@ void TF_LineSettings::FormClose(TObject*, TCloseAction& Action)
 std::optional<TSerialLineSettings> TF_LineSettings::ShowModal(const std::vector<HWND>& disable)
 {
     outcome_ = TOutcome::Open;
-    std::vector<HWND> disabled;
-    for (HWND wnd : disable)
-        if (wnd && IsWindowEnabled(wnd)) {
-            EnableWindow(wnd, FALSE);
-            disabled.push_back(wnd);
-        }
-    Show();
-    cbxBaudRate->SetFocus();
-    while (outcome_ == TOutcome::Open && Visible() && !Application->Terminated())
-        Application->HandleMessage();
-    for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
-    Hide();
+    RunModal(*this, disable, *cbxBaudRate, [this] { return outcome_ != TOutcome::Open; });
     if (outcome_ != TOutcome::Accepted) return std::nullopt;
     return Settings();
 }
