@@ -163,6 +163,15 @@ bool RunReader(TContext& c)
             DWORD unused = 0;
             ok = c.Driver->Result(c.Port, &c.Overlapped, &unused);
             error = ok ? 0 : GetLastError();
+            if (!ok && error == ERROR_IO_INCOMPLETE) {
+                // The event came, yet the result still reads "pending": Wine
+                // writes that over the result of a wait that ended before
+                // WaitCommEvent returned. The wait is over without telling
+                // what it saw; the loop reads what the driver holds and waits
+                // again (a lost device fails that wait).
+                ok = true;
+                c.Mask = 0;
+            }
         }
         if (!ok) {
             if (Stopping(c)) return true;

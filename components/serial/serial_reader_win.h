@@ -33,6 +33,12 @@
 // a code the device sent while the port was closed (or while it was being
 // opened) would otherwise wait in the driver until the next byte came.
 //
+// A wait whose event has come while its result still reads "pending"
+// (ERROR_IO_INCOMPLETE: Wine writes that over the result of a wait that
+// ended before WaitCommEvent returned) has ended without telling what it
+// saw: the thread reads what the driver holds and waits again, and a lost
+// device fails that wait.
+//
 // When the wait or a read fails while nobody asked the thread to stop (the
 // device was removed), it posts FailMessage with the Win32 error code and
 // waits to be stopped. A read that does not complete even when cancelled is

@@ -33,6 +33,15 @@ given), and three more commands drive it:
 --demo sends sample scanner data (13-character codes and CR LF) now and then.
 The daemon keeps a slave descriptor of its own open, so a program closing
 the COM port does not end the device.
+
+The line hangs up (the program's port fails) only when the last reference
+to the master side goes, and a reference is held by every system call in
+progress on it. So the master is non-blocking and is read and written only
+under the lock, after checking that it is still the device's current one
+(a descriptor number closed by UNPLUG is soon reused by PLUG or anything
+else); and UNPLUG wakes the reader out of its select() and waits until it
+has let go before it closes the master: when UNPLUG answers, the line has
+hung up.
 """
 import argparse
 import os
@@ -54,8 +63,14 @@ class Device:
     def __init__(self, link):
         self.link = link
         self.lock = threading.Lock()
+        self.changed = threading.Condition(self.lock)  # plugged, or the reader let go
         self.master = None
         self.slave = None
+        self.generation = 0  # one more at each plug
+        self.polling = None  # the master that the reader's select() holds
+        self.wake_r, self.wake_w = os.pipe()
+        os.set_blocking(self.wake_r, False)
+        os.set_blocking(self.wake_w, False)
         self.pending = queue.Queue()
         self.idle = threading.Event()
         self.idle.set()
@@ -71,6 +86,7 @@ class Device:
             if self.master is not None:
                 return
             master, slave = os.openpty()
+            os.set_blocking(master, False)
             tty.setraw(slave)
             attrs = termios.tcgetattr(slave)
             attrs[3] &= ~termios.ECHO
@@ -83,6 +99,8 @@ class Device:
             os.symlink(os.ttyname(slave), tmp)
             os.replace(tmp, self.link)
             self.master, self.slave = master, slave
+            self.generation += 1
+            self.changed.notify_all()
 
     def unplug(self):
         with self.lock:
@@ -92,9 +110,18 @@ class Device:
                 os.unlink(self.link)
             except FileNotFoundError:
                 pass
-            os.close(self.master)
-            os.close(self.slave)
+            master, slave = self.master, self.slave
             self.master = self.slave = None
+            # A select() on the master keeps it open: the line would hang up
+            # only once that returns.
+            while self.polling == master:
+                try:
+                    os.write(self.wake_w, b"u")
+                except BlockingIOError:
+                    pass  # a wake-up is pending already
+                self.changed.wait()
+            os.close(master)
+            os.close(slave)
 
     def answer(self, request, reply):
         with self.lock:
@@ -110,20 +137,33 @@ class Device:
     def _reader(self):
         while True:
             with self.lock:
-                fd = self.master
-            if fd is None:
-                time.sleep(0.02)
-                continue
+                while self.master is None:
+                    self.changed.wait()
+                fd, generation = self.master, self.generation
+                self.polling = fd
             try:
-                ready, _, _ = select.select([fd], [], [], 0.05)
-                data = os.read(fd, 4096) if ready else b""
-            except OSError:
-                time.sleep(0.02)
-                continue
-            if not data:
+                ready, _, _ = select.select([fd, self.wake_r], [], [])
+            finally:
+                with self.lock:
+                    self.polling = None
+                    self.changed.notify_all()
+            if self.wake_r in ready:
+                try:
+                    os.read(self.wake_r, 64)
+                except BlockingIOError:
+                    pass
+            if fd not in ready:
                 continue
             replies = []
             with self.lock:
+                if self.generation != generation or self.master is None:
+                    continue  # unplugged meanwhile: fd may name something else now
+                try:
+                    data = os.read(fd, 4096)
+                except OSError:
+                    data = b""
+                if not data:
+                    continue
                 self.received += data
                 for b in data:
                     self.unanswered.append(b)
@@ -143,18 +183,22 @@ class Device:
         while True:
             data = self.pending.get()
             view = memoryview(data)
+            with self.lock:
+                generation = self.generation
             while len(view):
                 with self.lock:
-                    fd = self.master
-                if fd is None:
-                    break  # unplugged: the rest is lost, as on a real cable
-                try:
-                    n = os.write(fd, view[:4096])
-                    view = view[n:]
-                except BlockingIOError:
+                    if self.master is None or self.generation != generation:
+                        break  # unplugged: the rest is lost, as on a real cable
+                    try:
+                        n = os.write(self.master, view[:4096])
+                    except BlockingIOError:
+                        n = None  # the line is full: the program reads it
+                    except OSError:
+                        break
+                if n is None:
                     time.sleep(0.001)
-                except OSError:
-                    break
+                else:
+                    view = view[n:]
             if self.pending.empty():
                 self.idle.set()
 

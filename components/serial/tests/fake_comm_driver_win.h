@@ -14,7 +14,8 @@
 //
 // Slow drivers on demand: opens that wait (HoldOpens), reads that have
 // taken their bytes and wait before they complete (HoldReads: the reader
-// is then slow to stop), closes that wait (HoldCloses).
+// is then slow to stop), closes that wait (HoldCloses); and a wait whose
+// event comes before its result can be taken (HideNextWaitResult).
 
 #include <windows.h>
 
@@ -54,6 +55,21 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         readError_ = error;
+    }
+    // The next wait that ends signals its event but leaves its OVERLAPPED
+    // showing pending, so that the result cannot be taken: Wine's
+    // WaitCommEvent does so when the wait ends before the call has returned
+    // (the call then writes "pending" over the result).
+    void HideNextWaitResult()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hideWaitResult_ = true;
+    }
+    // A WaitEvent is pending.
+    bool Waiting()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return wait_ != nullptr;
     }
     // Bytes queued and not read.
     size_t Queued()
@@ -283,6 +299,12 @@ private:
         *waitMask_ = mask;
         OVERLAPPED* io = wait_;
         wait_ = nullptr;
+        if (hideWaitResult_) {
+            hideWaitResult_ = false;
+            io->Internal = static_cast<ULONG_PTR>(STATUS_PENDING);
+            SetEvent(io->hEvent);
+            return;
+        }
         Complete(io, 0);
     }
 
@@ -290,6 +312,7 @@ private:
     HANDLE port_ = nullptr; // the handle of the last open
     DWORD mask_ = 0;
     bool eventLatched_ = false;
+    bool hideWaitResult_ = false;
     OVERLAPPED* wait_ = nullptr; // the pending WaitEvent
     DWORD* waitMask_ = nullptr;
     std::string queue_;

@@ -132,6 +132,23 @@ TEST_F(SerialReceiveQueueTest, AFailingReadClosesThePortAsALostDevice)
     port.OnClose = nullptr;
 }
 
+TEST_F(SerialReceiveQueueTest, AWaitWhoseEventComesBeforeItsResultIsNoLostDevice)
+{
+    std::vector<TSerialPort::TCloseReason> closes;
+    port.OnClose = [&](TObject*) { closes.push_back(port.CloseReason()); };
+    port.SetActive(true);
+    ASSERT_TRUE(PumpUntil([&] { return driver.Waiting(); }, kBound));
+    // The wait ends with the bytes, but its result still reads "pending".
+    driver.HideNextWaitResult();
+    driver.Arrive("abc");
+    ASSERT_TRUE(ReceivedAll("abc")) << "received: " << processor.Received;
+    driver.Arrive("def");
+    ASSERT_TRUE(ReceivedAll("abcdef")) << "received: " << processor.Received;
+    EXPECT_TRUE(port.Active());
+    EXPECT_TRUE(closes.empty());
+    port.OnClose = nullptr;
+}
+
 TEST_F(SerialReceiveQueueTest, WhileHeldTheDriverIsEmptiedIntoTheQueueAndNothingIsLostOrReordered)
 {
     port.SetActive(true);
