@@ -365,7 +365,11 @@ TEST_F(MainWindowTest, KeyStringBoxOpensAfterThePacketWithTheDetectorStopped)
     StoreString("EOP_Out", "{FOO}"); // every packet ends with "Invalid Key Name"
     SlowBoxes slow(keyboard);
     InstallTypingPlatform(TTypingPlatform(keyboard, keyboard, slow));
-    packetTimeoutMs = 300; // well within the time the box stays open
+    // Longer than the time the box waits for the keys to arrive (300 ms),
+    // so that the box is open before the silence is over; well within the
+    // time it stays open (1.5 s). With the two times alike, the box and the
+    // silence came due together and either could come first.
+    packetTimeoutMs = 800;
     TF_Main& f = Create();
     ASSERT_TRUE(f.comIn->Active());
     std::string typedAtOpen;
