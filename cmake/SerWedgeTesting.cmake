@@ -64,14 +64,14 @@ endif()
 # (std::string's operator+ and copies) in the tests: those two warnings are
 # off for the test programs, which precompile GoogleTest and with it the
 # standard headers.
+# The test programs' own sources are compiled with less optimisation (none
+# in the sanitizer tree, whose debug information they keep to line tables,
+# as the trees with debug information do everywhere): the code under test
+# keeps the tree's options, and the tests' expanded assertions compile in
+# about half the time.
 set(SERWEDGE_TEST_COMPILE_OPTIONS
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>)
-# The Windows test programs' own sources are compiled with less optimisation
-# and line tables only in the tree built with debug information: the code
-# under test keeps the tree's options, and the tests' expanded assertions
-# compile in about half the time.
-set(SERWEDGE_WINE_TEST_COMPILE_OPTIONS ${SERWEDGE_TEST_COMPILE_OPTIONS}
-  $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
+  $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Debug>:-g1>)
 
 set(SERWEDGE_WINE_RUNNER ${CMAKE_SOURCE_DIR}/tools/wine/run-wine-test.sh)
 set(SERWEDGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
@@ -83,7 +83,7 @@ if(WIN32 AND NOT SERWEDGE_FUZZ)
   # instead of once per test source.
   add_library(serwedge_wine_test_main OBJECT ${CMAKE_SOURCE_DIR}/tools/testsupport/wine_test_main.cpp)
   target_link_libraries(serwedge_wine_test_main PUBLIC gtest)
-  target_compile_options(serwedge_wine_test_main PUBLIC ${SERWEDGE_WINE_TEST_COMPILE_OPTIONS})
+  target_compile_options(serwedge_wine_test_main PUBLIC ${SERWEDGE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(serwedge_wine_test_main PRIVATE
     <windows.h> <commctrl.h> <gtest/gtest.h>
     <algorithm> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory> <optional>

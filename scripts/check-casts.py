@@ -50,6 +50,20 @@ PRECOMPILED = """#include <windows.h>
 """
 
 
+def sources_of(entries):
+    """The compile commands with each unity batch (a generated source that
+    includes a few of a library's sources) replaced by its sources, each
+    with the batch's command."""
+    for entry in entries:
+        if f"{os.sep}Unity{os.sep}unity_" not in entry["file"]:
+            yield entry
+            continue
+        with open(entry["file"]) as batch:
+            for line in batch:
+                if line.startswith("#include \""):
+                    yield dict(entry, file=line.split('"')[1])
+
+
 def product_file(path):
     rel = os.path.relpath(path, ROOT)
     parts = rel.split(os.sep)
@@ -109,7 +123,7 @@ def main():
             path = os.path.join(ROOT, "build", tree, "compile_commands.json")
             if not os.path.exists(path):
                 sys.exit(f"check-casts: no {path} (configure the {tree} preset first)")
-            entries = [e for e in json.load(open(path))
+            entries = [e for e in sources_of(json.load(open(path)))
                        if product_file(e["file"]) and not test_build(e)
                        and (portable_too or e["file"].endswith("_win.cpp"))
                        and (not only or os.path.abspath(e["file"]) in only)]

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kWindowClass[] = "SerWedgeRequests";
+constexpr char kRequestsWindowClass[] = "SerWedgeRequests";
 constexpr int kHotkeyId = 1;
 // Held down, the key sends once (Windows 7 and later; ignored before).
 constexpr UINT kModNoRepeat = 0x4000;
@@ -26,7 +26,7 @@ TDeviceRequests::TDeviceRequests(TComponent* owner, TDeviceLink& link, TPopupMen
                                  TActionList& actions, TTell tell)
     : link_(&link), menu_(menu), menuIndex_(menuIndex), tell_(std::move(tell)),
       schedule_(*this, [this](const std::string& text, bool balloon) { tell_(text, balloon); }),
-      window_(kWindowClass, WindowProc, this)
+      window_(kRequestsWindowClass, WindowProc, this)
 {
     acSendRequest = new TAction(owner);
     acSendRequest->SetCaption("Send request");

@@ -20,7 +20,7 @@ const std::string& TextOf(const TSettingValue& value)
     return std::get<std::string>(value);
 }
 
-std::optional<std::string> EndMarkerProblem(const TSettingValue& value)
+std::optional<std::string> EndMarkerValueProblem(const TSettingValue& value)
 {
     try {
         EndMarkerFromHex(TextOf(value));
@@ -42,7 +42,7 @@ std::optional<std::string> DeviceKeyStringsProblem(const TSettingValue& value)
     return "DeviceKeyStrings must be 0 or 1, not " + std::to_string(n);
 }
 
-std::optional<std::string> KeyDelayProblem(const TSettingValue& value)
+std::optional<std::string> KeyDelayValueProblem(const TSettingValue& value)
 {
     const int32_t n = std::get<int32_t>(value);
     if (n >= 0 && static_cast<uint32_t>(n) <= kMaxKeyDelayMs) return std::nullopt;
@@ -139,10 +139,10 @@ std::optional<std::string> TargetWindowValueProblem(const TSettingValue& value)
 
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
-    TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerProblem},
+    TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerValueProblem},
     TSettingValueInfo{"EOP_Out", TSettingValueKind::Text, EndKeysProblem},
     TSettingValueInfo{"DeviceKeyStrings", TSettingValueKind::Number, DeviceKeyStringsProblem},
-    TSettingValueInfo{"KeyDelay", TSettingValueKind::Number, KeyDelayProblem},
+    TSettingValueInfo{"KeyDelay", TSettingValueKind::Number, KeyDelayValueProblem},
     TSettingValueInfo{"Prefix", TSettingValueKind::Text, PrefixProblem},
     TSettingValueInfo{"Translate", TSettingValueKind::TextList, TranslateProblem},
     TSettingValueInfo{"Filter", TSettingValueKind::Text, FilterProblem},
@@ -162,7 +162,7 @@ constexpr std::array kValues = {
     TSettingValueInfo{"TargetWindow", TSettingValueKind::Text, TargetWindowValueProblem},
 };
 
-char Fold(char c)
+char FoldCase(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -171,7 +171,7 @@ bool SameName(const std::string& a, const char* b)
 {
     const std::string_view other(b);
     return a.size() == other.size() &&
-           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) { return FoldCase(x) == FoldCase(y); });
 }
 
 } // namespace

@@ -22,7 +22,7 @@ std::optional<uint32_t> Milliseconds(const std::string& text)
     return value;
 }
 
-ShiftedKey KeyOfChar(char c)
+ShiftedKey VkKeyOfChar(char c)
 {
     return static_cast<ShiftedKey>(VkKeyScanA(c));
 }
@@ -107,7 +107,7 @@ bool TRequestFields::Read(TSettings& s)
     number(edRequestInterval, lblRequestIntervalError, s.RequestInterval, [](uint32_t ms) {
         return RequestIntervalProblem(ms) ? std::optional<std::string>("0, or 50 to 86400000") : std::nullopt;
     });
-    show(lblRequestHotkeyError, text(RequestHotkeyProblem(s.RequestHotkey, KeyOfChar)));
+    show(lblRequestHotkeyError, text(RequestHotkeyProblem(s.RequestHotkey, VkKeyOfChar)));
     number(edRequestTimeout, lblRequestTimeoutError, s.RequestTimeout, [](uint32_t ms) {
         return RequestTimeProblem("RequestTimeout", ms) ? std::optional<std::string>("0 to 86400000")
                                                         : std::nullopt;

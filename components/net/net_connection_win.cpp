@@ -50,7 +50,7 @@ struct TNetConnection::Context {
 
 namespace {
 
-using TContext = TNetConnection::Context;
+using TConnectionContext = TNetConnection::Context;
 
 // Sends all of bytes on a non-blocking socket, waiting for room at most
 // timeoutMs in all; false when it could not. Called under the mutex.
@@ -79,7 +79,7 @@ bool SendAll(SOCKET s, const std::string& bytes, uint32_t timeoutMs)
 
 // Connects s to address within the time left; the Winsock error, 0 when
 // connected, WSAETIMEDOUT when the time ran out, -1 when stopped.
-int ConnectOne(TContext& c, SOCKET s, const addrinfo& address, DWORD deadline)
+int ConnectOne(TConnectionContext& c, SOCKET s, const addrinfo& address, DWORD deadline)
 {
     if (WSAEventSelect(s, c.NetEvent, FD_CONNECT) == SOCKET_ERROR) return WSAGetLastError();
     if (connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) return 0;
@@ -98,7 +98,7 @@ int ConnectOne(TContext& c, SOCKET s, const addrinfo& address, DWORD deadline)
 }
 
 // The established connection: keepalive, no delay for small writes.
-void TuneSocket(TContext& c, SOCKET s)
+void TuneSocket(TConnectionContext& c, SOCKET s)
 {
     tcp_keepalive keepalive{};
     keepalive.onoff = 1;
@@ -112,7 +112,7 @@ void TuneSocket(TContext& c, SOCKET s)
 
 // Finds the host and connects; the socket, or INVALID_SOCKET with the
 // reason noted in c.
-SOCKET Connect(TContext& c)
+SOCKET Connect(TConnectionContext& c)
 {
     const DWORD deadline = GetTickCount() + c.Setup.ConnectTimeoutMs;
     addrinfo hints{};
@@ -160,7 +160,7 @@ SOCKET Connect(TContext& c)
 
 // Received bytes into the queue (decoded for Telnet, the answers sent),
 // and the main thread told.
-void Take(TContext& c, const uint8_t* bytes, size_t n, std::vector<uint8_t>& data)
+void Take(TConnectionContext& c, const uint8_t* bytes, size_t n, std::vector<uint8_t>& data)
 {
     const uint32_t tick = c.Tick();
     bool news = false;
@@ -192,7 +192,7 @@ enum class TFirstMoment { Open, Busy, Closed, Stopped };
 // The first moment of a connection: what comes is kept in held while it
 // may still be the busy answer; the answer followed by the close is Busy,
 // another close Closed (error set), anything else Open.
-TFirstMoment FirstMoment(TContext& c, SOCKET s, std::string& held, int& error)
+TFirstMoment FirstMoment(TConnectionContext& c, SOCKET s, std::string& held, int& error)
 {
     const DWORD until = GetTickCount() + kBusyCheckMs;
     const std::string busy = kBusyAnswer;
@@ -225,7 +225,7 @@ TFirstMoment FirstMoment(TContext& c, SOCKET s, std::string& held, int& error)
 
 // Reads what the socket holds into the queue; false when the connection
 // ended (error set: 0 for the server's close).
-bool ReadAvailable(TContext& c, std::vector<char>& buffer, std::vector<uint8_t>& data, int& error)
+bool ReadAvailable(TConnectionContext& c, std::vector<char>& buffer, std::vector<uint8_t>& data, int& error)
 {
     for (;;) {
         const size_t room = c.Setup.Queue->Room();
@@ -249,7 +249,7 @@ bool ReadAvailable(TContext& c, std::vector<char>& buffer, std::vector<uint8_t>&
     }
 }
 
-void Run(std::shared_ptr<TContext> c)
+void Run(std::shared_ptr<TConnectionContext> c)
 {
     SOCKET s = Connect(*c);
     if (s != INVALID_SOCKET && c->Stopped()) {
@@ -324,7 +324,7 @@ void Run(std::shared_ptr<TContext> c)
 
 DWORD WINAPI RunThread(LPVOID held)
 {
-    const std::unique_ptr<std::shared_ptr<TContext>> context(static_cast<std::shared_ptr<TContext>*>(held));
+    const std::unique_ptr<std::shared_ptr<TConnectionContext>> context(static_cast<std::shared_ptr<TConnectionContext>*>(held));
     Run(std::move(*context));
     return 0;
 }

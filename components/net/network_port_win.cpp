@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kWindowClass[] = "SerWedgeNetworkPortWindow";
+constexpr char kNetworkWindowClass[] = "SerWedgeNetworkPortWindow";
 // The attempt's time limit, on the message window; a little later than the
 // thread's own, which ends the connect waits.
 constexpr UINT_PTR kTimeLimitTimer = 1;
@@ -34,7 +34,7 @@ std::string LossText(int error)
 
 TNetworkPort::TNetworkPort(TComponent* owner) : TQueuedLink(owner, kNetEventMessage)
 {
-    window_ = THiddenWindow(kWindowClass, WindowProc, this);
+    window_ = THiddenWindow(kNetworkWindowClass, WindowProc, this);
 }
 
 TNetworkPort::~TNetworkPort()

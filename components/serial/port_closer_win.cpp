@@ -14,9 +14,9 @@ struct TPortCloser::Context {
 
 namespace {
 
-using TContext = TPortCloser::Context;
+using TCloserContext = TPortCloser::Context;
 
-void ClosePort(TContext& c)
+void ClosePort(TCloserContext& c)
 {
     c.Reader.reset(); // waits (bounded) for the reader to end
     if (c.Queue) c.Queue->Seal();
@@ -30,7 +30,7 @@ void ClosePort(TContext& c)
 
 DWORD WINAPI CloserThread(void* parameter)
 {
-    auto* holder = static_cast<std::shared_ptr<TContext>*>(parameter);
+    auto* holder = static_cast<std::shared_ptr<TCloserContext>*>(parameter);
     ClosePort(**holder);
     delete holder;
     return 0;

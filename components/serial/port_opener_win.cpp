@@ -24,11 +24,11 @@ struct TPortOpener::Context {
 
 namespace {
 
-using TContext = TPortOpener::Context;
+using TOpenerContext = TPortOpener::Context;
 
 // Waits until every close of the port has finished; false when the open was
 // given up meanwhile.
-bool AwaitCloses(TContext& c)
+bool AwaitCloses(TOpenerContext& c)
 {
     for (const TWinHandle& close : c.Closes) {
         const HANDLE closeOrCancel[2] = {close.Get(), c.CancelEvent.Get()};
@@ -39,7 +39,7 @@ bool AwaitCloses(TContext& c)
 }
 
 // The driver's calls in order; the handle, or INVALID_HANDLE_VALUE with error.
-HANDLE OpenPort(TContext& c, DWORD& error)
+HANDLE OpenPort(TOpenerContext& c, DWORD& error)
 {
     TCommDriver& d = *c.Driver;
     if (!AwaitCloses(c)) {
@@ -63,8 +63,8 @@ HANDLE OpenPort(TContext& c, DWORD& error)
 
 DWORD WINAPI OpenerThread(void* parameter)
 {
-    auto* holder = static_cast<std::shared_ptr<TContext>*>(parameter);
-    TContext& c = **holder;
+    auto* holder = static_cast<std::shared_ptr<TOpenerContext>*>(parameter);
+    TOpenerContext& c = **holder;
     DWORD error = 0;
     const HANDLE port = OpenPort(c, error);
     bool post = false;

@@ -30,28 +30,28 @@ struct TSerialReader::Context {
 namespace {
 
 // How long Stop() waits for the thread, and the thread for its cancelled wait.
-constexpr DWORD kStopWaitMs = 5000;
-constexpr DWORD kCancelWaitMs = 2000;
+constexpr DWORD kReaderStopWaitMs = 5000;
+constexpr DWORD kReaderCancelWaitMs = 2000;
 // Bound for a read of bytes the driver already holds.
 constexpr DWORD kReadWaitMs = 5000;
 
-using TContext = TSerialReader::Context;
+using TReaderContext = TSerialReader::Context;
 
-bool Stopping(const TContext& c)
+bool Stopping(const TReaderContext& c)
 {
     return WaitForSingleObject(c.Stop.Get(), 0) == WAIT_OBJECT_0;
 }
 
 // Ends the pending WaitCommEvent; true once it has completed, so the
 // OVERLAPPED is no longer in use.
-bool EndPendingWait(TContext& c)
+bool EndPendingWait(TReaderContext& c)
 {
     c.Driver->SetMask(c.Port, 0);
-    return WaitForSingleObject(c.Io.Get(), kCancelWaitMs) == WAIT_OBJECT_0;
+    return WaitForSingleObject(c.Io.Get(), kReaderCancelWaitMs) == WAIT_OBJECT_0;
 }
 
 // Tells the main thread that the queue has news, unless a message is on its way.
-void Tell(TContext& c)
+void Tell(TReaderContext& c)
 {
     if (!c.Posted.exchange(true)) {
         if (!PostMessageA(c.Target, c.EventMessage, c.Generation, 0)) c.Posted = false;
@@ -60,7 +60,7 @@ void Tell(TContext& c)
 
 enum class TRead { Done, Stopped, Failed, Stuck };
 
-TRead ReadOnce(TContext& c, DWORD want, DWORD& got, DWORD& error)
+TRead ReadOnce(TReaderContext& c, DWORD want, DWORD& got, DWORD& error)
 {
     got = 0;
     c.ReadOverlapped = OVERLAPPED{};
@@ -87,7 +87,7 @@ TRead ReadOnce(TContext& c, DWORD want, DWORD& got, DWORD& error)
 }
 
 // Reads everything the driver holds into the queue.
-TRead ReadHeld(TContext& c, DWORD& error)
+TRead ReadHeld(TReaderContext& c, DWORD& error)
 {
     for (;;) {
         if (Stopping(c)) return TRead::Stopped;
@@ -126,7 +126,7 @@ TRead ReadHeld(TContext& c, DWORD& error)
 }
 
 // Posts the failure and waits to be stopped.
-void ReportFailure(TContext& c, DWORD error)
+void ReportFailure(TReaderContext& c, DWORD error)
 {
     PostMessageA(c.Target, c.FailMessage, c.Generation, static_cast<LPARAM>(error));
     WaitForSingleObject(c.Stop.Get(), INFINITE);
@@ -135,7 +135,7 @@ void ReportFailure(TContext& c, DWORD error)
 // Returns false when the context must be kept alive for ever because the
 // driver still holds its OVERLAPPED (a wait or read that did not end when
 // asked).
-bool RunReader(TContext& c)
+bool RunReader(TReaderContext& c)
 {
     const HANDLE ioOrStop[2] = {c.Io.Get(), c.Stop.Get()};
     int emptyEvents = 0;
@@ -191,7 +191,7 @@ bool RunReader(TContext& c)
 
 DWORD WINAPI ReaderThread(void* parameter)
 {
-    auto* holder = static_cast<std::shared_ptr<TContext>*>(parameter);
+    auto* holder = static_cast<std::shared_ptr<TReaderContext>*>(parameter);
     const bool release = RunReader(**holder);
     if (release) delete holder;
     // else: the context is deliberately kept (see RunReader).
@@ -259,6 +259,6 @@ void TSerialReader::Stop()
 {
     if (!thread_) return;
     SetEvent(context_->Stop.Get());
-    WaitForSingleObject(thread_.Get(), kStopWaitMs);
+    WaitForSingleObject(thread_.Get(), kReaderStopWaitMs);
     thread_.Reset();
 }

@@ -27,13 +27,13 @@ struct TSerialWriter::Context {
 
 namespace {
 
-constexpr DWORD kStopWaitMs = 5000;
-constexpr DWORD kCancelWaitMs = 2000;
+constexpr DWORD kWriterStopWaitMs = 5000;
+constexpr DWORD kWriterCancelWaitMs = 2000;
 
-using TContext = TSerialWriter::Context;
+using TWriterContext = TSerialWriter::Context;
 
 // Waits ms or until Stop; true when stopped.
-bool Pause(TContext& c, DWORD ms)
+bool Pause(TWriterContext& c, DWORD ms)
 {
     return WaitForSingleObject(c.Stop.Get(), ms) == WAIT_OBJECT_0;
 }
@@ -45,7 +45,7 @@ constexpr DWORD kNotTaken = 0xFFFFFFFF;
 
 // 0 when written whole, kNotTaken, or the Win32 error code
 // (ERROR_OPERATION_ABORTED when stopped meanwhile).
-DWORD WriteAll(TContext& c, const std::string& bytes)
+DWORD WriteAllToPort(TWriterContext& c, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -60,7 +60,7 @@ DWORD WriteAll(TContext& c, const std::string& bytes)
             const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, c.WriteLimitMs);
             if (waited != WAIT_OBJECT_0) {
                 c.Driver->Cancel(c.Port);
-                if (WaitForSingleObject(c.Io.Get(), kCancelWaitMs) != WAIT_OBJECT_0) {
+                if (WaitForSingleObject(c.Io.Get(), kWriterCancelWaitMs) != WAIT_OBJECT_0) {
                     c.Abandoned = true;
                     return ERROR_TIMEOUT;
                 }
@@ -76,7 +76,7 @@ DWORD WriteAll(TContext& c, const std::string& bytes)
     return 0;
 }
 
-void Pulse(TContext& c, DWORD on, DWORD off, DWORD ms)
+void Pulse(TWriterContext& c, DWORD on, DWORD off, DWORD ms)
 {
     if (!c.Driver->Escape(c.Port, on)) return; // refused: skipped
     Pause(c, ms);
@@ -84,13 +84,13 @@ void Pulse(TContext& c, DWORD on, DWORD off, DWORD ms)
 }
 
 // 0, or the error of a write that failed.
-DWORD Carry(TContext& c, const TLineSteps& steps)
+DWORD Carry(TWriterContext& c, const TLineSteps& steps)
 {
     for (const TLineStep& step : steps) {
         if (WaitForSingleObject(c.Stop.Get(), 0) == WAIT_OBJECT_0) return ERROR_OPERATION_ABORTED;
         switch (step.Kind) {
         case TLineStep::TKind::Write: {
-            const DWORD error = WriteAll(c, step.Bytes);
+            const DWORD error = WriteAllToPort(c, step.Bytes);
             if (error == kNotTaken) return 0;
             if (error) return error;
             break;
@@ -106,8 +106,8 @@ DWORD Carry(TContext& c, const TLineSteps& steps)
 
 DWORD WINAPI WriterThread(void* param)
 {
-    std::unique_ptr<std::shared_ptr<TContext>> holder(static_cast<std::shared_ptr<TContext>*>(param));
-    TContext& c = **holder;
+    std::unique_ptr<std::shared_ptr<TWriterContext>> holder(static_cast<std::shared_ptr<TWriterContext>*>(param));
+    TWriterContext& c = **holder;
     const HANDLE waits[2] = {c.Stop.Get(), c.Work.Get()};
     for (;;) {
         TLineSteps steps;
@@ -197,6 +197,6 @@ void TSerialWriter::Stop()
 {
     if (!thread_) return;
     SetEvent(context_->Stop.Get());
-    WaitForSingleObject(thread_.Get(), kStopWaitMs);
+    WaitForSingleObject(thread_.Get(), kWriterStopWaitMs);
     thread_.Reset();
 }
