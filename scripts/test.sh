@@ -12,8 +12,8 @@
 # wrong time stamp and another commit's package, the Windows tests
 # under Wine (win64; the tests of the program start the SerWedge.exe of the
 # win64 archive), and a short run of each fuzz target (clang, ASan + UBSan).
-# The sanitizer build and the fuzz targets are built and run while the
-# Windows tests run.
+# The cast check, the sanitizer build and the fuzz targets are built and
+# run while the Windows tests run.
 # Installs what it needs first.
 #
 # The run is strict (SERWEDGE_STRICT_TESTS=1): the Wine runner provides the
@@ -45,19 +45,24 @@ ctest --preset native32 -j "$jobs"
 step "native32 tests"
 ./scripts/check-imports.sh build/win32
 ./scripts/check-imports.sh build/win64-product
-./scripts/check-casts.py
 ./scripts/package.sh
 ./scripts/check-package.sh
 ./scripts/test-check-package.sh
 step "checks and packages"
-# The Windows tests mostly wait for timers, devices and windows: the portable
-# unit tests under the sanitizers and the fuzz targets are built and run
-# beside them, and their output follows the Windows tests' own. The
-# sanitizer build is the larger, so it takes both cores; the fuzz build one
-# (the cores are a little overcommitted while the Windows tests run, and
-# none is idle once they have ended). The fuzz runs are limited by time.
+# The Windows tests mostly wait for timers, devices and windows: the cast
+# check, the portable unit tests under the sanitizers and the fuzz targets
+# are built and run beside them, and their output follows the Windows tests'
+# own. The sanitizer build is the larger, so it takes both cores; the fuzz
+# build one (the cores are a little overcommitted while the Windows tests
+# run, and none is idle once they have ended). The fuzz runs are limited by
+# time.
+casts_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-casts.XXXXXX")
 asan_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-asan.XXXXXX")
 fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
+(
+    ./scripts/check-casts.py && step "cast check"
+) >"$casts_log" 2>&1 &
+casts_pid=$!
 (
     cmake --preset native-asan >/dev/null &&
         cmake --build --preset native-asan -j "$jobs" &&
@@ -74,20 +79,25 @@ asan_pid=$!
         step "fuzz runs"
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-trap 'kill "$asan_pid" "$fuzz_pid" 2>/dev/null || true; rm -f "$asan_log" "$fuzz_log"' EXIT INT TERM
+trap 'kill "$casts_pid" "$asan_pid" "$fuzz_pid" 2>/dev/null || true; rm -f "$casts_log" "$asan_log" "$fuzz_log"' EXIT INT TERM
 
 windows_rc=0
 ctest --preset win64 || windows_rc=$?
 step "Windows tests"
+casts_rc=0
+wait "$casts_pid" || casts_rc=$?
 asan_rc=0
 wait "$asan_pid" || asan_rc=$?
 fuzz_rc=0
 wait "$fuzz_pid" || fuzz_rc=$?
+echo "test.sh: the cast check of the product's sources (beside the Windows tests):"
+cat "$casts_log"
 echo "test.sh: the portable unit tests with AddressSanitizer and UndefinedBehaviorSanitizer (built and run beside the Windows tests):"
 cat "$asan_log"
 echo "test.sh: the fuzz targets (built and run beside the Windows tests):"
 cat "$fuzz_log"
 [ "$windows_rc" -eq 0 ] || { echo "test.sh: Windows tests failed" >&2; exit "$windows_rc"; }
+[ "$casts_rc" -eq 0 ] || { echo "test.sh: cast check failed" >&2; exit "$casts_rc"; }
 [ "$asan_rc" -eq 0 ] || { echo "test.sh: sanitizer run failed" >&2; exit "$asan_rc"; }
 [ "$fuzz_rc" -eq 0 ] || { echo "test.sh: fuzz targets failed" >&2; exit "$fuzz_rc"; }
 echo "test.sh: all tests passed"
