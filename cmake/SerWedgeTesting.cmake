@@ -4,7 +4,9 @@
 #       a GoogleTest program of portable code, run directly (native tree), or
 #       through the emulator of a 32-bit tree (native32: CTest puts
 #       CMAKE_CROSSCOMPILING_EMULATOR in front of the program). The programs
-#       of a tree share a precompiled header.
+#       of a tree share a precompiled header; each program's sources are
+#       compiled a few at a time as one translation unit (a unity build), so
+#       names local to a test source are named for it.
 #   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [NETDEV name ...]
 #                      [TIMEOUT s] [SHARDS n] [XKB_LAYOUT l ...] [ARGS ...])
 #       a GoogleTest program of Windows code, built in both Windows trees and
@@ -17,7 +19,7 @@
 #       the test (see tools/wine); NETDEV puts a virtual serial device behind
 #       ser2net, a serial device server, on free TCP ports. The programs share a main
 #       (tools/testsupport/wine_test_main.cpp: in a strict run a skipped
-#       test fails) and a precompiled header.
+#       test fails) and a precompiled header, and are unity builds too.
 #       XKB_LAYOUT gives the test's X display that keyboard layout; with
 #       several, the program runs once per layout, as tests name_l.
 #       SHARDS splits a long program's tests into n runs that go side by
@@ -64,13 +66,17 @@ endif()
 # (std::string's operator+ and copies) in the tests: those two warnings are
 # off for the test programs, which precompile GoogleTest and with it the
 # standard headers.
-# The test programs' own sources are compiled with less optimisation (none
-# in the sanitizer tree, whose debug information they keep to line tables,
-# as the trees with debug information do everywhere): the code under test
-# keeps the tree's options, and the tests' expanded assertions compile in
-# about half the time.
+# The test programs' own sources are compiled with less optimisation: -O1,
+# and -O0 with line tables only in the sanitizer tree (the presets give the
+# other trees with debug information line tables only too). The code under
+# test keeps the tree's options, and the tests' expanded assertions compile
+# in about half the time.
+# In a unity build GCC takes each included test source for a header and
+# warns of a test whose fixture is local to its source (-Wsubobject-linkage);
+# that is only so for a header, so the warning is off for the test programs.
 set(SERWEDGE_TEST_COMPILE_OPTIONS
   $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
   $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Debug>:-g1>)
 
 set(SERWEDGE_WINE_RUNNER ${CMAKE_SOURCE_DIR}/tools/wine/run-wine-test.sh)
@@ -113,6 +119,7 @@ function(serwedge_native_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
   target_compile_options(${name} PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM serwedge_native_test_pch)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
@@ -124,6 +131,7 @@ function(serwedge_wine_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE serwedge_wine_test_main ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
   target_precompile_headers(${name} REUSE_FROM serwedge_wine_test_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} NETDEV ${T_NETDEV} TIMEOUT ${T_TIMEOUT} SHARDS ${T_SHARDS}
                     XKB_LAYOUT ${T_XKB_LAYOUT} ARGS ${T_ARGS})
 endfunction()

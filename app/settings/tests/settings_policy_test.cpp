@@ -13,8 +13,8 @@ using Lines = std::vector<std::string>;
 struct Binary {
     bool operator==(const Binary&) const = default;
 };
-using Stored = std::variant<std::string, int32_t, Lines, Binary>;
-using Values = std::map<std::string, Stored>;
+using PolicyStored = std::variant<std::string, int32_t, Lines, Binary>;
+using Values = std::map<std::string, PolicyStored>;
 
 // One layer's key: the values given, raising as the registry does for a
 // value of another type; it records each read.
@@ -43,7 +43,7 @@ public:
 
     Values values;
     std::vector<std::pair<std::string, std::string>> reads; // name, kind asked
-    std::vector<std::pair<std::string, Stored>> written;
+    std::vector<std::pair<std::string, PolicyStored>> written;
 
 private:
     template <class T>
@@ -208,7 +208,7 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
     TPolicyGuardedWriter guarded(user, {"eop_out", "KeyDelay", "Filter"});
     WriteSettings(s, guarded);
     WriteOptions(s, guarded);
-    const std::vector<std::pair<std::string, Stored>> expected = {
+    const std::vector<std::pair<std::string, PolicyStored>> expected = {
         {"EOP_In", std::string("0D")}, {"NetworkPort", std::string("")}, {"DeviceKeyStrings", 0},
         {"Prefix", std::string("")}, {"Translate", Lines{}}, {"Extract", std::string("")},
         {"Encoding", std::string("")}, {"Request", std::string("")}, {"RequestInterval", 0},

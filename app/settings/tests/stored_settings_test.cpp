@@ -14,7 +14,7 @@ struct WrongType {
     bool operator==(const WrongType&) const = default;
 };
 using Lines = std::vector<std::string>;
-using Stored = std::variant<std::string, int32_t, WrongType, Lines>;
+using StoredValue = std::variant<std::string, int32_t, WrongType, Lines>;
 
 // A store with the values the test gives, by name; it raises as the
 // registry does for a value of another type.
@@ -55,8 +55,8 @@ public:
         written.emplace_back(name, value);
     }
 
-    std::map<std::string, Stored> values;
-    std::vector<std::pair<std::string, Stored>> written;
+    std::map<std::string, StoredValue> values;
+    std::vector<std::pair<std::string, StoredValue>> written;
     std::string failingWrite;
 };
 
@@ -81,7 +81,7 @@ TEST(ReadSettings, EachBadValueGivesOneMessageAndTheRestIsRead)
 {
     const struct {
         const char* label;
-        std::map<std::string, Stored> values;
+        std::map<std::string, StoredValue> values;
         TSettings settings;
         std::vector<std::string> problems;
         std::vector<std::string> notices = {};
@@ -172,7 +172,7 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
     s.SkipRepeats = 2000;
     s.TargetWindow = "exe:erp.exe";
     WriteOptions(s, store);
-    const std::vector<std::pair<std::string, Stored>> expected = {{"KeyDelay", 40},
+    const std::vector<std::pair<std::string, StoredValue>> expected = {{"KeyDelay", 40},
                                                                   {"DeviceKeyStrings", 1},
                                                                   {"Prefix", std::string("{F2}")},
                                                                   {"Translate", Lines{"1D={F8}"}},
@@ -220,7 +220,7 @@ TEST(WriteSettings, WritesTheTextsInOrderAndNeverTheTypingSettings)
     TSettings settings = With("0d0a", "", true, 40);
     settings.NetworkPort = "rfc2217://scale-1:4001";
     WriteSettings(settings, store);
-    const std::vector<std::pair<std::string, Stored>> expected = {
+    const std::vector<std::pair<std::string, StoredValue>> expected = {
         {"EOP_In", std::string("0d0a")},
         {"EOP_Out", std::string("")},
         {"NetworkPort", std::string("rfc2217://scale-1:4001")}};

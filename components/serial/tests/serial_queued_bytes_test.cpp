@@ -26,7 +26,7 @@ namespace {
 
 // Upper bound for waits; never a speed target. A port that does not look
 // at what is queued never receives it, and the wait runs out.
-constexpr DWORD kBound = 5000;
+constexpr DWORD kQueueWaitMs = 5000;
 
 class SerialQueuedBytesTest : public ::testing::Test {
 protected:
@@ -35,7 +35,7 @@ protected:
 
     bool ReceivedAll(const std::string& bytes)
     {
-        return PumpUntil([&] { return processor.Received == bytes; }, kBound);
+        return PumpUntil([&] { return processor.Received == bytes; }, kQueueWaitMs);
     }
 
     TFakeCommDriver driver; // outlives the port and its reader thread
@@ -126,7 +126,7 @@ TEST_F(SerialReceiveQueueTest, AFailingReadClosesThePortAsALostDevice)
     port.SetActive(true);
     driver.FailReads(ERROR_GEN_FAILURE);
     driver.Arrive("lost");
-    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kQueueWaitMs));
     EXPECT_EQ(closes, (std::vector<TSerialPort::TCloseReason>{TSerialPort::crDeviceFailure}));
     EXPECT_EQ(processor.Calls, 0);
     port.OnClose = nullptr;
@@ -137,7 +137,7 @@ TEST_F(SerialReceiveQueueTest, AWaitWhoseEventComesBeforeItsResultIsNoLostDevice
     std::vector<TSerialPort::TCloseReason> closes;
     port.OnClose = [&](TObject*) { closes.push_back(port.CloseReason()); };
     port.SetActive(true);
-    ASSERT_TRUE(PumpUntil([&] { return driver.Waiting(); }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return driver.Waiting(); }, kQueueWaitMs));
     // The wait ends with the bytes, but its result still reads "pending".
     driver.HideNextWaitResult();
     driver.Arrive("abc");
@@ -158,10 +158,10 @@ TEST_F(SerialReceiveQueueTest, WhileHeldTheDriverIsEmptiedIntoTheQueueAndNothing
         // As a device without flow control sends, in pieces.
         for (size_t at = 0; at < data.size(); at += 700) {
             driver.Arrive(data.substr(at, 700));
-            ASSERT_TRUE(PumpUntil([&] { return driver.Queued() == 0; }, kBound))
+            ASSERT_TRUE(PumpUntil([&] { return driver.Queued() == 0; }, kQueueWaitMs))
                 << "the reader left " << driver.Queued() << " bytes in the driver";
         }
-        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == data.size(); }, kBound));
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == data.size(); }, kQueueWaitMs));
         PumpFor(100);
         EXPECT_EQ(processor.Calls, 0) << "data handed over during the hold";
     }
@@ -184,10 +184,10 @@ TEST_F(SerialReceiveQueueTest, AgeOfAHeldBlockCountsFromItsArrival)
     {
         TSerialPort::ReceiveHold hold(port);
         driver.Arrive("first");
-        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 5; }, kBound));
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 5; }, kQueueWaitMs));
         tick += 3000;
         driver.Arrive("second");
-        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 11; }, kBound));
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 11; }, kQueueWaitMs));
         tick += 1500;
     }
     ASSERT_TRUE(ReceivedAll("firstsecond"));
@@ -207,7 +207,7 @@ TEST_F(SerialReceiveQueueTest, AFullQueueStopsTheReadingUntilBytesAreTakenAndIsT
     {
         TSerialPort::ReceiveHold hold(port);
         driver.Arrive(data);
-        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 4096; }, kBound));
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 4096; }, kQueueWaitMs));
         PumpFor(100);
         // The rest stays in the driver, for its flow control to hold the device.
         EXPECT_EQ(driver.Queued(), data.size() - 4096);
@@ -226,7 +226,7 @@ TEST_F(SerialReceiveQueueTest, QueuedBytesGoWithTheClosedPort)
     {
         TSerialPort::ReceiveHold hold(port);
         driver.Arrive("stale");
-        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 5; }, kBound));
+        ASSERT_TRUE(PumpUntil([&] { return port.ReceiveQueued() == 5; }, kQueueWaitMs));
         port.SetActive(false);
     }
     port.SetActive(true);
@@ -266,17 +266,17 @@ TEST_F(SerialSlowOpenTest, ASlowOpenLeavesTheMessageLoopRunningAndFinishesThroug
     EXPECT_FALSE(port.Active());
     // Another begin while it is pending starts no second open.
     EXPECT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
-    ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == 1; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == 1; }, kQueueWaitMs));
 
     // The loop keeps handling what comes, a posted message among it.
     bool handled = false;
     THiddenWindow probe("SerWedgeTestProbe", ProbeProc, &handled);
     PostMessageA(probe.Handle(), WM_APP, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return handled; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return handled; }, kQueueWaitMs));
     EXPECT_EQ(openDone, 0);
 
     driver.HoldOpens(false);
-    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kQueueWaitMs));
     EXPECT_TRUE(port.Active());
     EXPECT_FALSE(port.Opening());
     EXPECT_EQ(processor.Opened, 1);
@@ -301,7 +301,7 @@ TEST_F(SerialSlowOpenTest, CancelDuringASlowOpenClosesThePortWhenItComes)
         const int begun = driver.OpensBegun();
         const int done = driver.OpensDone();
         ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
-        ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == begun + 1; }, kBound)); // inside Open
+        ASSERT_TRUE(PumpUntil([&] { return driver.OpensBegun() == begun + 1; }, kQueueWaitMs)); // inside Open
         c.cancel();
         EXPECT_FALSE(port.Opening());
         driver.HoldOpens(false);
@@ -311,7 +311,7 @@ TEST_F(SerialSlowOpenTest, CancelDuringASlowOpenClosesThePortWhenItComes)
                 DWORD flags = 0;
                 return driver.OpensDone() == done + 1 && !GetHandleInformation(driver.LastPort(), &flags);
             },
-            kBound))
+            kQueueWaitMs))
             << "the port of the cancelled open stays open";
         PumpFor(100);
         EXPECT_FALSE(port.Active());
@@ -319,7 +319,7 @@ TEST_F(SerialSlowOpenTest, CancelDuringASlowOpenClosesThePortWhenItComes)
         EXPECT_EQ(processor.Opened, 0);
     }
     // And the next open works.
-    EXPECT_EQ(port.BeginOpen(kBound), TSerialPort::TOpenStart::Opened);
+    EXPECT_EQ(port.BeginOpen(kQueueWaitMs), TSerialPort::TOpenStart::Opened);
     EXPECT_TRUE(port.Active());
 }
 
@@ -329,16 +329,16 @@ TEST_F(SerialSlowOpenTest, AnOpenThatFailsLateIsToldThroughOnOpenDone)
     driver.HoldOpens(true);
     ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
     driver.HoldOpens(false);
-    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kQueueWaitMs));
     EXPECT_FALSE(port.Active());
     EXPECT_FALSE(port.Opening());
     EXPECT_EQ(port.OpenError().rfind("Device \"COM1\" Open Error !!!\r", 0), 0u) << port.OpenError();
 
     // Failing within the wait: raised as by SetActive(true).
-    EXPECT_THROW(port.BeginOpen(kBound), Exception);
+    EXPECT_THROW(port.BeginOpen(kQueueWaitMs), Exception);
     EXPECT_EQ(openDone, 1);
     driver.FailOpens(0);
-    EXPECT_EQ(port.BeginOpen(kBound), TSerialPort::TOpenStart::Opened);
+    EXPECT_EQ(port.BeginOpen(kQueueWaitMs), TSerialPort::TOpenStart::Opened);
     EXPECT_EQ(openDone, 1); // only a pending open is told afterwards
 }
 
@@ -363,7 +363,7 @@ protected:
     {
         driver.HoldReads(true);
         driver.Arrive(bytes);
-        ASSERT_TRUE(PumpUntil([&] { return driver.ReadsHeld() == 1; }, kBound));
+        ASSERT_TRUE(PumpUntil([&] { return driver.ReadsHeld() == 1; }, kQueueWaitMs));
     }
     int closed = 0;
 };
@@ -384,10 +384,10 @@ TEST_F(SerialSlowCloseTest, ACloseReturnsAtOnceWhileTheReaderStopsAndTheLoopKeep
     bool handled = false;
     THiddenWindow probe("SerWedgeTestProbe", ProbeProc, &handled);
     PostMessageA(probe.Handle(), WM_APP, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return handled; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return handled; }, kQueueWaitMs));
 
     driver.HoldReads(false);
-    ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kQueueWaitMs));
     EXPECT_EQ(driver.Closes(), 1);
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(driver.LastPort(), &flags)) << "the port handle stays open";
@@ -427,7 +427,7 @@ TEST_F(SerialSlowCloseTest, AReopenRightAfterACloseWaitsForItAndGetsEveryByteOnc
             PumpFor(100);
             EXPECT_EQ(driver.OpensBegun(), opensBefore) << "opened while the close was still going on";
             driver.HoldReads(false);
-            ASSERT_TRUE(PumpUntil([&] { return port.Active(); }, kBound));
+            ASSERT_TRUE(PumpUntil([&] { return port.Active(); }, kQueueWaitMs));
         }
         expected += "late-after-";
         ASSERT_TRUE(ReceivedAll(expected)) << "received: " << processor.Received;
@@ -435,7 +435,7 @@ TEST_F(SerialSlowCloseTest, AReopenRightAfterACloseWaitsForItAndGetsEveryByteOnc
         expected += "next-";
         ASSERT_TRUE(ReceivedAll(expected)) << "received: " << processor.Received;
         port.SetActive(false);
-        ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kBound));
+        ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kQueueWaitMs));
     }
     EXPECT_EQ(processor.MaxDepth, 1);
     EXPECT_EQ(processor.ForeignThreadCalls, 0);
@@ -448,7 +448,7 @@ TEST_F(SerialSlowCloseTest, LateBytesOfAPortStayWithItWhenAnotherPortOpens)
     port.SetPortNumber(2); // closes COM1, opens COM2 at once: no wait for COM1
     EXPECT_TRUE(port.Active());
     driver.HoldReads(false);
-    ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kQueueWaitMs));
     // COM2 closes and opens again after COM1's close has ended.
     port.SetActive(false);
     port.SetActive(true);

@@ -16,7 +16,7 @@
 namespace {
 
 // Upper bound for waits; never a speed target.
-constexpr DWORD kBound = 5000;
+constexpr DWORD kWriterWaitMs = 5000;
 
 using K = TLineStep::TKind;
 
@@ -34,7 +34,7 @@ protected:
     }
     bool LineIs(const std::string& line)
     {
-        return PumpUntil([&] { return driver.Line() == line && port.StepsDone(); }, kBound);
+        return PumpUntil([&] { return driver.Line() == line && port.StepsDone(); }, kWriterWaitMs);
     }
 
     TFakeCommDriver driver; // outlives the port and its threads
@@ -60,7 +60,7 @@ TEST_F(SerialWriterTest, AWriteTheLineHoldsBackNeverMakesTheCallerWait)
     ASSERT_TRUE(port.SendSteps({{K::Write, "S\r\n", 0}}));
     // Both handed over while the first write is still the driver's.
     EXPECT_LT(GetTickCount() - before, 1000u);
-    ASSERT_TRUE(PumpUntil([&] { return driver.Line() == "SI\r\n"; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return driver.Line() == "SI\r\n"; }, kWriterWaitMs));
     EXPECT_FALSE(port.StepsDone());
     driver.HoldWrites(false);
     EXPECT_TRUE(LineIs("SI\r\nS\r\n"));
@@ -71,7 +71,7 @@ TEST_F(SerialWriterTest, AFailedWriteClosesThePortAsALostDevice)
 {
     driver.FailWrites(ERROR_GEN_FAILURE);
     ASSERT_TRUE(port.SendSteps({{K::Write, "SI\r\n", 0}}));
-    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kWriterWaitMs));
     EXPECT_EQ(closes, (std::vector<TSerialPort::TCloseReason>{TSerialPort::crDeviceFailure}));
     EXPECT_FALSE(port.SendSteps({{K::Write, "SI\r\n", 0}}));
 
@@ -86,7 +86,7 @@ TEST_F(SerialWriterTest, ClosingWithAWriteOnItsWayGivesItUp)
 {
     driver.HoldWrites(true);
     ASSERT_TRUE(port.SendSteps({{K::Write, "SI\r\n", 0}, {K::Wait, "", 4000}, {K::Write, "late", 0}}));
-    ASSERT_TRUE(PumpUntil([&] { return driver.Line() == "SI\r\n"; }, kBound));
+    ASSERT_TRUE(PumpUntil([&] { return driver.Line() == "SI\r\n"; }, kWriterWaitMs));
     const DWORD before = GetTickCount();
     port.SetActive(false);
     EXPECT_LT(GetTickCount() - before, 3000u);
