@@ -20,8 +20,9 @@ nothing is built. Only the Windows files (*_win.cpp) can hold a callback
 for Windows, so the i686 pass reads those; the x86_64 pass reads all. The
 Windows files get <windows.h> and the common standard headers from a
 precompiled header (the product's files all have the same flags), which
-cuts the time of the check to about a third. Prints every finding and fails
-when there is one.
+cuts the time of the check to about a third; the sources that the build
+compiles together (a unity batch) are read together, headers once. Prints
+every finding and fails when there is one.
 """
 
 import concurrent.futures
@@ -53,7 +54,7 @@ PRECOMPILED = """#include <windows.h>
 def sources_of(entries):
     """The compile commands with each unity batch (a generated source that
     includes a few of a library's sources) replaced by its sources, each
-    with the batch's command."""
+    with the batch's command and the batch's name under "batch"."""
     for entry in entries:
         if f"{os.sep}Unity{os.sep}unity_" not in entry["file"]:
             yield entry
@@ -61,7 +62,20 @@ def sources_of(entries):
         with open(entry["file"]) as batch:
             for line in batch:
                 if line.startswith("#include \""):
-                    yield dict(entry, file=line.split('"')[1])
+                    yield dict(entry, file=line.split('"')[1], batch=entry["file"])
+
+
+def units_of(entries):
+    """The translation units to read: a unity batch as the build compiles
+    it, its headers read once for all its sources (a batch with a source
+    the pass would leave out is read whole, which finds no more than the
+    build compiles), and every other source by itself."""
+    units = {}
+    for entry in entries:
+        key = entry.get("batch", entry["file"])
+        unit = units.setdefault(key, dict(entry, file=key, sources=[]))
+        unit["sources"].append(entry["file"])
+    return list(units.values())
 
 
 def product_file(path):
@@ -106,7 +120,7 @@ def precompile(flags, target, folder):
 
 def check(entry, target, flag, pch):
     command = ["clang++", f"--target={target}", "-fsyntax-only"] + libstdcxx(target) + flags_of(entry)
-    if entry["file"].endswith("_win.cpp"):
+    if all(source.endswith("_win.cpp") for source in entry["sources"]):
         command += ["-include-pch", pch]
     command += ["-Wno-everything", flag, entry["file"]]
     result = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
@@ -117,6 +131,7 @@ def main():
     only = {os.path.abspath(f) for f in sys.argv[1:]}
     failures = 0
     checked = 0
+    read = 0
     folder = tempfile.mkdtemp(prefix="serwedge-check-casts.")
     try:
         for tree, target, flag, portable_too in CHECKS:
@@ -133,21 +148,24 @@ def main():
             if len(flag_sets) != 1:
                 sys.exit(f"check-casts: the product's files in {tree} are compiled with different flags")
             pch = precompile(list(flag_sets.pop()), target, folder)
+            # The files asked for are read one by one; everything, batch by batch.
+            units = [dict(e, sources=[e["file"]]) for e in entries] if only else units_of(entries)
             with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
-                results = list(pool.map(lambda e: check(e, target, flag, pch), entries))
+                results = list(pool.map(lambda u: check(u, target, flag, pch), units))
             for code, err in results:
                 if code != 0:
                     failures += 1
                     sys.stderr.write(err)
             checked += len(entries)
+            read += len(units)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     if not checked:
         sys.exit("check-casts: no product sources to read")
     if failures:
-        sys.exit(f"check-casts: {failures} of {checked} translation units refused")
-    print(f"check-casts: {checked} translation units of the product read, no calling convention cast "
-          f"on i686, no 64-to-32-bit truncation on x86_64")
+        sys.exit(f"check-casts: {failures} of {read} translation units refused")
+    print(f"check-casts: {checked} sources of the product read in {read} translation units, no calling "
+          f"convention cast on i686, no 64-to-32-bit truncation on x86_64")
 
 
 if __name__ == "__main__":
