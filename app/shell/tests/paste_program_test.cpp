@@ -17,14 +17,40 @@
 
 namespace {
 
-constexpr unsigned kRestoreMs = 1500;
+// Long enough for the receiver to show the pasted text, and the test to put
+// its own, while the restore still waits.
+constexpr unsigned kRestoreMs = 3000;
 // "café Ω 40063" as the device sends it (UTF-8), and as it arrives.
 const std::string kPacket = "caf\xC3\xA9 \xCE\xA9 40063";
 const std::wstring kArrives = L"caf\u00E9 \u03A9 40063";
 
-bool SetClipboardText(const std::wstring& text)
+// The Unicode text of the clipboard that this thread has open.
+std::wstring TextOnOpenClipboard()
+{
+    std::wstring text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = p;
+            GlobalUnlock(h);
+        }
+    }
+    return text;
+}
+
+// The clipboard's Unicode text; "(busy)" while another program has it open.
+std::wstring ClipboardText()
+{
+    if (!OpenClipboard(nullptr)) return L"(busy)";
+    std::wstring text = TextOnOpenClipboard();
+    CloseClipboard();
+    return text;
+}
+
+// Puts text on the clipboard; what it held before goes to *before.
+bool SetClipboardText(const std::wstring& text, std::wstring* before = nullptr)
 {
     if (!OpenClipboard(nullptr)) return false;
+    if (before) *before = TextOnOpenClipboard();
     EmptyClipboard();
     const size_t size = (text.size() + 1) * sizeof(wchar_t);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -37,21 +63,6 @@ bool SetClipboardText(const std::wstring& text)
     }
     CloseClipboard();
     return ok;
-}
-
-// The clipboard's Unicode text; "(busy)" while another program has it open.
-std::wstring ClipboardText()
-{
-    if (!OpenClipboard(nullptr)) return L"(busy)";
-    std::wstring text;
-    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
-            text = p;
-            GlobalUnlock(h);
-        }
-    }
-    CloseClipboard();
-    return text;
 }
 
 class PasteProgramTest : public testing::Test {
@@ -91,12 +102,21 @@ TEST_F(PasteProgramTest, PastedTextArrivesAndTheClipboardComesBack)
     // The user's text comes back after the restore time.
     EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"the user's text"; }, kRestoreMs + 5000));
 
-    // Another program sets its text during the wait: it stays.
+    // Another program sets its text during the wait, once the receiver has
+    // read ours: it stays. Whoever holds the clipboard open meanwhile (the
+    // restore looking at it) changes nothing by that.
     receiver.ClearText();
     Deliver(2);
-    ASSERT_TRUE(SetClipboardText(L"another program's text"));
-    EXPECT_FALSE(WaitFor([] { return ClipboardText() != L"another program's text"; }, kRestoreMs + 1500));
     EXPECT_TRUE(WaitFor([&] { return receiver.Text() == kArrives + L"\r\n"; }, 10000));
+    std::wstring before;
+    ASSERT_TRUE(WaitFor([&] { return SetClipboardText(L"another program's text", &before); }, 2000));
+    EXPECT_EQ(before, kArrives) << "the restore did not wait";
+    EXPECT_FALSE(WaitFor(
+        [] {
+            const std::wstring now = ClipboardText();
+            return now != L"(busy)" && now != L"another program's text";
+        },
+        kRestoreMs + 1500));
     receiver.Close();
 
     // Into Notepad.
