@@ -136,20 +136,8 @@ void ExpectShown(HWND window, const TFields& expected)
     EXPECT_EQ(shown.flow, expected.flow);
 }
 
-class LineSettingsWindowTest : public MainWindowTest {
+class LineSettingsWindowTest : public DialogWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        // Dialog navigation (Esc), as the program's message loop has it.
-        Application->OnMessage = [](MSG& msg, bool& handled) { handled = IsFormDialogMessage(msg); };
-    }
-    void TearDown() override
-    {
-        Application->OnMessage = nullptr;
-        MainWindowTest::TearDown();
-    }
-
     enum class TShown { Nothing, Ours, System };
 
     // Runs "COM parameters". step runs in the window of our own once it is

@@ -40,6 +40,18 @@ void MainWindowTest::TearDown()
     SetApplicationTerminator(nullptr);
 }
 
+void DialogWindowTest::SetUp()
+{
+    MainWindowTest::SetUp();
+    Application->OnMessage = [](MSG& msg, bool& handled) { handled = IsFormDialogMessage(msg); };
+}
+
+void DialogWindowTest::TearDown()
+{
+    Application->OnMessage = nullptr;
+    MainWindowTest::TearDown();
+}
+
 TF_Main& MainWindowTest::Create(std::vector<std::string> systemPorts)
 {
     TF_MainEnvironment env;

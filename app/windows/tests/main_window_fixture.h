@@ -83,6 +83,14 @@ protected:
     std::unique_ptr<VirtualSerialDevice> device;
 };
 
+// A main window test whose windows get dialog navigation (Tab, Enter, Esc)
+// as the program's message loop gives it.
+class DialogWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // What the window of the typed keys received as characters (WM_CHAR), one
 // byte each; '?' for a character beyond ASCII.
 std::string Typed(const TFakeKeyboard& keyboard);

@@ -43,20 +43,8 @@ std::string Stored(const std::string& name)
 
 // Runs the steps, one after the other, inside the message loop of the
 // Options window opened by acOptions; the last step is to close it.
-class OptionsWindowTest : public MainWindowTest {
+class OptionsWindowTest : public DialogWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        // Dialog navigation, as the program's message loop has it.
-        Application->OnMessage = [](MSG& msg, bool& handled) { handled = IsFormDialogMessage(msg); };
-    }
-    void TearDown() override
-    {
-        Application->OnMessage = nullptr;
-        MainWindowTest::TearDown();
-    }
-
     void RunOptions(TF_Main& f, std::vector<std::function<void(TF_Options&)>> steps)
     {
         steps_ = std::move(steps);
