@@ -26,8 +26,6 @@ constexpr int kFieldLeft = 176;
 constexpr int kFieldWidth = 336;
 constexpr int kEncodingWidth = 96;
 constexpr int kMessageHeight = 30; // two lines
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 
 std::string JoinLines(const std::vector<std::string>& lines)
 {
@@ -141,21 +139,8 @@ void TF_Options::CreateComponents()
         440 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
 
     // Buttons last: the tab order is the order of creation.
-    btnOK = new TButton(this, this);
-    btnOK->SetCaption("OK");
-    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLabelLeft + 2, kButtonTop, kButtonWidth,
-                     kButtonHeight);
-    btnOK->SetDefault(true);
-    btnCancel = new TButton(this, this);
-    btnCancel->SetCaption("Cancel");
-    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLabelLeft, kButtonTop, kButtonWidth, kButtonHeight);
-    btnCancel->SetCancel(true);
-
-    // In the middle of the work area.
-    RECT area{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    SetLeft(area.left + (area.right - area.left - kClientWidth) / 2);
-    SetTop(area.top + (area.bottom - area.top - kClientHeight) / 2);
+    MakeAnswerButtons(this, this, kClientWidth, kLabelLeft, kButtonTop, btnOK, btnCancel);
+    CenterOnWorkArea(*this, kClientWidth, kClientHeight);
 }
 
 void TF_Options::WireEvents()

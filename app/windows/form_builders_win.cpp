@@ -8,6 +8,7 @@ const COLORREF kMessageColor = RGB(192, 0, 0);
 // A field's caption stands this much lower than the field: their texts
 // share a line.
 constexpr int kFieldLabelOffset = 3;
+constexpr int kAnswerButtonWidth = 75;
 
 } // namespace
 
@@ -40,4 +41,26 @@ TLabel* MakeMessageLabel(TComponent* owner, TWinControl* parent, int left, int t
     label->SetBounds(left, top, width, height);
     label->SetFontColor(kMessageColor);
     return label;
+}
+
+void MakeAnswerButtons(TComponent* owner, TWinControl* parent, int clientWidth, int margin, int top,
+                       TButton*& ok, TButton*& cancel)
+{
+    ok = new TButton(owner, parent);
+    ok->SetCaption("OK");
+    ok->SetBounds(clientWidth - 2 * kAnswerButtonWidth - 2 * margin + 2, top, kAnswerButtonWidth,
+                  kAnswerButtonHeight);
+    ok->SetDefault(true);
+    cancel = new TButton(owner, parent);
+    cancel->SetCaption("Cancel");
+    cancel->SetBounds(clientWidth - kAnswerButtonWidth - margin, top, kAnswerButtonWidth, kAnswerButtonHeight);
+    cancel->SetCancel(true);
+}
+
+void CenterOnWorkArea(TForm& form, int clientWidth, int clientHeight)
+{
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    form.SetLeft(area.left + (area.right - area.left - clientWidth) / 2);
+    form.SetTop(area.top + (area.bottom - area.top - clientHeight) / 2);
 }

@@ -6,7 +6,6 @@
 
 #include "app/link/line_settings_choices.h"
 #include "app/windows/form_builders_win.h"
-#include "app/windows/modal_window_win.h"
 
 namespace {
 
@@ -15,10 +14,8 @@ constexpr int kLeft = 8;
 constexpr int kFieldLeft = 110;
 constexpr int kFieldWidth = kClientWidth - kFieldLeft - kLeft;
 constexpr int kRowHeight = 30;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 constexpr int kButtonTop = kLeft + 5 * kRowHeight + 4;
-constexpr int kClientHeight = kButtonTop + kButtonHeight + kLeft;
+constexpr int kClientHeight = kButtonTop + kAnswerButtonHeight + kLeft;
 
 // The settings of the entries of the boxes, in the order of their texts.
 constexpr TParity kParities[] = {paNone, paOdd, paEven, paMark, paSpace};
@@ -54,7 +51,7 @@ void AddItems(TComboBox* box, const std::array<const char*, N>& texts)
 
 TF_LineSettings::TF_LineSettings(const std::string& device, const TSerialLineSettings& settings,
                                  TComponent* owner)
-    : TForm(owner), rates_(BaudRateChoices(settings.BaudRate)), shown_(settings)
+    : TAnsweredForm(owner), rates_(BaudRateChoices(settings.BaudRate)), shown_(settings)
 {
     SetCaption(device + " Properties");
     SetClientWidth(kClientWidth);
@@ -76,24 +73,11 @@ TF_LineSettings::TF_LineSettings(const std::string& device, const TSerialLineSet
     AddItems(cbxFlowControl, kFlowControlChoices);
     cbxFlowControl->SetItemIndex(IndexOf(kFlowControls, settings.Handshake));
 
-    btnOK = new TButton(this, this);
-    btnOK->SetCaption("OK");
-    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLeft + 2, kButtonTop, kButtonWidth,
-                     kButtonHeight);
-    btnOK->SetDefault(true);
-    btnCancel = new TButton(this, this);
-    btnCancel->SetCaption("Cancel");
-    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLeft, kButtonTop, kButtonWidth, kButtonHeight);
-    btnCancel->SetCancel(true);
+    MakeAnswerButtons(this, this, kClientWidth, kLeft, kButtonTop, btnOK, btnCancel);
+    CenterOnWorkArea(*this, kClientWidth, kClientHeight);
 
-    RECT area{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    SetLeft(area.left + (area.right - area.left - kClientWidth) / 2);
-    SetTop(area.top + (area.bottom - area.top - kClientHeight) / 2);
-
-    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
-    btnCancel->OnClick = [this](TObject* s) { btnCancelClick(s); };
+    btnCancel->OnClick = [this](TObject*) { Cancel(); };
     DoCreate();
 }
 
@@ -127,26 +111,11 @@ TSerialLineSettings TF_LineSettings::Settings() const
 
 void TF_LineSettings::btnOKClick(TObject*)
 {
-    outcome_ = TOutcome::Accepted;
-    Hide();
-}
-
-void TF_LineSettings::btnCancelClick(TObject*)
-{
-    outcome_ = TOutcome::Cancelled;
-    Hide();
-}
-
-void TF_LineSettings::FormClose(TObject*, TCloseAction& Action)
-{
-    if (outcome_ == TOutcome::Open) outcome_ = TOutcome::Cancelled;
-    Action = caHide;
+    Accept();
 }
 
 std::optional<TSerialLineSettings> TF_LineSettings::ShowModal(const std::vector<HWND>& disable)
 {
-    outcome_ = TOutcome::Open;
-    RunModal(*this, disable, *cbxBaudRate, [this] { return outcome_ != TOutcome::Open; });
-    if (outcome_ != TOutcome::Accepted) return std::nullopt;
+    if (!RunAnswered(disable, *cbxBaudRate)) return std::nullopt;
     return Settings();
 }

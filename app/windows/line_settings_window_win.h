@@ -15,11 +15,11 @@
 
 #include "components/forms/button_win.h"
 #include "components/forms/combo_box_win.h"
-#include "components/forms/form_win.h"
 #include "components/forms/label_win.h"
+#include "app/windows/modal_window_win.h"
 #include "components/serial/serial_port_win.h"
 
-class TF_LineSettings : public TForm {
+class TF_LineSettings : public TAnsweredForm {
 public:
     // The window, hidden, captioned "<device> Properties" and showing
     // settings (a rate that is not one of the usual ones among them).
@@ -49,13 +49,10 @@ public:
     TButton* btnCancel = nullptr;
 
     void btnOKClick(TObject* Sender);
-    void btnCancelClick(TObject* Sender);
-    void FormClose(TObject* Sender, TCloseAction& Action);
 
 private:
     TComboBox* AddField(TLabel*& label, const char* caption, int row);
 
-    enum class TOutcome { Open, Accepted, Cancelled } outcome_ = TOutcome::Open;
     std::vector<uint32_t> rates_; // the rate of each entry of cbxBaudRate
     TSerialLineSettings shown_;   // what the window was given
 };

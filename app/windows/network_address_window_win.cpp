@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "app/windows/form_builders_win.h"
-#include "app/windows/modal_window_win.h"
 
 namespace {
 
@@ -13,12 +12,10 @@ constexpr int kClientWidth = 400;
 constexpr int kClientHeight = 138;
 constexpr int kLeft = 8;
 constexpr int kWidth = kClientWidth - 2 * kLeft;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 
 } // namespace
 
-TF_NetworkAddress::TF_NetworkAddress(const std::string& address, TComponent* owner) : TForm(owner)
+TF_NetworkAddress::TF_NetworkAddress(const std::string& address, TComponent* owner) : TAnsweredForm(owner)
 {
     SetCaption("Network device");
     SetClientWidth(kClientWidth);
@@ -31,24 +28,12 @@ TF_NetworkAddress::TF_NetworkAddress(const std::string& address, TComponent* own
         MakeLabel(this, this, "host:port or tcp://host:port (raw), rfc2217://host:port", kLeft, 52);
     lblAddressError = MakeMessageLabel(this, this, kLeft, 70, kWidth, 30);
 
-    btnOK = new TButton(this, this);
-    btnOK->SetCaption("OK");
-    btnOK->SetBounds(kClientWidth - 2 * kButtonWidth - 2 * kLeft + 2, 106, kButtonWidth, kButtonHeight);
-    btnOK->SetDefault(true);
-    btnCancel = new TButton(this, this);
-    btnCancel->SetCaption("Cancel");
-    btnCancel->SetBounds(kClientWidth - kButtonWidth - kLeft, 106, kButtonWidth, kButtonHeight);
-    btnCancel->SetCancel(true);
+    MakeAnswerButtons(this, this, kClientWidth, kLeft, 106, btnOK, btnCancel);
+    CenterOnWorkArea(*this, kClientWidth, kClientHeight);
 
-    RECT area{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    SetLeft(area.left + (area.right - area.left - kClientWidth) / 2);
-    SetTop(area.top + (area.bottom - area.top - kClientHeight) / 2);
-
-    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     edAddress->OnChange = [this](TObject* s) { edAddressChange(s); };
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
-    btnCancel->OnClick = [this](TObject* s) { btnCancelClick(s); };
+    btnCancel->OnClick = [this](TObject*) { Cancel(); };
     DoCreate();
 }
 
@@ -67,26 +52,11 @@ void TF_NetworkAddress::btnOKClick(TObject*)
         return;
     }
     address_ = result.Address;
-    outcome_ = TOutcome::Accepted;
-    Hide();
-}
-
-void TF_NetworkAddress::btnCancelClick(TObject*)
-{
-    outcome_ = TOutcome::Cancelled;
-    Hide();
-}
-
-void TF_NetworkAddress::FormClose(TObject*, TCloseAction& Action)
-{
-    if (outcome_ == TOutcome::Open) outcome_ = TOutcome::Cancelled;
-    Action = caHide;
+    Accept();
 }
 
 std::optional<TNetAddress> TF_NetworkAddress::ShowModal(const std::vector<HWND>& disable)
 {
-    outcome_ = TOutcome::Open;
-    RunModal(*this, disable, *edAddress, [this] { return outcome_ != TOutcome::Open; });
-    if (outcome_ != TOutcome::Accepted) return std::nullopt;
+    if (!RunAnswered(disable, *edAddress)) return std::nullopt;
     return address_;
 }

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/modal_window_win.h"
 #include "components/forms/button_win.h"
 #include "components/forms/edit_win.h"
-#include "components/forms/form_win.h"
 #include "components/forms/label_win.h"
 #include "components/net/net_address.h"
 
-class TF_NetworkAddress : public TForm {
+class TF_NetworkAddress : public TAnsweredForm {
 public:
     // The window, hidden, with the field showing address.
     explicit TF_NetworkAddress(const std::string& address, TComponent* owner = nullptr);
@@ -38,10 +38,7 @@ public:
 
     void edAddressChange(TObject* Sender);
     void btnOKClick(TObject* Sender);
-    void btnCancelClick(TObject* Sender);
-    void FormClose(TObject* Sender, TCloseAction& Action);
 
 private:
-    enum class TOutcome { Open, Accepted, Cancelled } outcome_ = TOutcome::Open;
     TNetAddress address_;
 };
