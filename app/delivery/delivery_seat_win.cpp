@@ -80,9 +80,14 @@ void TWindowDeliverySeat::Announce(const std::string& text, TDetailLevel level)
     announce_(text, level);
 }
 
-TTypingPlace TWindowDeliverySeat::PlaceNow()
+TTypingPlace TWindowDeliverySeat::PlaceNow(bool withFacts)
 {
-    return placeWatch_->Now();
+    return placeWatch_->Now(withFacts);
+}
+
+void* TWindowDeliverySeat::WindowInFront()
+{
+    return TTypingPlaceWatch::WindowInFront();
 }
 
 bool TWindowDeliverySeat::WindowOpen(const void* window)

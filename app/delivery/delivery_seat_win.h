@@ -32,7 +32,8 @@ public:
     // The window switched links (a COM port, a network device): received
     // data is held on link from now on.
     void SetLink(TDeviceLink& link) { link_ = &link; }
-    TTypingPlace PlaceNow() override;
+    TTypingPlace PlaceNow(bool withFacts) override;
+    void* WindowInFront() override;
     bool WindowOpen(const void* window) override;
     void ShowWaiting(const std::string& why) override;
 

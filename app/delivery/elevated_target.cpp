@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-void* TElevatedTargetCheck::WindowToReport()
+void* TElevatedTargetCheck::WindowToReport(void* window)
 {
-    void* window = system_.ForegroundWindow();
     if (!window) return nullptr;
     if (!ownLevel_) ownLevel_ = system_.OwnIntegrityLevel(); // ours never changes
     if (!ownLevel_) return nullptr;

@@ -32,11 +32,15 @@ class TElevatedTargetCheck {
 public:
     explicit TElevatedTargetCheck(TWindowIntegrity& system) : system_(system) {}
 
-    // The foreground window when its process runs above this program and
-    // that window has not been reported yet; nullptr otherwise. A level that
-    // cannot be read is taken as no difference: the user is only told what
-    // is known.
-    void* WindowToReport();
+    // The window in front now.
+    void* WindowInFront() { return system_.ForegroundWindow(); }
+    // The window when its process runs above this program and that window
+    // has not been reported yet; nullptr otherwise (also for none, or a
+    // window that is gone). A level that cannot be read is taken as no
+    // difference: the user is only told what is known.
+    void* WindowToReport(void* window);
+    // The same for the window in front now.
+    void* WindowToReport() { return WindowToReport(WindowInFront()); }
     // The notice about the window has been shown: it is not due again.
     void Reported(void* window);
 

@@ -153,7 +153,8 @@ void TPacketDelivery::Resume()
 bool TPacketDelivery::MayStart()
 {
     if (!target_) return NoteWait("Waiting for " + settings_.TargetWindow);
-    return NoteWait(WhyPacketWaits(seat_.PlaceNow(), *target_));
+    // Only a rule looks at the window's caption and program.
+    return NoteWait(WhyPacketWaits(seat_.PlaceNow(!target_->Any()), *target_));
 }
 
 bool TPacketDelivery::NoteWait(const std::optional<std::string>& why)
@@ -175,7 +176,7 @@ bool TPacketDelivery::NoteWait(const std::optional<std::string>& why)
 
 bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, TGivenUp& givenUp)
 {
-    while (!NoteWait(WhyRestWaits(seat_.PlaceNow(), window))) {
+    while (!NoteWait(WhyRestWaits(seat_.PlaceNow(false), window))) {
         if (window && !seat_.WindowOpen(window))
             givenUp = TGivenUp::WindowClosed;
         else if (seat_.CloseRequested())
@@ -215,11 +216,13 @@ void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrival
         log_.LogMessage(dlDebug, SentLogLine(shaped.Packet, 0, read.InvalidBytes, encoding_.NotValidText()));
         return;
     }
-    // Asked before typing, about the window that gets the keys; told after,
-    // so that a log that cannot be written costs no keys. Told also when the
+    // About the window that gets the keys, taken before typing; its level is
+    // read after, so that the keys do not wait for it, and told after, so
+    // that a log that cannot be written costs no keys. Told also when the
     // typing failed: the keys may not have arrived, the more reason to know.
-    void* const elevated = elevated_.WindowToReport();
-    const auto tellElevated = [this, elevated] {
+    void* const front = elevated_.WindowInFront();
+    const auto tellElevated = [this, front] {
+        void* const elevated = elevated_.WindowToReport(front);
         if (!elevated) return;
         seat_.Announce(kElevatedTargetMessage, dlDebug);
         elevated_.Reported(elevated);
@@ -274,7 +277,7 @@ std::optional<TPacketDelivery::TTyped> TPacketDelivery::TypePacket(const TShaped
     TTyped typed;
     // The packet's window: the one its first key goes to. Only a key delay
     // leaves room for another to come in front.
-    const void* const window = seat_.PlaceNow().Window;
+    const void* const window = seat_.WindowInFront();
     TGivenUp givenUp = TGivenUp::No;
     std::function<bool()> goOn;
     if (settings_.KeyDelay > 0)

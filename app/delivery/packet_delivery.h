@@ -104,8 +104,12 @@ public:
     virtual ~TDeliverySeat() = default;
     // Received data waits in the link until the hold ends.
     virtual TDeliveryHoldPtr HoldReceivedData() = 0;
-    // Where keys would go now (typing_place.h).
-    virtual TTypingPlace PlaceNow() = 0;
+    // Where keys would go now (typing_place.h); what a target rule sees of
+    // the window (its Facts) only withFacts: finding out its program opens
+    // another process.
+    virtual TTypingPlace PlaceNow(bool withFacts) = 0;
+    // The window in front (the place's Window), nothing else asked.
+    virtual void* WindowInFront() = 0;
     // Whether the window is still there.
     virtual bool WindowOpen(const void* window) = 0;
     // Received data waits for this (the tray icon's tooltip says it);

@@ -147,7 +147,7 @@ long long TTypingPlaceWatch::Handle(unsigned message, unsigned long long wparam)
     return 0;
 }
 
-TTypingPlace TTypingPlaceWatch::Now() const
+TTypingPlace TTypingPlaceWatch::Now(bool withFacts) const
 {
     TTypingPlace place;
     place.UserDesktop = !locked_ && UserDesktopIsInput();
@@ -157,8 +157,13 @@ TTypingPlace TTypingPlaceWatch::Now() const
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     place.Ours = pid == GetCurrentProcessId();
-    if (!place.Ours) place.Facts = FactsOf(window);
+    if (!place.Ours && withFacts) place.Facts = FactsOf(window);
     return place;
+}
+
+void* TTypingPlaceWatch::WindowInFront()
+{
+    return GetForegroundWindow();
 }
 
 TWindowFacts TTypingPlaceWatch::FactsOf(void* window)
@@ -170,7 +175,6 @@ TWindowFacts TTypingPlaceWatch::FactsOf(void* window)
     facts.Caption.assign(caption, length > 0 ? static_cast<size_t>(length) : 0);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    // Only a rule by program asks for it, but it is cheap beside a packet.
     if (pid != 0) facts.Exe = ExeOf(pid);
     return facts;
 }

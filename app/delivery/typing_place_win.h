@@ -16,8 +16,10 @@ public:
     TTypingPlaceWatch(const TTypingPlaceWatch&) = delete;
     TTypingPlaceWatch& operator=(const TTypingPlaceWatch&) = delete;
 
-    // The window in front, and whether the user's unlocked desktop is.
-    TTypingPlace Now() const;
+    // The window in front, and whether the user's unlocked desktop is; what
+    // a target rule sees of the window only withFacts.
+    TTypingPlace Now(bool withFacts) const;
+    static void* WindowInFront();
     static bool WindowOpen(const void* window);
     // The last window of another program that came to the front since the
     // watch began (null: none yet), as a rule sees it: what the Options

@@ -12,15 +12,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The size of an existing file; -1 when it does not exist or is unreadable.
-long FileSize(const std::string& path)
-{
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return -1;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return -1;
-    return std::ftell(f.get());
-}
-
 // The last at most maxBytes bytes of the file.
 bool ReadTail(const std::string& path, size_t maxBytes, std::string& out)
 {
@@ -35,10 +26,8 @@ bool ReadTail(const std::string& path, size_t maxBytes, std::string& out)
     return keep == 0 || std::fread(out.data(), 1, keep, f.get()) == keep;
 }
 
-bool WriteAll(const std::string& path, const char* mode, const std::string& bytes)
+bool WriteAndClose(FilePtr f, const std::string& bytes)
 {
-    FilePtr f(std::fopen(path.c_str(), mode));
-    if (!f) return false;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return false;
     // fclose flushes; its failure is a failed write too.
     return std::fclose(f.release()) == 0;
@@ -48,9 +37,14 @@ bool WriteAll(const std::string& path, const char* mode, const std::string& byte
 
 bool AppendLogRecord(const std::string& path, const std::string& record, size_t sizeLimit)
 {
-    const long size = FileSize(path);
-    const size_t current = size > 0 ? static_cast<size_t>(size) : 0;
-    if (sizeLimit == 0 || current + record.size() <= sizeLimit) return WriteAll(path, "ab", record);
+    {
+        // The file is opened once for a record that fits, as most do.
+        FilePtr f(std::fopen(path.c_str(), "ab"));
+        if (!f) return false;
+        const long size = std::fseek(f.get(), 0, SEEK_END) == 0 ? std::ftell(f.get()) : -1;
+        const size_t current = size > 0 ? static_cast<size_t>(size) : 0;
+        if (sizeLimit == 0 || current + record.size() <= sizeLimit) return WriteAndClose(std::move(f), record);
+    }
 
     // Too big: keep the newest part of the old content plus the new record.
     // The tail read may begin inside a record; KeepNewestBytes then starts
@@ -58,5 +52,6 @@ bool AppendLogRecord(const std::string& path, const std::string& record, size_t 
     std::string content;
     if (record.size() < sizeLimit && !ReadTail(path, sizeLimit, content)) return false;
     content += record;
-    return WriteAll(path, "wb", KeepNewestBytes(content, sizeLimit));
+    FilePtr f(std::fopen(path.c_str(), "wb"));
+    return f && WriteAndClose(std::move(f), KeepNewestBytes(content, sizeLimit));
 }

@@ -65,6 +65,22 @@ TEST(ElevatedTargetCheck, AWindowIsRememberedOnlyOnceTold)
     EXPECT_EQ(check.WindowToReport(), nullptr);
 }
 
+// The window that got the keys is the one asked about, whatever is in front
+// by the time its level is read.
+TEST(ElevatedTargetCheck, TheWindowGivenIsAskedAbout)
+{
+    FakeIntegrity system;
+    system.levels = {{Window(1), FakeIntegrity::kHigh}, {Window(2), FakeIntegrity::kMedium}};
+    TElevatedTargetCheck check(system);
+    system.foreground = Window(1);
+    void* const typedInto = check.WindowInFront();
+    system.foreground = Window(2);
+    EXPECT_EQ(check.WindowToReport(typedInto), Window(1));
+    system.foreground = Window(1);
+    EXPECT_EQ(check.WindowToReport(Window(2)), nullptr);
+    EXPECT_EQ(check.WindowToReport(nullptr), nullptr);
+}
+
 TEST(ElevatedTargetCheck, OwnLevelUnknownReportsNothing)
 {
     FakeIntegrity system;

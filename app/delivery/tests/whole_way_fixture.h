@@ -35,7 +35,15 @@ public:
     bool CloseRequested() override { return closeAfterTurns && turns >= *closeAfterTurns; }
     bool Ending() override { return ending; }
     void Announce(const std::string& text, TDetailLevel) override { announced.push_back(text); }
-    TTypingPlace PlaceNow() override { return place; }
+    // Without facts, as the system's: a rule asked then sees none.
+    TTypingPlace PlaceNow(bool withFacts) override
+    {
+        TTypingPlace now = place;
+        if (!withFacts) now.Facts = {};
+        factsAsked += withFacts ? 1 : 0;
+        return now;
+    }
+    void* WindowInFront() override { return place.Window; }
     bool WindowOpen(const void* window) override { return !closed.count(window); }
     void ShowWaiting(const std::string& why) override { tooltips.push_back(why); }
 
@@ -57,6 +65,8 @@ public:
     TTypingPlace place = ReceiverInFront();
     std::set<const void*> closed;
     std::vector<std::string> tooltips;
+    // How often the window's facts were asked for.
+    int factsAsked = 0;
 
     static void* WindowNo(uintptr_t n) { return reinterpret_cast<void*>(n); }
     static TTypingPlace ReceiverInFront() { return {true, WindowNo(1), false, {"Receiver", "receiver.exe"}}; }

@@ -99,6 +99,8 @@ TEST(WhereKeysGo, ABrokenTargetRuleIsTold)
               Lines{"TargetWindow is not valid: exe: names no program file (exe:NAME.exe)"});
 }
 
+// Without a rule, nothing asks which program owns the window in front
+// (that opens another process at every packet).
 TEST(WhereKeysGo, WithoutARuleAnyWindowButOursTakesThePacket)
 {
     WholeWay way(Settings());
@@ -107,6 +109,7 @@ TEST(WhereKeysGo, WithoutARuleAnyWindowButOursTakesThePacket)
     EXPECT_EQ(way.Typed(), u"12\r");
     EXPECT_EQ(way.log.Lines, Lines{"Sent: 12{enter}"});
     EXPECT_TRUE(way.seat.tooltips.empty());
+    EXPECT_EQ(way.seat.factsAsked, 0);
 }
 
 // The key delay's pauses at 250 ms with a script of what happens on the
