@@ -64,6 +64,10 @@ TDeliveryHoldPtr TWindowDeliverySeat::TakeTypingTurn(const std::function<void()>
 bool TWindowDeliverySeat::CloseRequested()
 {
     if (Ending()) return true;
+    // Nothing posted waits (the usual case, WM_QUIT included): no close
+    // either. Asked first because a look that finds nothing costs far more
+    // (under Wine, a millisecond or more before every packet's keys).
+    if (!(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE)) return false;
     MSG msg;
     if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return true;
     // Closing the visible window only hides it.
