@@ -55,7 +55,8 @@ step "checks and packages"
 # own. The sanitizer build is the larger, so it takes both cores; the fuzz
 # build one (the cores are a little overcommitted while the Windows tests
 # run, and none is idle once they have ended). The fuzz runs are limited by
-# time.
+# time, and run side by side: one after the other they made the tail of the
+# run, after the Windows tests.
 casts_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-casts.XXXXXX")
 asan_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-asan.XXXXXX")
 fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
@@ -75,7 +76,7 @@ asan_pid=$!
     cmake --preset fuzz >/dev/null &&
         cmake --build --preset fuzz -j1 &&
         step "building fuzz" &&
-        ctest --preset fuzz &&
+        ctest --preset fuzz -j "$jobs" &&
         step "fuzz runs"
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
