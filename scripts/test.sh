@@ -45,7 +45,11 @@ ctest --preset native32 -j "$jobs"
 step "native32 tests"
 ./scripts/check-imports.sh build/win32
 ./scripts/check-imports.sh build/win64-product
-./scripts/package.sh
+# Packages both products and unpacks the win64 archive for the Windows tests
+# now, while nothing runs beside it (seconds; a minute once the builds
+# beside the Windows tests have started, and every test that starts the
+# program would wait for it): CTest's own run of it is left out below.
+./scripts/shipped-program.sh build/win64/shipped
 ./scripts/check-package.sh
 ./scripts/test-check-package.sh
 step "checks and packages"
@@ -83,7 +87,7 @@ fuzz_pid=$!
 trap 'kill "$casts_pid" "$asan_pid" "$fuzz_pid" 2>/dev/null || true; rm -f "$casts_log" "$asan_log" "$fuzz_log"' EXIT INT TERM
 
 windows_rc=0
-ctest --preset win64 || windows_rc=$?
+ctest --preset win64 -E '^shipped_program$' -FS '^shipped_program$' || windows_rc=$?
 step "Windows tests"
 casts_rc=0
 wait "$casts_pid" || casts_rc=$?
