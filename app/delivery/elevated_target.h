@@ -39,8 +39,6 @@ public:
     // window that is gone). A level that cannot be read is taken as no
     // difference: the user is only told what is known.
     void* WindowToReport(void* window);
-    // The same for the window in front now.
-    void* WindowToReport() { return WindowToReport(WindowInFront()); }
     // The notice about the window has been shown: it is not due again.
     void Reported(void* window);
 

@@ -170,8 +170,8 @@ char FoldCase(char c)
 bool SameName(const std::string& a, const char* b)
 {
     const std::string_view other(b);
-    return a.size() == other.size() &&
-           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(),
+                                                  [](char x, char y) { return FoldCase(x) == FoldCase(y); });
 }
 
 } // namespace

@@ -53,7 +53,8 @@ void MakeAnswerButtons(TComponent* owner, TWinControl* parent, int clientWidth, 
     ok->SetDefault(true);
     cancel = new TButton(owner, parent);
     cancel->SetCaption("Cancel");
-    cancel->SetBounds(clientWidth - kAnswerButtonWidth - margin, top, kAnswerButtonWidth, kAnswerButtonHeight);
+    cancel->SetBounds(clientWidth - kAnswerButtonWidth - margin, top, kAnswerButtonWidth,
+                      kAnswerButtonHeight);
     cancel->SetCancel(true);
 }
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/modal_window_win.h"
 #include "components/forms/button_win.h"
 #include "components/forms/combo_box_win.h"
 #include "components/forms/label_win.h"
-#include "app/windows/modal_window_win.h"
 #include "components/serial/serial_port_win.h"
 
 class TF_LineSettings : public TAnsweredForm {

@@ -43,7 +43,8 @@ bool AppendLogRecord(const std::string& path, const std::string& record, size_t 
         if (!f) return false;
         const long size = std::fseek(f.get(), 0, SEEK_END) == 0 ? std::ftell(f.get()) : -1;
         const size_t current = size > 0 ? static_cast<size_t>(size) : 0;
-        if (sizeLimit == 0 || current + record.size() <= sizeLimit) return WriteAndClose(std::move(f), record);
+        if (sizeLimit == 0 || current + record.size() <= sizeLimit)
+            return WriteAndClose(std::move(f), record);
     }
 
     // Too big: keep the newest part of the old content plus the new record.

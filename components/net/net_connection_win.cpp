@@ -324,7 +324,8 @@ void Run(std::shared_ptr<TConnectionContext> c)
 
 DWORD WINAPI RunThread(LPVOID held)
 {
-    const std::unique_ptr<std::shared_ptr<TConnectionContext>> context(static_cast<std::shared_ptr<TConnectionContext>*>(held));
+    const std::unique_ptr<std::shared_ptr<TConnectionContext>> context(
+        static_cast<std::shared_ptr<TConnectionContext>*>(held));
     Run(std::move(*context));
     return 0;
 }

@@ -106,7 +106,8 @@ DWORD Carry(TWriterContext& c, const TLineSteps& steps)
 
 DWORD WINAPI WriterThread(void* param)
 {
-    std::unique_ptr<std::shared_ptr<TWriterContext>> holder(static_cast<std::shared_ptr<TWriterContext>*>(param));
+    std::unique_ptr<std::shared_ptr<TWriterContext>> holder(
+        static_cast<std::shared_ptr<TWriterContext>*>(param));
     TWriterContext& c = **holder;
     const HANDLE waits[2] = {c.Stop.Get(), c.Work.Get()};
     for (;;) {

@@ -15,7 +15,7 @@ void* Window(int n)
 // What the program does for a packet: asks, and tells when due.
 bool ReportDue(TElevatedTargetCheck& check)
 {
-    void* const window = check.WindowToReport();
+    void* const window = check.WindowToReport(check.WindowInFront());
     check.Reported(window);
     return window != nullptr;
 }
@@ -59,10 +59,10 @@ TEST(ElevatedTargetCheck, AWindowIsRememberedOnlyOnceTold)
     system.levels = {{Window(1), FakeIntegrity::kHigh}};
     system.foreground = Window(1);
     TElevatedTargetCheck check(system);
-    EXPECT_EQ(check.WindowToReport(), Window(1));
-    EXPECT_EQ(check.WindowToReport(), Window(1));
+    EXPECT_EQ(check.WindowToReport(check.WindowInFront()), Window(1));
+    EXPECT_EQ(check.WindowToReport(check.WindowInFront()), Window(1));
     check.Reported(Window(1));
-    EXPECT_EQ(check.WindowToReport(), nullptr);
+    EXPECT_EQ(check.WindowToReport(check.WindowInFront()), nullptr);
 }
 
 // The window that got the keys is the one asked about, whatever is in front

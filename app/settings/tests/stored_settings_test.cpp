@@ -172,24 +172,25 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
     s.SkipRepeats = 2000;
     s.TargetWindow = "exe:erp.exe";
     WriteOptions(s, store);
-    const std::vector<std::pair<std::string, StoredValue>> expected = {{"KeyDelay", 40},
-                                                                  {"DeviceKeyStrings", 1},
-                                                                  {"Prefix", std::string("{F2}")},
-                                                                  {"Translate", Lines{"1D={F8}"}},
-                                                                  {"Filter", std::string("")},
-                                                                  {"Extract", std::string("(\\d+)")},
-                                                                  {"Encoding", std::string("UTF-8")},
-                                                                  {"Request", std::string("SI\\r\\n")},
-                                                                  {"RequestInterval", 300},
-                                                                  {"RequestHotkey", std::string("{F9}")},
-                                                                  {"RequestAfterPacket", 1},
-                                                                  {"ConnectRequest", std::string("")},
-                                                                  {"RequestTimeout", 2000},
-                                                                  {"SkipRepeats", 2000},
-                                                                  {"TypingMethod", std::string("Keys")},
-                                                                  {"PasteKeys", std::string("^v")},
-                                                                  {"PasteRestore", 500},
-                                                                  {"TargetWindow", std::string("exe:erp.exe")}};
+    const std::vector<std::pair<std::string, StoredValue>> expected = {
+        {"KeyDelay", 40},
+        {"DeviceKeyStrings", 1},
+        {"Prefix", std::string("{F2}")},
+        {"Translate", Lines{"1D={F8}"}},
+        {"Filter", std::string("")},
+        {"Extract", std::string("(\\d+)")},
+        {"Encoding", std::string("UTF-8")},
+        {"Request", std::string("SI\\r\\n")},
+        {"RequestInterval", 300},
+        {"RequestHotkey", std::string("{F9}")},
+        {"RequestAfterPacket", 1},
+        {"ConnectRequest", std::string("")},
+        {"RequestTimeout", 2000},
+        {"SkipRepeats", 2000},
+        {"TypingMethod", std::string("Keys")},
+        {"PasteKeys", std::string("^v")},
+        {"PasteRestore", 500},
+        {"TargetWindow", std::string("exe:erp.exe")}};
     EXPECT_EQ(store.written, expected);
 
     // What was written reads back the same; WithOptionsOf carries it all.
