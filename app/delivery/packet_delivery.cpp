@@ -4,10 +4,10 @@
 
 #include "app/delivery/box_redirect.h"
 #include "app/delivery/paste_typing.h"
+#include "app/delivery/sent_log_line.h"
 #include "app/settings/typing_method.h"
 #include "app/settings/encoding_setting.h"
 #include "app/delivery/typing_outcome.h"
-#include "app/settings/typing_settings.h"
 #include "keys/key_injector.h"
 #include "keys/packet_typing.h"
 #include "keys/sendkeys.h"

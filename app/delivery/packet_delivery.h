@@ -10,7 +10,7 @@
 //   typing lock -> typing, with the key delay (keys/packet_typing.h) ->
 //   one log line:
 //     "Sent: " the packet's bytes as they came and the end key, with what
-//              was left out (typing_settings.h)
+//              was left out (sent_log_line.h)
 //     "Ignored: " the packet, when the shaping ignores it (also while a
 //              shaping setting cannot be used)
 //     "Ignored: repeat of " the packet, when it would type the same as the
