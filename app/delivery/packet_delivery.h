@@ -79,6 +79,7 @@
 #include "app/delivery/pending_boxes.h"
 #include "app/delivery/typing_place.h"
 #include "app/settings/settings.h"
+#include "app/settings/typing_method.h"
 #include "components/log/log_intf.h"
 #include "keys/code_pages.h"
 #include "keys/packet_typing.h"
@@ -218,6 +219,8 @@ private:
     TDataProcessor& detector_;
     TElevatedTargetCheck elevated_;
     TSettings settings_;
+    // "TypingMethod", read from its text once per Configure.
+    TTypingMethod method_ = TTypingMethod::Keys;
     TPacketShaping shaping_;
     // "SkipRepeats": a packet equal to the one before, soon after it.
     TRepeatFilter repeats_;
