@@ -225,6 +225,7 @@ void TKeyInjector::EndBatch()
 
 void TKeyInjector::StrokeBegins(std::u16string_view label)
 {
+    if (joinedStroke_) return;
     if (strokeTyped_ && keyDelayMs_ > 0) {
         // Whatever the user types or clicks during the pause must not get
         // our modifiers: they go up before it and down again after it.
@@ -242,6 +243,7 @@ void TKeyInjector::StrokeBegins(std::u16string_view label)
 
 void TKeyInjector::StrokeEnds()
 {
+    if (joinedStroke_) return;
     strokeTyped_ = true;
     if (!batching_) return;
     strokeEnds_.push_back(batch_.size());
@@ -316,10 +318,19 @@ void TKeyInjector::TypeByKeysOnly(std::u16string_view units)
     // Ctrl or Alt alone would be a shortcut.
     const uint8_t held = shiftState & ~0x01;
     if (key != kNoKey && (key & 0xFF) != 0xFF && (held == 0 || held == 0x06)) {
-        const bool dead = IsDeadKey(key);
+        if (!IsDeadKey(key)) {
+            TypeKeyCode(key, 1, true, units);
+            return;
+        }
+        // Space makes the waiting accent itself. The two are one stroke:
+        // a pause between them would leave the accent waiting for the
+        // user's next key, or for nothing when the packet stops there.
+        StrokeBegins(units);
+        joinedStroke_ = true;
         TypeKeyCode(key, 1, true, units);
-        // Space makes the waiting accent itself.
-        if (dead) PressKey(' ', 1, true);
+        PressKey(' ', 1, true);
+        joinedStroke_ = false;
+        StrokeEnds();
         return;
     }
     if (const std::optional<std::string> digits = altCodes_->DigitsFor(units[0]))

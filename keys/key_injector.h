@@ -206,6 +206,9 @@ private:
     std::vector<std::u16string> strokeLabels_;
     std::u16string strokeLabel_;
     bool strokeTyped_ = false;
+    // The keys sent meanwhile belong to the stroke begun before (a dead
+    // key and its Space): no pause and no stroke of their own.
+    bool joinedStroke_ = false;
     // The modifiers whose last event was a key-down, in the order they went
     // down.
     std::vector<uint8_t> modifiersDown_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/delivery/instance_windows_win.h"
 #include "app/delivery/typing_lock_win.h"
 #include "app/delivery/typing_place_win.h"
 #include "components/forms/form_win.h"
@@ -32,12 +33,26 @@ private:
     TTypingLock::Held held_;
 };
 
+class TKept final : public TDeliveryHold {
+public:
+    explicit TKept(HWND window) : keep_(window) {}
+
+private:
+    TWindowKeep keep_;
+};
+
+// While the typing lock is another instance's, it is tried again this
+// often; other waits look again twice a second.
+constexpr unsigned kTurnRecheckMs = 20;
+constexpr unsigned kPlaceRecheckMs = 500;
+
 } // namespace
 
 TWindowDeliverySeat::TWindowDeliverySeat(TForm& window, TDeviceLink& link, TTrayIcon& tray,
                                          TAnnounce announce)
     : window_(window), link_(&link), tray_(tray), announce_(std::move(announce)),
-      typingLock_(std::make_unique<TTypingLock>()), placeWatch_(std::make_unique<TTypingPlaceWatch>([this] {
+      mark_(std::make_unique<TInstanceMark>()), typingLock_(std::make_unique<TTypingLock>()),
+      placeWatch_(std::make_unique<TTypingPlaceWatch>([this] {
           if (OnPlaceChanged) OnPlaceChanged();
       }))
 {
@@ -58,7 +73,14 @@ TDeliveryHoldPtr TWindowDeliverySeat::HoldCommands()
 TDeliveryHoldPtr TWindowDeliverySeat::TakeTypingTurn(const std::function<void()>& abandoned)
 {
     typingLock_->OnAbandoned = abandoned;
-    return std::make_unique<TTurn>(typingLock_->Hold());
+    std::optional<TTypingLock::Held> held = typingLock_->TryHold();
+    if (!held) return nullptr;
+    return std::make_unique<TTurn>(std::move(*held));
+}
+
+TDeliveryHoldPtr TWindowDeliverySeat::KeepWindow(const void* window)
+{
+    return std::make_unique<TKept>(static_cast<HWND>(const_cast<void*>(window)));
 }
 
 bool TWindowDeliverySeat::CloseRequested()
@@ -86,7 +108,9 @@ void TWindowDeliverySeat::Announce(const std::string& text, TDetailLevel level)
 
 TTypingPlace TWindowDeliverySeat::PlaceNow(bool withFacts)
 {
-    return placeWatch_->Now(withFacts);
+    TTypingPlace place = placeWatch_->Now(withFacts);
+    if (place.UserDesktop && !place.Ours) place.KeptByOther = WindowKept(static_cast<HWND>(place.Window));
+    return place;
 }
 
 void* TWindowDeliverySeat::WindowInFront()
@@ -101,6 +125,8 @@ bool TWindowDeliverySeat::WindowOpen(const void* window)
 
 void TWindowDeliverySeat::ShowWaiting(const std::string& why)
 {
-    placeWatch_->RecheckWhileWaiting(!why.empty());
+    placeWatch_->RecheckWhileWaiting(why.empty()                    ? 0
+                                     : why == kWaitingOtherInstance ? kTurnRecheckMs
+                                                                    : kPlaceRecheckMs);
     if (OnWaiting) OnWaiting(why);
 }

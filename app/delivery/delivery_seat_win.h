@@ -1,8 +1,10 @@
 #pragma once
 // The delivery's seat in the main window: received data waits in the
 // link's receive queue, the tray icon's mouse messages wait, the
-// typing lock is the logon's named mutex (typing_lock_win.h), and a close
-// request is one waiting in the thread's queue. Windows only; main thread.
+// typing lock is the logon's named mutex (typing_lock_win.h), the process
+// carries the mark of a SerWedge and windows are kept by named mutexes
+// (instance_windows_win.h), and a close request is one waiting in the
+// thread's queue. Windows only; main thread.
 
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 class TForm;
 class TDeviceLink;
 class TTrayIcon;
+class TInstanceMark;
 class TTypingLock;
 class TTypingPlaceWatch;
 
@@ -26,6 +29,7 @@ public:
     TDeliveryHoldPtr HoldReceivedData() override;
     TDeliveryHoldPtr HoldCommands() override;
     TDeliveryHoldPtr TakeTypingTurn(const std::function<void()>& abandoned) override;
+    TDeliveryHoldPtr KeepWindow(const void* window) override;
     bool CloseRequested() override;
     bool Ending() override;
     void Announce(const std::string& text, TDetailLevel level) override;
@@ -49,6 +53,7 @@ private:
     TDeviceLink* link_;
     TTrayIcon& tray_;
     TAnnounce announce_;
+    std::unique_ptr<TInstanceMark> mark_;
     std::unique_ptr<TTypingLock> typingLock_;
     std::unique_ptr<TTypingPlaceWatch> placeWatch_;
 };

@@ -15,8 +15,10 @@
 
 namespace {
 
-// How often a packet standing still in the middle looks again.
+// How often a packet standing still in the middle looks again: at its
+// window, and (sooner) at the typing lock another instance holds.
 constexpr uint32_t kRestRecheckMs = 250;
+constexpr uint32_t kRestTurnRecheckMs = 20;
 
 // Sets a flag for as long as it lives, and puts back what it was.
 class TFlagScope {
@@ -121,7 +123,7 @@ void TPacketDelivery::Dropped(int32_t count)
 
 void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTick)
 {
-    if (waiting_.empty() && MayStart()) {
+    if (waiting_.empty() && TakeTurn()) {
         DeliverNow(packetData, arrivalTick);
         return;
     }
@@ -143,18 +145,24 @@ void TPacketDelivery::Resume()
             if (delivery.waiting_.empty()) delivery.waitHold_.reset();
         }
     } release{*this};
-    while (!waiting_.empty() && MayStart()) {
+    while (!waiting_.empty() && TakeTurn()) {
         const TWaitingPacket next = std::move(waiting_.front());
         waiting_.erase(waiting_.begin());
         DeliverNow(next.Data, next.ArrivalTick);
     }
 }
 
-bool TPacketDelivery::MayStart()
+bool TPacketDelivery::TakeTurn()
 {
     if (!target_) return NoteWait("Waiting for " + settings_.TargetWindow);
-    // Only a rule looks at the window's caption and program.
-    return NoteWait(WhyPacketWaits(seat_.PlaceNow(!target_->Any()), *target_));
+    TDeliveryHoldPtr turn = seat_.TakeTypingTurn([this] { ReleaseAbandonedKeys(); });
+    if (!turn) return NoteWait(kWaitingOtherInstance);
+    // Looked at with the lock held: while another instance typed, the
+    // window in front may have changed. Only a rule looks at the window's
+    // caption and program.
+    if (!NoteWait(WhyPacketWaits(seat_.PlaceNow(!target_->Any()), *target_))) return false;
+    turn_ = std::move(turn);
+    return true;
 }
 
 bool TPacketDelivery::NoteWait(const std::optional<std::string>& why)
@@ -176,7 +184,17 @@ bool TPacketDelivery::NoteWait(const std::optional<std::string>& why)
 
 bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, TGivenUp& givenUp)
 {
-    while (!NoteWait(WhyRestWaits(seat_.PlaceNow(false), window))) {
+    // While the packet stands still, other instances may type, but not
+    // into its window.
+    TDeliveryHoldPtr kept;
+    for (;;) {
+        std::optional<std::string> why = WhyRestWaits(seat_.PlaceNow(false), window);
+        if (!why && !turn_) {
+            turn_ = seat_.TakeTypingTurn([this] { ReleaseAbandonedKeys(); });
+            // Looked at again with the lock held.
+            why = turn_ ? WhyRestWaits(seat_.PlaceNow(false), window) : kWaitingOtherInstance;
+        }
+        if (NoteWait(why)) return true;
         if (window && !seat_.WindowOpen(window))
             givenUp = TGivenUp::WindowClosed;
         else if (seat_.CloseRequested())
@@ -185,15 +203,23 @@ bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, TGivenUp
             NoteWait(std::nullopt);
             return false;
         }
+        if (turn_) {
+            if (window) kept = seat_.KeepWindow(window);
+            turn_.reset();
+        }
         // Only while a packet stands still in the middle: the user gets the
-        // window back, unlocks, or closes it.
-        pump.Pause(kRestRecheckMs);
+        // window back, unlocks, or closes it; or the other instance is done.
+        pump.Pause(*why == kWaitingOtherInstance ? kRestTurnRecheckMs : kRestRecheckMs);
     }
-    return true;
 }
 
 void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrivalTick)
 {
+    // The turn that TakeTurn took ends with the packet, however it ends.
+    struct TurnEnds {
+        TDeliveryHoldPtr& turn;
+        ~TurnEnds() { turn.reset(); }
+    } turnEnds{turn_};
     const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_);
     switch (shaped.Outcome) {
     case TPacketOutcome::Empty: log_.LogMessage(dlDebug, "(empty string not sent)"); return;
@@ -254,9 +280,9 @@ std::optional<TPacketDelivery::TTyped> TPacketDelivery::TypePacket(const TShaped
     const TDeliveryHoldPtr received = seat_.HoldReceivedData();
     const TDeliveryHoldPtr commands = seat_.HoldCommands();
     const TFlagScope typing(typing_);
-    // No other instance types until this packet, its end key and its pauses
-    // are done; while we wait for our turn, the same holds stand.
-    const TDeliveryHoldPtr turn = seat_.TakeTypingTurn([this] { ReleaseAbandonedKeys(); });
+    // No other instance types while this packet, its end key and its
+    // pauses go: the turn is ours since TakeTurn (RestMayGo lets it go
+    // while the packet stands still).
     // A box opened now would take the foreground while the keys already
     // sent are still on their way, and catch them: the interpreter's boxes
     // wait until the keys have arrived.

@@ -34,10 +34,17 @@
 //   mouse messages). Handlers reached by a sent message that would run a
 //   command put it back into the queue while Typing() holds: the close
 //   request, device notices.
-// - No other instance types until the packet is done (the typing lock);
-//   while we wait for our turn the same holds stand. A lock left by an
-//   instance that died while typing is taken over, and the modifiers it may
-//   have left down are let go before our keys.
+// - No other instance types while a packet of ours goes (the typing lock
+//   of the logon). The lock is never waited for: while another instance
+//   holds it the packet waits as for any other reason, with the packets
+//   after it, and the window goes on with its messages (the tray, Close);
+//   the seat asks again soon. Once the lock is ours the place is looked at
+//   again, and when the packet may not go there it stays at the head of
+//   the queue and the lock is let go. A packet that stands still in the
+//   middle lets the lock go while it waits, keeping its window from other
+//   instances' packets (KeepWindow), and takes it again before its next
+//   key. A lock left by an instance that died while typing is taken over,
+//   and the modifiers it may have left down are let go before our keys.
 // - A close request waiting after a packet ends the typing: nothing more
 //   of the received data is typed, then the link closes.
 // - Boxes of the typing path (the key string interpreter's, the error box
@@ -49,8 +56,9 @@
 //   hold (Hold()) for the same reason.
 //
 // Only where keys belong (typing_place.h): a packet starts only while the
-// user's desktop is in front, none of our own windows is, and the window
-// in front is one that TargetWindow matches. Otherwise it waits, with the
+// user's desktop is in front, no SerWedge window is, and the window in
+// front is one that TargetWindow matches and in which no other instance's
+// packet stands still. Otherwise it waits, with the
 // packets after it, in order, and received data waits in the link, until
 // Resume finds the way free (the owner calls it when the window in front
 // changes or the session is unlocked). With a key delay, each key after a
@@ -119,10 +127,15 @@ public:
     // The user's commands (the tray icon's mouse messages) wait until the
     // hold ends.
     virtual TDeliveryHoldPtr HoldCommands() = 0;
-    // Waits for the typing lock of the logon and holds it until the hold
-    // ends. abandoned runs, with the lock held, when it was taken over
-    // from an instance that died while typing.
+    // The typing lock of the logon, held until the hold ends; null, at
+    // once, while another instance holds it (the seat then asks again
+    // soon through its place notice, while ShowWaiting says so).
+    // abandoned runs, with the lock held, when it was taken over from an
+    // instance that died while typing.
     virtual TDeliveryHoldPtr TakeTypingTurn(const std::function<void()>& abandoned) = 0;
+    // Other instances see the window as kept (TTypingPlace::KeptByOther)
+    // until the hold ends: a packet of ours stands still in it.
+    virtual TDeliveryHoldPtr KeepWindow(const void* window) = 0;
     // A close request (of the hidden window, or of the program) waits.
     virtual bool CloseRequested() = 0;
     // The program is ending: a box shown now would only flash.
@@ -203,7 +216,9 @@ private:
     std::optional<TTyped> TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
     TTyped TypeParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
                      const std::function<bool()>& goOn);
-    bool MayStart();
+    // The typing lock taken and the place looked at with it held; false
+    // (the lock let go, the wait told) when the packet must wait.
+    bool TakeTurn();
     // Why a packet standing still was given up.
     enum class TGivenUp { No, WindowClosed, Closing };
     bool RestMayGo(TMessagePump& pump, const void* window, TGivenUp& givenUp);
@@ -238,6 +253,8 @@ private:
     bool busyTold_ = false;
     // "TargetWindow"; nullopt while its rule cannot be used (packets wait).
     std::optional<TTargetWindowRule> target_ = TTargetWindowRule();
+    // The typing lock, held from TakeTurn to the packet's end.
+    TDeliveryHoldPtr turn_;
     std::vector<TWaitingPacket> waiting_;
     TDeliveryHoldPtr waitHold_;
     std::string waitingFor_;

@@ -7,18 +7,18 @@
 // one packet; elevated and normal instances of the user share it
 // (instance_guard.h).
 //
-// An instance that waits for the lock goes on answering the messages other
-// threads and programs send to it (SendMessage: the shell, a program that
-// asks whether we are alive); posted messages, received data among them,
-// stay queued until the packet has been typed, so nothing is lost and no
-// other packet of this instance starts. A mutex left by an instance that
-// died while typing is taken over at once.
+// The lock is only ever tried, never waited for: an instance that finds it
+// held lets its packet wait (packet_delivery.h) and goes on with its
+// messages, so its tray and its Close work meanwhile, and tries again
+// soon. A mutex left by an instance that died while typing is taken over
+// at once.
 //
 // Windows only; used on the main thread.
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // Mutex names are case-sensitive; a profile's guard is "TevrinSerWedge."
@@ -48,8 +48,9 @@ public:
         HANDLE owned_;
     };
 
-    // Waits until the lock is ours, answering sent messages meanwhile.
-    [[nodiscard]] Held Hold();
+    // The lock, when it is free (or without the mutex: granted); nothing
+    // while another instance holds it.
+    [[nodiscard]] std::optional<Held> TryHold();
 
     // Called when a Hold has taken over a lock that its owner left by dying,
     // with the lock already held (and released should it raise): whatever

@@ -5,6 +5,7 @@ std::optional<std::string> WhyPacketWaits(const TTypingPlace& place, const TTarg
     if (!place.UserDesktop) return kWaitingLocked;
     if (place.Ours) return kWaitingOwnWindow;
     if (!target.Matches(place.Facts)) return "Waiting for " + target.Text();
+    if (place.KeptByOther) return kWaitingOtherInstance;
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "app/delivery/instance_windows_win.h"
 #include "components/ui/application_win.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr WPARAM kSessionLock = 0x7;
 constexpr WPARAM kSessionUnlock = 0x8;
 constexpr DWORD kThisSession = 0; // NOTIFY_FOR_THIS_SESSION
 constexpr UINT_PTR kRecheckTimer = 1;
-constexpr UINT kRecheckMs = 500;
 
 // One watch per process: the hook's callback finds it here.
 TTypingPlaceWatch* gWatch = nullptr;
@@ -40,8 +40,9 @@ TFunction SessionFunction(const char* name)
 
 void CALLBACK ForegroundChanged(HWINEVENTHOOK, DWORD, HWND window, LONG, LONG, DWORD, DWORD)
 {
-    // Our own process's changes are not reported to us.
-    if (window) gLastOther = window;
+    // Our own process's changes are not reported to us; another
+    // instance's windows are no more a target than ours.
+    if (window && !IsSerWedgeWindow(window)) gLastOther = window;
     // Out of context, from the loop's message retrieval: told through our
     // window's queue so that the work runs as any other message does.
     if (gWatchWindow) PostMessageA(gWatchWindow, kChangedMessage, 0, 0);
@@ -121,12 +122,12 @@ TTypingPlaceWatch::~TTypingPlaceWatch()
     if (window) DestroyWindow(window);
 }
 
-void TTypingPlaceWatch::RecheckWhileWaiting(bool waiting)
+void TTypingPlaceWatch::RecheckWhileWaiting(unsigned periodMs)
 {
     const HWND window = static_cast<HWND>(window_);
     if (!window) return;
-    if (waiting)
-        SetTimer(window, kRecheckTimer, kRecheckMs, nullptr);
+    if (periodMs > 0)
+        SetTimer(window, kRecheckTimer, periodMs, nullptr);
     else
         KillTimer(window, kRecheckTimer);
 }
@@ -154,9 +155,7 @@ TTypingPlace TTypingPlaceWatch::Now(bool withFacts) const
     const HWND window = GetForegroundWindow();
     place.Window = window;
     if (!window) return place;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    place.Ours = pid == GetCurrentProcessId();
+    place.Ours = IsSerWedgeWindow(window);
     if (!place.Ours && withFacts) place.Facts = FactsOf(window);
     return place;
 }

@@ -16,21 +16,24 @@ public:
     TTypingPlaceWatch(const TTypingPlaceWatch&) = delete;
     TTypingPlaceWatch& operator=(const TTypingPlaceWatch&) = delete;
 
-    // The window in front, and whether the user's unlocked desktop is; what
-    // a target rule sees of the window only withFacts.
+    // The window in front, whether the user's unlocked desktop is, and
+    // whether the window is a SerWedge's (instance_windows_win.h); what a
+    // target rule sees of the window only withFacts.
     TTypingPlace Now(bool withFacts) const;
     static void* WindowInFront();
     static bool WindowOpen(const void* window);
-    // The last window of another program that came to the front since the
-    // watch began (null: none yet), as a rule sees it: what the Options
-    // window's Try it shows, since our own window is in front then.
+    // The last window of another program (not a SerWedge) that came to
+    // the front since the watch began (null: none yet), as a rule sees it:
+    // what the Options window's Try it shows, since our own window is in
+    // front then.
     static void* LastOtherWindow();
     static TWindowFacts FactsOf(void* window);
 
-    // While data waits, the place is also looked at twice a second, in case
-    // a change came without its notice (a desktop switch tells nothing);
-    // never while nothing waits.
-    void RecheckWhileWaiting(bool waiting);
+    // While data waits, the place is also looked at every periodMs, in
+    // case a change came without its notice (a desktop switch tells
+    // nothing, nor does another instance's typing lock when it comes
+    // free); never while nothing waits (0).
+    void RecheckWhileWaiting(unsigned periodMs);
 
     // The session's lock, as its notices told it.
     bool Locked() const { return locked_; }

@@ -106,8 +106,11 @@ TAdministeredValues ReadAdministeredValues(TSettingsReader& reader, const std::s
 TLoadedSettings ReadLayeredSettings(const TSettingsLayers& layers)
 {
     const TAdministeredValues none;
-    const TAdministeredValues policy =
-        layers.Policy ? ReadAdministeredValues(*layers.Policy, "Policy") : none;
+    TAdministeredValues policy = layers.Policy ? ReadAdministeredValues(*layers.Policy, "Policy") : none;
+    // The policy's COM port is the port: no network device of the user's
+    // or the recommended one takes its place. A network device the policy
+    // names itself is the port, and the record gives its line settings.
+    if (layers.PolicySetsComPort) policy.Values.emplace("NetworkPort", std::string());
     const TAdministeredValues recommended =
         layers.Recommended ? ReadAdministeredValues(*layers.Recommended, "Recommended") : none;
 
@@ -118,6 +121,7 @@ TLoadedSettings ReadLayeredSettings(const TSettingsLayers& layers)
     problems.insert(problems.end(), recommended.Problems.begin(), recommended.Problems.end());
     problems.insert(problems.end(), loaded.Problems.begin(), loaded.Problems.end());
     loaded.Problems = std::move(problems);
+    if (layers.PolicySetsComPort) loaded.Enforced.push_back("ComConfig");
     for (const TSettingValueInfo& info : SettingValues())
         if (policy.Values.count(info.Name)) loaded.Enforced.push_back(info.Name);
     return loaded;

@@ -7,7 +7,11 @@
 //
 // (a profile's under ...\SerWedge\Profiles\NAME, with its own Recommended).
 // A setting is read from the first layer that has a usable value: the
-// policy, the user's own, the recommended one, then the default. A value
+// policy, the user's own, the recommended one, then the default. The port
+// is one setting in two values: a policy that sets the COM port (its
+// "ComConfig" record) rules out the user's and the recommended network
+// device ("NetworkPort"), as a policy's network device rules out the
+// user's COM port. A value
 // of the administrator's that cannot be used is told once and the next
 // layer's is used; a bad value of the user's is told as ever. Values set
 // by policy are never written: the fields that show them are disabled,
@@ -47,11 +51,16 @@ struct TSettingsLayers {
     TSettingsReader* Policy = nullptr;
     TSettingsReader* User = nullptr;
     TSettingsReader* Recommended = nullptr;
+    // The policy holds a usable port record ("ComConfig", read by the
+    // serial port).
+    bool PolicySetsComPort = false;
 };
 
 // ReadSettings over the layers. The administrator's problems come first
 // in Problems (policy, then recommended), then the user's; Enforced names
-// the values that the policy sets, in the order of SettingValues().
+// the values that the policy sets: "ComConfig" first when it sets the COM
+// port, then in the order of SettingValues() ("NetworkPort" among them, as
+// the empty text, when the policy's COM port rules it out).
 TLoadedSettings ReadLayeredSettings(const TSettingsLayers& layers);
 
 // A writer that passes every write on but those of the names in enforced.

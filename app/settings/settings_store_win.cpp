@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/settings/settings_changes.h"
 #include "app/settings/settings_policy.h"
 #include "components/serial/registry_win.h"
 
@@ -81,17 +82,14 @@ std::optional<TLoadedSettings> TSettingsStore::Load() const
     TOpenedKey recommended(HKEY_LOCAL_MACHINE, PolicyKeyOf(key_) + "\\" + kRecommendedKey);
     if (!user.Open && !policy.Open && !recommended.Open) return std::nullopt;
     TRegistrySettings userValues(user.Reg), policyValues(policy.Reg), recommendedValues(recommended.Reg);
+    const bool policyPort = policy.Open && PolicyRecord(policy.Reg);
     TLoadedSettings loaded =
         ReadLayeredSettings({policy.Open ? &policyValues : nullptr, user.Open ? &userValues : nullptr,
-                             recommended.Open ? &recommendedValues : nullptr});
-    if (policy.Open && policy.Reg.ValueExists("ComConfig")) {
-        if (PolicyRecord(policy.Reg))
-            loaded.Enforced.insert(loaded.Enforced.begin(), "ComConfig");
-        else
-            loaded.Problems.insert(loaded.Problems.begin(),
-                                   "Policy value 'ComConfig' cannot be used: it is not a port record of " +
-                                       std::to_string(kComConfigSize) + " bytes");
-    }
+                             recommended.Open ? &recommendedValues : nullptr, policyPort});
+    if (policy.Open && policy.Reg.ValueExists("ComConfig") && !policyPort)
+        loaded.Problems.insert(loaded.Problems.begin(),
+                               "Policy value 'ComConfig' cannot be used: it is not a port record of " +
+                                   std::to_string(kComConfigSize) + " bytes");
     return loaded;
 }
 
@@ -100,9 +98,8 @@ std::vector<std::string> TSettingsStore::EnforcedNames() const
     TOpenedKey policy(HKEY_LOCAL_MACHINE, PolicyKeyOf(key_));
     if (!policy.Open) return {};
     TRegistrySettings policyValues(policy.Reg);
-    TLoadedSettings loaded = ReadLayeredSettings({&policyValues, nullptr, nullptr});
-    if (PolicyRecord(policy.Reg)) loaded.Enforced.insert(loaded.Enforced.begin(), "ComConfig");
-    return loaded.Enforced;
+    return ReadLayeredSettings({&policyValues, nullptr, nullptr, PolicyRecord(policy.Reg).has_value()})
+        .Enforced;
 }
 
 std::optional<TComConfigRecord> TSettingsStore::PolicyComConfig() const
@@ -112,24 +109,31 @@ std::optional<TComConfigRecord> TSettingsStore::PolicyComConfig() const
     return PolicyRecord(policy.Reg);
 }
 
-void TSettingsStore::Save(const TSettings& settings) const
+namespace {
+
+// What write writes of settings and not of shown, but the values the policy
+// sets.
+void SaveChanges(const std::string& key, const std::vector<std::string>& enforced, const TSettings& settings,
+                 const TSettings& shown, TSettingsWrite write)
 {
-    const std::vector<std::string> enforced = EnforcedNames();
     TRegistry reg(HKEY_CURRENT_USER);
     // As the values' writes fail when the key cannot be opened, the open
     // itself is not tested.
-    reg.OpenKey(key_, true);
+    reg.OpenKey(key, true);
     TRegistrySettings values(reg);
     TPolicyGuardedWriter guarded(values, enforced);
-    WriteSettings(settings, guarded);
+    TChangesWriter changes(guarded, shown, write);
+    write(settings, changes);
 }
 
-void TSettingsStore::SaveOptions(const TSettings& settings) const
+} // namespace
+
+void TSettingsStore::Save(const TSettings& settings, const TSettings& shown) const
 {
-    const std::vector<std::string> enforced = EnforcedNames();
-    TRegistry reg(HKEY_CURRENT_USER);
-    reg.OpenKey(key_, true);
-    TRegistrySettings values(reg);
-    TPolicyGuardedWriter guarded(values, enforced);
-    WriteOptions(settings, guarded);
+    SaveChanges(key_, EnforcedNames(), settings, shown, WriteSettings);
+}
+
+void TSettingsStore::SaveOptions(const TSettings& settings, const TSettings& shown) const
+{
+    SaveChanges(key_, EnforcedNames(), settings, shown, WriteOptions);
 }

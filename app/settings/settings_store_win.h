@@ -26,13 +26,14 @@ public:
     // the serial port stores it); nothing when none or one that cannot be
     // used (Load tells about that).
     std::optional<TComConfigRecord> PolicyComConfig() const;
-    // Writes what WriteSettings writes but the values the policy sets,
-    // creating the key when needed.
+    // Writes what WriteSettings writes but the values the policy sets and
+    // those that are as shown (the settings the user was shown before the
+    // changes: settings_changes.h), creating the key when needed.
     // Raises ERegistryException "Failed to set data for '<name>'" on the
     // first value that cannot be written.
-    void Save(const TSettings& settings) const;
+    void Save(const TSettings& settings, const TSettings& shown) const;
     // Writes what WriteOptions writes, in the same way.
-    void SaveOptions(const TSettings& settings) const;
+    void SaveOptions(const TSettings& settings, const TSettings& shown) const;
 
 private:
     std::string key_;

@@ -24,7 +24,8 @@ void TF_Main::SaveConfig()
     const TSettingsStore store(env_.Profile.SettingsKey());
     if (!PolicySets(store.EnforcedNames(), "ComConfig"))
         comIn->SaveToRegistry(HKEY_CURRENT_USER, env_.Profile.SettingsKey(), "ComConfig");
-    store.Save(CurrentSettings());
+    store.Save(CurrentSettings(), saved_);
+    saved_ = CurrentSettings();
 }
 
 void TF_Main::LoadConfig()
@@ -34,6 +35,12 @@ void TF_Main::LoadConfig()
 
     const TSettingsStore store(env_.Profile.SettingsKey());
     if (const auto record = store.PolicyComConfig()) comIn->ApplyConfigRecord(*record);
+    // What the fields show from here on counts as saved, whatever ends
+    // the load.
+    struct Shown {
+        TF_Main& main;
+        ~Shown() { main.saved_ = main.CurrentSettings(); }
+    } shown{*this};
     const std::optional<TLoadedSettings> loaded = store.Load();
     if (!loaded) return;
     enforced_ = loaded->Enforced;
@@ -58,7 +65,8 @@ void TF_Main::LoadConfig()
 
 void TF_Main::ApplyOptions(const TSettings& options)
 {
-    TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options);
+    // The Options window showed the settings in force.
+    TSettingsStore(env_.Profile.SettingsKey()).SaveOptions(options, delivery_->Settings());
     delivery_->Configure(WithOptionsOf(delivery_->Settings(), options));
     requests_->Configure(delivery_->Settings(), false);
 }

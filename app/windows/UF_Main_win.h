@@ -214,6 +214,9 @@ private:
     std::unique_ptr<TDeviceRequests> requests_;
     // The names of the values the administrator's policy sets.
     std::vector<std::string> enforced_;
+    // The settings as loaded or last saved: "Save current settings" writes
+    // only what differs from them (settings_changes.h).
+    TSettings saved_;
     // The link in use becomes link: the handlers, the detector and the
     // reconnection follow it.
     void UseLink(TDeviceLink* link);

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "keys/key_injector.h"
 #include "keys/packet_typing.h"
 #include "keys/tests/key_test_support.h"
 #include "tools/testsupport/keys/fake_code_pages.h"
@@ -81,6 +86,74 @@ TEST(KeysOnly, DeadKeyCharacterIsFollowedBySpace)
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(Describe(Events(events.begin() + 2, events.end())), Describe(Stroke(0x20)));
     EXPECT_EQ(kb.TypedText(), u"^");
+}
+
+// What the window holds at a pause of the key delay.
+struct TAtPause {
+    std::u16string Typed;
+    uint16_t Pending;
+    bool operator==(const TAtPause&) const = default;
+    friend void PrintTo(const TAtPause& p, std::ostream* os)
+    {
+        *os << "{typed";
+        for (const char16_t ch : p.Typed) *os << " U+" << std::hex << static_cast<unsigned>(ch);
+        *os << ", accent waiting U+" << std::hex << p.Pending << std::dec << "}";
+    }
+};
+
+// With a key delay, a dead key and the Space that makes its accent are one
+// stroke: the pause (and the look at the window after it) never falls
+// between them, so at every pause the window holds whole characters and no
+// accent waits; a packet called off at a pause leaves none waiting either.
+TEST(KeysOnly, DeadKeyAndItsSpaceAreOneStrokeWithAKeyDelay)
+{
+    const struct {
+        const char* Name;
+        TKeyboardLayout Layout;
+        std::u16string Text;
+        // When the packet is called off at a pause (0: never).
+        size_t StopAtPause;
+        std::vector<TAtPause> Expected;
+    } cases[] = {
+        {"dead '^' then a letter on German", kFakeGermanLayout, u"^e", 0, {{u"^", 0}}},
+        {"dead acute last on German", kFakeGermanLayout, u"a\u00B4", 0, {{u"a", 0}}},
+        {"Shift+6 dead '^' on US-International",
+         kFakeUsInternationalLayout,
+         u"^'a",
+         0,
+         {{u"^", 0}, {u"^'", 0}}},
+        {"called off after the dead key on German", kFakeGermanLayout, u"^e", 1, {{u"^", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeKeyboard kb;
+        kb.SetOwnLayout(c.Layout);
+        TFakeCodePages pages;
+        const TAltCodes codes(pages, 1252);
+        std::vector<TAtPause> atPauses;
+        const auto goOn = [&] {
+            atPauses.push_back({kb.TypedText(), kb.DeadKeyPending()});
+            return atPauses.size() != c.StopAtPause;
+        };
+        size_t withoutKey = 0;
+        if (c.StopAtPause == 0) {
+            TypePacketParts(kb, {{false, c.Text}}, 5, &codes, &withoutKey, goOn);
+            EXPECT_EQ(kb.TypedText(), c.Text);
+        } else {
+            try {
+                TypePacketParts(kb, {{false, c.Text}}, 5, &codes, &withoutKey, goOn);
+                ADD_FAILURE() << "not called off";
+            } catch (const ETypingStopped& stopped) {
+                // Strokes are characters: the Space is no character of its own.
+                EXPECT_EQ(stopped.Typed, c.StopAtPause);
+                EXPECT_EQ(stopped.Total, c.Text.size());
+            }
+        }
+        EXPECT_EQ(atPauses, c.Expected);
+        EXPECT_EQ(kb.DeadKeyPending(), 0);
+        EXPECT_EQ(withoutKey, 0u);
+        EXPECT_TRUE(kb.KeysDown().empty());
+    }
 }
 
 // A character without a key: Alt and the keypad's digits of its ANSI code,

@@ -23,16 +23,36 @@ TDeliveryHoldPtr RecordingSeat::TakeTypingTurn(const std::function<void()>& aban
 {
     class Turn final : public TDeliveryHold {
     public:
-        explicit Turn(bool& held) : held_(held) { held_ = true; }
-        ~Turn() override { held_ = false; }
+        Turn(bool& held, int& ended) : held_(held), ended_(ended) { held_ = true; }
+        ~Turn() override
+        {
+            held_ = false;
+            ++ended_;
+        }
 
     private:
         bool& held_;
+        int& ended_;
     };
-    auto turn = std::make_unique<Turn>(turnHeld);
-    ++turns;
+    if (otherHoldsTheTurn) return nullptr;
+    auto turn = std::make_unique<Turn>(turnHeld, turns);
     if (std::exchange(nextTurnAbandoned, false)) abandoned();
+    if (onTurn) onTurn();
     return turn;
+}
+
+TDeliveryHoldPtr RecordingSeat::KeepWindow(const void* window)
+{
+    class Kept final : public TDeliveryHold {
+    public:
+        Kept(std::multiset<const void*>& kept, const void* window) : kept_(kept), at_(kept.insert(window)) {}
+        ~Kept() override { kept_.erase(at_); }
+
+    private:
+        std::multiset<const void*>& kept_;
+        std::multiset<const void*>::iterator at_;
+    };
+    return std::make_unique<Kept>(kept, window);
 }
 
 WholeWay::WholeWay(const TSettings& settings, int32_t packetTimeoutMs)

@@ -6,7 +6,8 @@
 //
 // The seat records the holds asked of it, tells a close request when the
 // test asks for one, and takes the typing turn at once (or as taken over
-// from an instance that died, when the test says so).
+// from an instance that died, when the test says so), unless the test lets
+// another instance hold it.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,7 @@ public:
     TDeliveryHoldPtr HoldReceivedData() override { return Count(receivedHolds); }
     TDeliveryHoldPtr HoldCommands() override { return Count(commandHolds); }
     TDeliveryHoldPtr TakeTypingTurn(const std::function<void()>& abandoned) override;
+    TDeliveryHoldPtr KeepWindow(const void* window) override;
     bool CloseRequested() override { return closeAfterTurns && turns >= *closeAfterTurns; }
     bool Ending() override { return ending; }
     void Announce(const std::string& text, TDetailLevel) override { announced.push_back(text); }
@@ -51,12 +53,18 @@ public:
     int receivedHolds = 0;
     int commandHolds = 0;
     bool turnHeld = false;
-    // Typing turns taken so far; a close request waits once this many
-    // have been taken.
+    // Typing turns ended so far; a close request waits once this many
+    // have ended (the close came while the last of them was held).
     int turns = 0;
     std::optional<int> closeAfterTurns;
     // The next turn is taken over from an instance that died while typing.
     bool nextTurnAbandoned = false;
+    // Another instance holds the typing lock: no turn is given.
+    bool otherHoldsTheTurn = false;
+    // Runs as each turn is given, before the delivery looks at the place.
+    std::function<void()> onTurn;
+    // The windows kept from other instances now.
+    std::multiset<const void*> kept;
     bool ending = false;
     std::vector<std::string> announced;
     // The desktop as the delivery sees it: the window in front (window 1,

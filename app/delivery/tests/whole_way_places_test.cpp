@@ -43,6 +43,14 @@ TTypingPlace OursInFront()
     return {true, RecordingSeat::WindowNo(3), true, {"SerWedge", "SerWedge.exe"}};
 }
 
+// The receiver, where another instance's packet stands still.
+TTypingPlace KeptByAnotherInstance()
+{
+    TTypingPlace p = RecordingSeat::ReceiverInFront();
+    p.KeptByOther = true;
+    return p;
+}
+
 // A packet that cannot start waits with those after it, takes the link's
 // hold, says why once, and goes, in order, once the way is free.
 TEST(WhereKeysGo, PacketsWaitUntilTheWayIsFreeThenGoInOrder)
@@ -55,6 +63,8 @@ TEST(WhereKeysGo, PacketsWaitUntilTheWayIsFreeThenGoInOrder)
     } cases[] = {
         {"locked", Settings(), Locked(), "Waiting: the workstation is locked"},
         {"our own window", Settings(), OursInFront(), "Waiting: a SerWedge window is in front"},
+        {"another instance's packet stands still there", Settings(), KeptByAnotherInstance(),
+         "Waiting: another SerWedge is typing"},
         {"caption rule", Settings(0, "^Receiver$"), OtherInFront(), "Waiting for ^Receiver$"},
         {"program rule", Settings(0, "exe:RECEIVER.exe"), OtherInFront(), "Waiting for exe:RECEIVER.exe"},
         // A rule that cannot be used lets nothing through until mended.
@@ -97,6 +107,71 @@ TEST(WhereKeysGo, ABrokenTargetRuleIsTold)
     way.delivery->TellProblems();
     EXPECT_EQ(way.seat.announced,
               Lines{"TargetWindow is not valid: exe: names no program file (exe:NAME.exe)"});
+}
+
+// The typing lock is tried, never waited for: while another instance holds
+// it the packets wait as for any other reason, with received data held and
+// the user's commands free, and go once it is free.
+TEST(WhereKeysGo, PacketsWaitWhileAnotherInstanceHoldsTheTypingLock)
+{
+    WholeWay way(Settings());
+    way.seat.otherHoldsTheTurn = true;
+    way.Feed("12\r34\r");
+    EXPECT_EQ(way.Typed(), u"");
+    EXPECT_EQ(way.delivery->Waiting(), 2u);
+    EXPECT_EQ(way.seat.receivedHolds, 1);
+    EXPECT_EQ(way.seat.commandHolds, 0);
+    EXPECT_FALSE(way.delivery->Typing());
+    EXPECT_EQ(way.log.Lines, Lines{"Waiting: another SerWedge is typing"});
+    EXPECT_EQ(way.seat.tooltips, Lines{"Waiting: another SerWedge is typing"});
+
+    way.delivery->Resume();
+    EXPECT_EQ(way.Typed(), u"");
+
+    way.seat.otherHoldsTheTurn = false;
+    way.delivery->Resume();
+    EXPECT_EQ(way.Typed(), u"12\r34\r");
+    EXPECT_EQ(way.log.Lines,
+              (Lines{"Waiting: another SerWedge is typing", "Sent: 12{enter}", "Sent: 34{enter}"}));
+    EXPECT_EQ(way.seat.receivedHolds, 0);
+    EXPECT_FALSE(way.seat.turnHeld);
+}
+
+// The place is looked at again once the lock is held: a target that went
+// to the back meanwhile gets nothing, and the packet stays at the head of
+// the queue, the lock let go, until the target is back.
+TEST(WhereKeysGo, ThePlaceIsLookedAtAgainOnceTheTypingLockIsHeld)
+{
+    const struct {
+        const char* Name;
+        TSettings Settings;
+        TTypingPlace InFrontWhenTheLockComes;
+        const char* Why;
+    } cases[] = {
+        {"the target went to the back", Settings(0, "^Receiver$"), OtherInFront(), "Waiting for ^Receiver$"},
+        {"the workstation was locked", Settings(), Locked(), "Waiting: the workstation is locked"},
+        {"a SerWedge window came in front", Settings(), OursInFront(),
+         "Waiting: a SerWedge window is in front"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WholeWay way(c.Settings);
+        way.seat.onTurn = [&] {
+            way.seat.place = c.InFrontWhenTheLockComes;
+            way.seat.onTurn = nullptr;
+        };
+        way.Feed("12\r");
+        way.Feed("34\r");
+        EXPECT_EQ(way.Typed(), u"");
+        EXPECT_EQ(way.delivery->Waiting(), 2u);
+        EXPECT_FALSE(way.seat.turnHeld);
+        EXPECT_EQ(way.log.Lines, Lines{c.Why});
+
+        way.seat.place = RecordingSeat::ReceiverInFront();
+        way.delivery->Resume();
+        EXPECT_EQ(way.Typed(), u"12\r34\r");
+        EXPECT_EQ(way.log.Lines, (Lines{c.Why, "Sent: 12{enter}", "Sent: 34{enter}"}));
+    }
 }
 
 // Without a rule, nothing asks which program owns the window in front
@@ -173,6 +248,38 @@ TEST(WhereKeysGo, APacketStandsStillWhileItsWindowIsAwayAndEndsWhenItIsBack)
         EXPECT_EQ(script.TypedAt(5000), 6u);
         EXPECT_EQ(way.seat.receivedHolds, 0);
     }
+}
+
+// While a packet stands still it lets the typing lock go and keeps its
+// window from the other instances' packets; it takes the lock again before
+// its next key, and waits while another instance holds it.
+TEST(WhereKeysGo, AStandingPacketLetsTheTypingLockGoAndKeepsItsWindow)
+{
+    WholeWay way(Settings(250));
+    Script script(way);
+    std::vector<std::string> standing;
+    const auto look = [&] {
+        standing.push_back(std::string(way.seat.turnHeld ? "lock held" : "lock free") +
+                           (way.seat.kept.count(RecordingSeat::WindowNo(1)) ? ", window kept" : ""));
+    };
+    script.at.push_back({1300, [&] { way.seat.place = OtherInFront(); }});
+    script.at.push_back({2000, look});
+    script.at.push_back({3000, [&] {
+                             way.seat.otherHoldsTheTurn = true;
+                             way.seat.place = RecordingSeat::ReceiverInFront();
+                         }});
+    script.at.push_back({3500, look});
+    script.at.push_back({4000, [&] { way.seat.otherHoldsTheTurn = false; }});
+    script.Install();
+    way.Feed("4006381333931\r");
+
+    EXPECT_EQ(way.Typed(), u"4006381333931\r");
+    EXPECT_EQ(standing, (std::vector<std::string>{"lock free, window kept", "lock free, window kept"}));
+    EXPECT_EQ(script.TypedAt(3990), 6u);
+    EXPECT_EQ(way.log.Lines, (Lines{"Waiting for the window of the packet being typed",
+                                    "Waiting: another SerWedge is typing", "Sent: 4006381333931{enter}"}));
+    EXPECT_TRUE(way.seat.kept.empty());
+    EXPECT_FALSE(way.seat.turnHeld);
 }
 
 // Its window closed while the packet stood still: the rest goes nowhere,

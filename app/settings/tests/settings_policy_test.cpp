@@ -171,6 +171,64 @@ TEST(LayeredSettings, EachValueComesFromTheFirstLayerThatHasAUsableOne)
     }
 }
 
+// The port is one setting in two values: the policy's COM port (its port
+// record) rules out a network device of the user's or the recommended one;
+// a network device the policy names is the port, whatever the user's.
+TEST(LayeredSettings, ThePolicysPortRulesOutAnyOtherPort)
+{
+    const struct {
+        const char* label;
+        bool policyComPort;
+        Layers layers;
+        std::string networkPort;
+        Lines enforced;
+    } cases[] = {
+        {"the policy's COM port over the user's network device",
+         true,
+         {Values{}, Values{{"NetworkPort", std::string("scale-1:4001")}}, {}},
+         "",
+         {"ComConfig", "NetworkPort"}},
+        {"the policy's COM port over the recommended network device",
+         true,
+         {Values{}, Values{}, Values{{"NetworkPort", std::string("rfc2217://scale-1:4001")}}},
+         "",
+         {"ComConfig", "NetworkPort"}},
+        {"the policy's COM port, no user key", true, {Values{}, {}, {}}, "", {"ComConfig", "NetworkPort"}},
+        {"the policy's network device, with its line settings in the policy's record",
+         true,
+         {Values{{"NetworkPort", std::string("rfc2217://site:4001")}},
+          Values{{"NetworkPort", std::string("a:1")}},
+          {}},
+         "rfc2217://site:4001",
+         {"ComConfig", "NetworkPort"}},
+        {"the policy's network device over the user's COM port",
+         false,
+         {Values{{"NetworkPort", std::string("site:4001")}}, Values{{"NetworkPort", std::string("")}}, {}},
+         "site:4001",
+         {"NetworkPort"}},
+        {"no port by policy: the user's network device over the recommended one",
+         false,
+         {Values{}, Values{{"NetworkPort", std::string("mine:4001")}},
+          Values{{"NetworkPort", std::string("site:4001")}}},
+         "mine:4001",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<LayerKey> policy, user, recommended;
+        if (c.layers.policy) policy.emplace(*c.layers.policy);
+        if (c.layers.user) user.emplace(*c.layers.user);
+        if (c.layers.recommended) recommended.emplace(*c.layers.recommended);
+        const TLoadedSettings loaded =
+            ReadLayeredSettings({policy ? &*policy : nullptr, user ? &*user : nullptr,
+                                 recommended ? &*recommended : nullptr, c.policyComPort});
+        EXPECT_EQ(loaded.Settings.NetworkPort, c.networkPort);
+        EXPECT_EQ(loaded.Enforced, c.enforced);
+        EXPECT_EQ(loaded.Problems, Lines{});
+        EXPECT_EQ(loaded.Notices, Lines{});
+    }
+}
+
 // The list of values is the one the templates are checked against: it has
 // to be what ReadSettings reads, name and type.
 TEST(SettingValues, AreWhatReadSettingsReads)

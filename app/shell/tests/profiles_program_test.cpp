@@ -3,7 +3,9 @@
 // window. Their packets never mix, each instance logs only its own, a
 // second start of a profile ends at once, an instance that dies while
 // typing does not block the other, and a bad command line is told in a box
-// and ends the program with exit code 2 before anything is written.
+// and ends the program with exit code 2 before anything is written. Keys
+// never go into the other instance's window, and a packet that stands
+// still holds nobody up nor lets another go astray.
 
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/settings/settings.h"
+#include "components/core/window_messages_win.h"
 #include "components/serial/registry_win.h"
 #include "components/serial/serial_port_win.h"
 #include "app/shell/tests/program_process.h"
@@ -54,6 +57,24 @@ void StoreInstance(const std::string& key, int port, const std::string& endKey, 
     reg.WriteString("EOP_In", "0D0A");
     reg.WriteString("EOP_Out", endKey);
     reg.WriteInteger("KeyDelay", keyDelay);
+}
+
+// The texts of a window's one-line edit fields and combo boxes.
+std::vector<std::string> FieldTexts(HWND form)
+{
+    std::vector<std::string> texts;
+    for (HWND w : ChildrenOf(form)) {
+        const std::string cls = ClassOf(w);
+        if ((cls == "Edit" && !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE)) || cls == "ComboBox")
+            texts.push_back(cls + ":" + TextOf(w));
+    }
+    return texts;
+}
+
+bool BringToFront(TestReceiver& receiver)
+{
+    SetForegroundWindow(static_cast<HWND>(receiver.Window()));
+    return receiver.WaitForFocus();
 }
 
 void DeleteSettings()
@@ -242,6 +263,98 @@ TEST_F(ProfilesTest, InstanceKilledWhileTypingDoesNotBlockTheOther)
     EXPECT_EQ(CountLog(ScaleLog(), "Typing lock taken over from an instance that ended while typing"), 1)
         << ReadSharedFile(ScaleLog());
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+    EXPECT_EQ(scaleWedge.Stop(), 0u);
+}
+
+// The scale's main window, shown from its tray icon, is in front when the
+// scanner's code comes: the scanner waits, the scale's fields and settings
+// stay as they were, and the code goes whole into the receiver once it is
+// back in front.
+TEST_F(ProfilesTest, AScanNeverGoesIntoAnotherInstancesWindow)
+{
+    StoreInstance(kSettingsKey, 1, "{enter}", 0);
+    StoreInstance(kScaleKey, 2, "{tab}", 0);
+    StartReceiver();
+    Program scannerWedge;
+    Program scaleWedge;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(scannerWedge, scaleWedge));
+
+    const HWND scaleForm = scaleWedge.Windows()[0];
+    const std::vector<HWND> tray = WindowsOfClass(scaleWedge.ProcessId(), "SerWedgeTrayIconOwner", false);
+    ASSERT_EQ(tray.size(), 1u);
+    SendNotifyMessageA(tray[0], kTrayIconMessage, 1, WM_LBUTTONUP);
+    ASSERT_TRUE(
+        WaitFor([&] { return IsWindowVisible(scaleForm) && GetForegroundWindow() == scaleForm; }, 20000))
+        << "the scale's window never came to the front";
+    const std::vector<std::string> fields = FieldTexts(scaleForm);
+
+    ASSERT_TRUE(scanner.Send("4006381333931\r\n"));
+    ASSERT_TRUE(
+        WaitFor([] { return CountLog(DefaultLog(), "Waiting: a SerWedge window is in front") == 1; }, 20000))
+        << ReadSharedFile(DefaultLog());
+    EXPECT_EQ(FieldTexts(scaleForm), fields);
+    EXPECT_EQ(CountLog(DefaultLog(), "Sent: 4006381333931{enter}"), 0);
+
+    ASSERT_TRUE(BringToFront(receiver)) << receiver.Error();
+    ASSERT_TRUE(WaitFor([&] { return receiver.Text() == L"4006381333931\r\n"; }, 20000))
+        << ReadSharedFile(DefaultLog());
+    EXPECT_EQ(FieldTexts(scaleForm), fields);
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kScaleKey, false));
+    EXPECT_EQ(reg.ReadString("EOP_In"), "0D0A");
+    EXPECT_EQ(reg.ReadString("EOP_Out"), "{tab}");
+    PostMessageA(scaleForm, WM_CLOSE, 0, 0); // hides it
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(scaleForm); }, 10000));
+    EXPECT_EQ(scannerWedge.Stop(), 0u);
+    EXPECT_EQ(scaleWedge.Stop(), 0u);
+}
+
+// The scanner types slowly into one window and stands still when the
+// scale's target comes in front: the scale's weight goes at once into its
+// target (the scanner let the typing lock go), never into the scanner's
+// window, whose code ends whole once it is back in front.
+TEST_F(ProfilesTest, AStandingPacketHoldsNobodyUpAndNothingGoesAstray)
+{
+    StoreInstance(kSettingsKey, 1, "{enter}", 200);
+    StoreInstance(kScaleKey, 2, "{tab}", 0);
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kScaleKey, false));
+        reg.WriteString("TargetWindow", "^Receiver$");
+    }
+    TestReceiver other;
+    receiver.SetTitle(L"Receiver");
+    other.SetTitle(L"Other window");
+    StartReceiver();
+    ASSERT_TRUE(other.Start()) << other.Error();
+    ASSERT_TRUE(other.WaitForFocus()) << other.Error();
+    Program scannerWedge;
+    Program scaleWedge;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(scannerWedge, scaleWedge));
+
+    const std::wstring code = L"4006381333931\r\n";
+    ASSERT_TRUE(BringToFront(other)) << other.Error();
+    ASSERT_TRUE(scanner.Send("4006381333931\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return other.Text().size() >= 2; }, 20000)) << ReadSharedFile(DefaultLog());
+    ASSERT_TRUE(BringToFront(receiver)) << receiver.Error();
+    ASSERT_TRUE(WaitFor(
+        [] { return CountLog(DefaultLog(), "Waiting for the window of the packet being typed") == 1; },
+        20000))
+        << ReadSharedFile(DefaultLog());
+
+    ASSERT_TRUE(scale.Send("b123\r\n"));
+    EXPECT_TRUE(WaitFor([&] { return receiver.Text() == L"b123\t"; }, 20000))
+        << "the scale's packet waited for the standing one\n"
+        << ReadSharedFile(ScaleLog());
+    EXPECT_LT(other.Text().size(), code.size());
+
+    ASSERT_TRUE(BringToFront(other)) << other.Error();
+    ASSERT_TRUE(WaitFor([&] { return other.Text() == code; }, 20000)) << ReadSharedFile(DefaultLog());
+    ASSERT_TRUE(WaitFor([] { return CountLog(ScaleLog(), "Sent: b123{tab}") == 1; }, 20000))
+        << ReadSharedFile(ScaleLog());
+    EXPECT_EQ(receiver.Text(), L"b123\t");
+    EXPECT_EQ(other.Text(), code);
+    EXPECT_EQ(scannerWedge.Stop(), 0u);
     EXPECT_EQ(scaleWedge.Stop(), 0u);
 }
 

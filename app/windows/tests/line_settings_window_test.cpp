@@ -36,26 +36,30 @@ std::string TextOf(HWND wnd)
     return text;
 }
 
+struct TDialogSearch {
+    HWND main;
+    std::string ours;
+    HWND found = nullptr;
+};
+
+// A named function: a lambda converts to a pointer of the default calling
+// convention, which on i686 is not that of the system's callbacks.
+BOOL CALLBACK TakeDialog(HWND wnd, LPARAM lp)
+{
+    auto* s = reinterpret_cast<TDialogSearch*>(lp);
+    const std::string cls = ClassOf(wnd);
+    if (wnd == s->main || !IsWindowVisible(wnd) || (cls != "#32770" && cls != s->ours)) return TRUE;
+    s->found = wnd;
+    return FALSE;
+}
+
 // A dialog window that "COM parameters" may open: a visible top-level
 // window of this thread, other than main, of the system's dialog class or
 // of the class of the program's own windows (that of main).
 HWND FindDialog(HWND main)
 {
-    struct TSearch {
-        HWND main;
-        std::string ours;
-        HWND found = nullptr;
-    } search{main, ClassOf(main)};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND wnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<TSearch*>(lp);
-            const std::string cls = ClassOf(wnd);
-            if (wnd == s->main || !IsWindowVisible(wnd) || (cls != "#32770" && cls != s->ours)) return TRUE;
-            s->found = wnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TDialogSearch search{main, ClassOf(main)};
+    EnumThreadWindows(GetCurrentThreadId(), TakeDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -131,7 +131,7 @@ private:
     std::thread thread_;
 };
 
-constexpr UINT kProbe = WM_APP + 40;  // sent: are you waiting to type?
+constexpr UINT kProbe = WM_APP + 40;  // sent: is your packet waiting?
 constexpr UINT kPosted = WM_APP + 41; // posted: handled when?
 
 struct WaitProbe {
@@ -146,7 +146,7 @@ LRESULT CALLBACK ProbeSubclass(HWND window, UINT message, WPARAM wp, LPARAM lp, 
 {
     auto* probe = reinterpret_cast<WaitProbe*>(data);
     if (message == kProbe) {
-        // Inside the packet's typing (received data held back), no key yet.
+        // The packet waits (received data held back), no key yet.
         return probe->form->comIn->ReceiveHeld() && probe->keyboard->Events().empty();
     }
     if (message == kPosted) {
@@ -157,7 +157,10 @@ LRESULT CALLBACK ProbeSubclass(HWND window, UINT message, WPARAM wp, LPARAM lp, 
     return DefSubclassProc(window, message, wp, lp);
 }
 
-TEST_F(MainWindowTest, WhileAnotherInstanceTypesThePacketWaitsAndSentMessagesAreAnswered)
+// The typing lock is never waited for: while another instance holds it,
+// the packet waits with the data after it, and the window goes on with its
+// messages, posted ones too (the tray, Close).
+TEST_F(MainWindowTest, WhileAnotherInstanceTypesThePacketWaitsAndTheWindowGoesOn)
 {
     ASSERT_TRUE(device->Available()) << device->Error();
     StoreString("EOP_In", "0D0A");
@@ -195,9 +198,10 @@ TEST_F(MainWindowTest, WhileAnotherInstanceTypesThePacketWaitsAndSentMessagesAre
 
     EXPECT_TRUE(answeredWhileWaiting);
     EXPECT_TRUE(probe.postedHandled);
-    EXPECT_FALSE(probe.postedHandledBeforeTheKeys) << "a posted message was handled while waiting";
+    EXPECT_TRUE(probe.postedHandledBeforeTheKeys) << "the window's messages waited for the typing lock";
     EXPECT_TRUE(keyboard.KeysDown().empty());
     const std::string log = LogText();
+    EXPECT_NE(log.find("] Waiting: another SerWedge is typing"), std::string::npos) << log;
     const size_t first = log.find("] Sent: 12{enter}");
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("] Sent: 34{enter}", first), std::string::npos) << log;
