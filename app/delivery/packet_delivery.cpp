@@ -226,13 +226,17 @@ void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrival
     case TPacketOutcome::Ignored: log_.LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
     case TPacketOutcome::Typed: break;
     }
-    if (repeats_.IsRepeat(shaped.SentText() + shaped.BadEndKeys, arrivalTick)) {
+    const std::string repeatText = shaped.SentText() + shaped.BadEndKeys;
+    if (repeats_.IsRepeat(repeatText, arrivalTick)) {
         log_.LogMessage(dlDebug, "Ignored: repeat of " + shaped.Packet);
         return;
     }
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the link closes.
-    if (seat_.CloseRequested()) return;
+    if (seat_.CloseRequested()) {
+        repeats_.NotTyped();
+        return;
+    }
     // The packet was cut and shaped on bytes; what its bytes say depends on
     // the device's encoding. The log shows the bytes as they came.
     const TReadPacket read = ReadShapedPacket(shaped, pages_, encoding_);
@@ -257,6 +261,7 @@ void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrival
     try {
         typed = TypePacket(shaped, read);
     } catch (...) {
+        repeats_.NotTyped();
         try {
             tellElevated();
         } catch (...) {
@@ -264,6 +269,11 @@ void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrival
         }
         throw;
     }
+    // Only a packet typed whole is one that a repeat may skip.
+    if (typed)
+        repeats_.Typed(repeatText, arrivalTick);
+    else
+        repeats_.NotTyped();
     tellElevated();
     if (!typed) return;
     log_.LogMessage(dlDebug,

@@ -83,8 +83,8 @@ bool TRequestFields::Read(TSettings& s)
     s.ConnectRequest = edConnectRequest->Text();
     s.RequestHotkey = edRequestHotkey->Text();
     s.RequestAfterPacket = cbRequestAfterPacket->Checked();
-    show(lblRequestError, text(RequestTextProblem("Request", s.Request)));
-    show(lblConnectRequestError, text(RequestTextProblem("ConnectRequest", s.ConnectRequest)));
+    show(lblRequestError, text(RequestTextProblem("Request", s.Request, s.NetworkPort)));
+    show(lblConnectRequestError, text(RequestTextProblem("ConnectRequest", s.ConnectRequest, s.NetworkPort)));
     number(edRequestInterval, lblRequestIntervalError, s.RequestInterval, [](uint32_t ms) {
         return RequestIntervalProblem(ms) ? std::optional<std::string>("0, or 50 to 86400000") : std::nullopt;
     });
