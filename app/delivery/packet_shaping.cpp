@@ -72,7 +72,8 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
         if (!extract_->HasGroup())
             text = text.substr(m.Begin, m.End - m.Begin);
         else
-            text = m.GroupMatched ? text.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin) : std::string();
+            text = m.Groups[0].Matched ? text.substr(m.Groups[0].Begin, m.Groups[0].End - m.Groups[0].Begin)
+                                       : std::string();
         if (text.empty()) {
             shaped.Outcome = TPacketOutcome::Empty;
             shaped.Reason = "the Extract pattern takes nothing";
