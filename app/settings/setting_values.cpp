@@ -5,6 +5,7 @@
 
 #include "app/settings/encoding_setting.h"
 #include "app/settings/end_marker.h"
+#include "app/settings/packet_rules.h"
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
 #include "app/settings/settings.h"
@@ -68,6 +69,16 @@ std::optional<std::string> FilterProblem(const TSettingValue& value)
 std::optional<std::string> ExtractProblem(const TSettingValue& value)
 {
     return PatternSettingProblem("Extract", TextOf(value));
+}
+
+std::optional<std::string> RulesProblem(const TSettingValue& value)
+{
+    return RulesSettingProblem(std::get<std::vector<std::string>>(value));
+}
+
+std::optional<std::string> NoRuleMatchValueProblem(const TSettingValue& value)
+{
+    return NoRuleMatchProblem(TextOf(value));
 }
 
 std::optional<std::string> EncodingProblem(const TSettingValue& value)
@@ -147,6 +158,8 @@ constexpr std::array kValues = {
     TSettingValueInfo{"Translate", TSettingValueKind::TextList, TranslateProblem},
     TSettingValueInfo{"Filter", TSettingValueKind::Text, FilterProblem},
     TSettingValueInfo{"Extract", TSettingValueKind::Text, ExtractProblem},
+    TSettingValueInfo{"Rules", TSettingValueKind::TextList, RulesProblem},
+    TSettingValueInfo{"NoRuleMatch", TSettingValueKind::Text, NoRuleMatchValueProblem},
     TSettingValueInfo{"Encoding", TSettingValueKind::Text, EncodingProblem},
     TSettingValueInfo{"NetworkPort", TSettingValueKind::Text, NetworkPortValueProblem},
     TSettingValueInfo{"Request", TSettingValueKind::Text, RequestProblem},
