@@ -79,6 +79,14 @@ std::string NoZeros(std::string_view text)
     return std::string(text.substr(0, start)) + std::string(text.substr(end));
 }
 
+// The value of a few decimal digits (checked, at most four).
+size_t DigitsValue(const std::string& digits)
+{
+    size_t value = 0;
+    for (char c : digits) value = value * 10 + static_cast<size_t>(c - '0');
+    return value;
+}
+
 class TTemplateParser {
 public:
     TTemplateParser(std::string_view text, const TPattern& pattern) : text_(text), pattern_(pattern) {}
@@ -233,8 +241,8 @@ private:
         if (ref == "&") {
             item.Group = 0;
         } else if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsDecimalDigit) && ref.size() <= 2 &&
-                   std::stoul(ref) >= 1 && std::stoul(ref) <= pattern_.GroupCount()) {
-            item.Group = std::stoul(ref);
+                   DigitsValue(ref) >= 1 && DigitsValue(ref) <= pattern_.GroupCount()) {
+            item.Group = DigitsValue(ref);
         } else if (!ref.empty() && pattern_.GroupNumber(ref) != 0) {
             item.Group = pattern_.GroupNumber(ref);
         } else {
@@ -265,13 +273,13 @@ private:
             while (end < rest.size() && IsDecimalDigit(rest[end])) ++end;
             const std::string width = rest.substr(0, end);
             const std::string fill = end < rest.size() ? rest.substr(end + 1) : std::string();
-            if (width.empty() || width.size() > 4 || std::stoul(width) > 1000 ||
+            if (width.empty() || width.size() > 4 || DigitsValue(width) > 1000 ||
                 (end < rest.size() && (rest[end] != ' ' || fill.size() != 1))) {
                 Fail("unknown format \"" + format + "\" in " + whole +
                      " (pad WIDTH CHARACTER, WIDTH up to 1000)");
                 return;
             }
-            item.Width = std::stoul(width);
+            item.Width = DigitsValue(width);
             item.Fill = fill.empty() ? ' ' : fill[0];
         } else if (word == "number") {
             item.Format = TFormat::Number;
