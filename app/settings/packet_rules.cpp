@@ -45,6 +45,17 @@ std::vector<std::string> RuleLines(const std::vector<std::string>& lines)
     return rules;
 }
 
+std::vector<std::string> RuleLineProblems(const std::vector<std::string>& rules)
+{
+    std::vector<std::string> problems;
+    for (const std::string& rule : rules) {
+        std::string problem;
+        ParsePacketRule(rule, problem);
+        problems.push_back(problem);
+    }
+    return problems;
+}
+
 std::optional<std::string> RulesSettingProblem(const std::vector<std::string>& lines)
 {
     const std::vector<std::string> rules = RuleLines(lines);

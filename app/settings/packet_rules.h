@@ -30,6 +30,10 @@ std::optional<TPacketRule> ParsePacketRule(const std::string& line, std::string&
 // The lines that are rules (not blank), in order.
 std::vector<std::string> RuleLines(const std::vector<std::string>& lines);
 
+// What is wrong with each rule (rules as RuleLines gives them), "" for a
+// good one.
+std::vector<std::string> RuleLineProblems(const std::vector<std::string>& rules);
+
 // The message for a "Rules" value with rules that cannot be used, one for
 // the first of them ("Rules is not valid: rule 2: $3 names no group (the
 // pattern has 2)"); nothing when every rule can be used.
