@@ -121,13 +121,47 @@ void TPacketDelivery::Dropped(int32_t count)
     log_.LogMessage(dlDebug, "Dropped: " + std::to_string(count) + " bytes without an end of packet");
 }
 
+void TPacketDelivery::SetSource(const std::string& profile, const std::string& port)
+{
+    profile_ = profile;
+    port_ = port;
+}
+
+void TPacketDelivery::UseRuleFacts(TRuleFacts& facts)
+{
+    facts_ = &facts;
+    computer_.reset();
+}
+
+TRuleContext TPacketDelivery::RuleContext(int64_t scanMs)
+{
+    if (!facts_) {
+        systemFacts_ = MakeSystemRuleFacts();
+        facts_ = systemFacts_.get();
+    }
+    if (!computer_) computer_ = facts_->ComputerName();
+    TRuleContext context;
+    context.ScanTime = facts_->LocalTime(scanMs);
+    context.Seq = typedPackets_ + 1;
+    context.Profile = profile_;
+    context.Port = port_;
+    context.Computer = *computer_;
+    return context;
+}
+
 void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTick)
 {
+    // The scan's time, taken now: the packet may wait for its window.
+    int64_t scanMs = 0;
+    if (shaping_.HasRules()) {
+        if (!facts_) RuleContext(0);
+        scanMs = ClockTimeOfTick(*facts_, arrivalTick);
+    }
     if (waiting_.empty() && TakeTurn()) {
-        DeliverNow(packetData, arrivalTick);
+        DeliverNow(packetData, arrivalTick, scanMs);
         return;
     }
-    waiting_.push_back({packetData, arrivalTick});
+    waiting_.push_back({packetData, arrivalTick, scanMs});
     if (!waitHold_) waitHold_ = seat_.HoldReceivedData();
 }
 
@@ -148,7 +182,7 @@ void TPacketDelivery::Resume()
     while (!waiting_.empty() && TakeTurn()) {
         const TWaitingPacket next = std::move(waiting_.front());
         waiting_.erase(waiting_.begin());
-        DeliverNow(next.Data, next.ArrivalTick);
+        DeliverNow(next.Data, next.ArrivalTick, next.ScanMs);
     }
 }
 
@@ -213,20 +247,28 @@ bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, TGivenUp
     }
 }
 
-void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrivalTick)
+void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrivalTick, int64_t scanMs)
 {
     // The turn that TakeTurn took ends with the packet, however it ends.
     struct TurnEnds {
         TDeliveryHoldPtr& turn;
         ~TurnEnds() { turn.reset(); }
     } turnEnds{turn_};
-    const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_);
+    const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_,
+                                                shaping_.HasRules() ? RuleContext(scanMs) : TRuleContext());
     switch (shaped.Outcome) {
     case TPacketOutcome::Empty: log_.LogMessage(dlDebug, "(empty string not sent)"); return;
-    case TPacketOutcome::Ignored: log_.LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
+    case TPacketOutcome::Ignored:
+        log_.LogMessage(dlDebug,
+                        "Ignored: " + (shaped.IgnoredText.empty() ? shaped.Packet : shaped.IgnoredText));
+        return;
     case TPacketOutcome::Typed: break;
     }
-    const std::string repeatText = shaped.SentText() + shaped.BadEndKeys;
+    // A rule's output may change with the time and the counter: a repeat is
+    // the same packet through the same rule.
+    const std::string repeatText =
+        shaped.Rule ? "(rule " + std::to_string(shaped.Rule->Rule) + ") " + shaped.Packet + shaped.BadEndKeys
+                    : shaped.SentText() + shaped.BadEndKeys;
     if (repeats_.IsRepeat(repeatText, arrivalTick)) {
         log_.LogMessage(dlDebug, "Ignored: repeat of " + shaped.Packet);
         return;
@@ -276,9 +318,15 @@ void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrival
         repeats_.NotTyped();
     tellElevated();
     if (!typed) return;
+    ++typedPackets_;
+    lastRule_ = shaped.Rule;
+    // With a rule, the line shows the packet as it came and names the rule
+    // (Try it shows what the rule types).
+    const std::string sent =
+        shaped.Rule ? shaped.Packet + settings_.EndKeys : shaped.SentText() + shaped.BadEndKeys;
     log_.LogMessage(dlDebug,
-                    SentLogLine(shaped.SentText() + shaped.BadEndKeys, typed->ControlsNotTyped,
-                                read.InvalidBytes, encoding_.NotValidText(), typed->WithoutKey, typed->Pasted));
+                    SentLogLine(sent, typed->ControlsNotTyped, read.InvalidBytes, encoding_.NotValidText(),
+                                typed->WithoutKey, typed->Pasted, shaped.Rule ? shaped.Rule->Rule : 0));
 }
 
 std::optional<TPacketDelivery::TTyped> TPacketDelivery::TypePacket(const TShapedPacket& shaped,

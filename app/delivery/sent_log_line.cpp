@@ -22,8 +22,11 @@ std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const st
 }
 
 std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes,
-                        const std::string& notValid, size_t withoutKey, bool pasted)
+                        const std::string& notValid, size_t withoutKey, bool pasted, size_t rule)
 {
-    return (pasted ? "Sent (pasted): " : "Sent: ") + text +
+    std::string how;
+    if (rule > 0) how = "rule " + std::to_string(rule);
+    if (pasted) how += how.empty() ? "pasted" : ", pasted";
+    return (how.empty() ? "Sent: " : "Sent (" + how + "): ") + text +
            NotTypedNotes(controlsNotTyped, invalidBytes, notValid, withoutKey);
 }

@@ -12,9 +12,11 @@
 // typed)"); both in one pair of parentheses, parted by "; ".
 // withoutKey: characters typed by key presses only that had no key and no
 // Alt code (" (1 character without a key, not typed)"). pasted: "Sent
-// (pasted): ".
+// (pasted): ". rule: the rule that shaped the packet ("Sent (rule 2): ",
+// "Sent (rule 2, pasted): "), 0 for none.
 std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes = 0,
-                        const std::string& notValid = "", size_t withoutKey = 0, bool pasted = false);
+                        const std::string& notValid = "", size_t withoutKey = 0, bool pasted = false,
+                        size_t rule = 0);
 // The part in parentheses with its blank in front, or "" when nothing was
 // left out.
 std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid,

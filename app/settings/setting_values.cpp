@@ -5,6 +5,7 @@
 
 #include "app/settings/encoding_setting.h"
 #include "app/settings/end_marker.h"
+#include "app/settings/packet_rules.h"
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
 #include "app/settings/settings.h"
@@ -68,6 +69,16 @@ std::optional<std::string> FilterProblem(const TSettingValue& value)
 std::optional<std::string> ExtractProblem(const TSettingValue& value)
 {
     return PatternSettingProblem("Extract", TextOf(value));
+}
+
+std::optional<std::string> RulesProblem(const TSettingValue& value)
+{
+    return RulesSettingProblem(std::get<std::vector<std::string>>(value));
+}
+
+std::optional<std::string> NoRuleMatchValueProblem(const TSettingValue& value)
+{
+    return NoRuleMatchProblem(TextOf(value));
 }
 
 std::optional<std::string> EncodingProblem(const TSettingValue& value)
@@ -166,6 +177,16 @@ constexpr std::array kValues = {
     TSettingValueInfo{
         "Extract", TSettingValueKind::Text, ExtractProblem, "a pattern (ECMAScript syntax); empty: off",
         "Only the text of the pattern's first group, or of its whole match, is typed; no match, not typed."},
+    TSettingValueInfo{"Rules", TSettingValueKind::TextList, RulesProblem,
+                      "lines `PATTERN => TEMPLATE` (`=\\>` in a pattern for ` => `); the template a key "
+                      "string with `$&` `$1` `$<name>` `${1:number 0.00}` `${date yyyy-MM-dd}` `${seq}` ...; "
+                      "empty: none",
+                      "The first rule whose pattern matches the packet (after Filter and Extract) gives what "
+                      "is typed (`Sent (rule 2): ...`)."},
+    TSettingValueInfo{"NoRuleMatch", TSettingValueKind::Text, NoRuleMatchValueProblem,
+                      "`Type` (also empty) or `Ignore`",
+                      "What happens to a packet that no rule matches: typed as it is, or not typed "
+                      "(`Ignored: no rule matches: ...`)."},
     TSettingValueInfo{
         "Encoding", TSettingValueKind::Text, EncodingProblem,
         "`ANSI` (also empty), `UTF-8`, `OEM` or a code page number (`850`, `437`, `1251`, `932`)",

@@ -182,6 +182,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     const TDeviceRequests::TAnswer answer(*requests_);
     uint32_t arrival = 0;
     if (!link_->ReceivedTick(arrival)) arrival = env_.TickCount();
+    delivery_->SetSource(env_.Profile.Name(), link_->DisplayName());
     delivery_->Deliver(Packet->PacketData(), arrival);
 }
 
