@@ -15,10 +15,13 @@
 #include <memory>
 
 #include "app/instance/instance_lock_linux.h"
+#include "app/settings/settings_files_linux.h"
+#include "app/shell/check_and_try.h"
 #include "app/instance/profile.h"
 #include "app/instance/program_log.h"
 #include "components/core/event_loop_linux.h"
 #include "components/log/log_file_linux.h"
+#include "keys/code_pages.h"
 
 #ifndef SERWEDGE_VERSION
 #define SERWEDGE_VERSION "unknown"
@@ -68,12 +71,38 @@ private:
     int fd_ = -1;
 };
 
+// The settings in force, the --config file told when it is missing.
+TIniLoaded LoadSettings(const TProgramArguments& arguments)
+{
+    const TSettingsFilePaths paths = SettingsFilePaths(arguments.ConfigFile);
+    TIniFiles files = ReadSettingsFiles(paths);
+    TIniLoaded loaded = LoadIniSettings(files, arguments.Profile);
+    if (!arguments.ConfigFile.empty() && !files.User)
+        loaded.FileProblems.insert(loaded.FileProblems.begin(), arguments.ConfigFile + " does not exist");
+    return loaded;
+}
+
+int Check(const TIniLoaded& loaded)
+{
+    const std::vector<std::string> lines = SettingsCheckLines(loaded, *DefaultCodePages());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    const std::string enforced = EnforcedLine(loaded);
+    if (!enforced.empty()) std::printf("%s\n", enforced.c_str());
+    return lines.empty() ? 0 : kExitFailure;
+}
+
 } // namespace
 
 int RunWedge(const TProgramArguments& arguments)
 {
     if (arguments.Version) {
         std::printf("serwedge %s\n", SERWEDGE_VERSION);
+        return 0;
+    }
+    if (arguments.Check) return Check(LoadSettings(arguments));
+    if (arguments.Try) {
+        const TIniLoaded loaded = LoadSettings(arguments);
+        std::printf("%s\n", TryLine(loaded.Settings.Settings, *arguments.Try, *DefaultCodePages()).c_str());
         return 0;
     }
     const TProfile profile = arguments.Profile.empty() ? TProfile() : TProfile(arguments.Profile);

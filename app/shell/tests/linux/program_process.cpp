@@ -51,6 +51,9 @@ void TProgramProcess::WriteConfig(const std::string& text) const
 
 void TProgramProcess::Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
 {
+    lines_.clear();
+    partial_.clear();
+    output_.clear();
     int errPipe[2], outPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> env;
