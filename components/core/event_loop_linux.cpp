@@ -42,16 +42,22 @@ uint64_t TEventLoop::NowMs()
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-int TEventLoop::Watch(int fd, short events, TFdCallback callback)
+int TEventLoop::Watch(int fd, short events, TFdCallback callback, bool background)
 {
     const int id = nextId_++;
-    watches_[id] = TWatch{fd, events, std::move(callback)};
+    watches_[id] = TWatch{fd, events, std::move(callback), background};
     return id;
 }
 
 void TEventLoop::Unwatch(int id)
 {
     watches_.erase(id);
+}
+
+void TEventLoop::SetWatchEvents(int id, short events)
+{
+    const auto it = watches_.find(id);
+    if (it != watches_.end()) it->second.Events = events;
 }
 
 int TEventLoop::AddTimer(uint32_t milliseconds, bool repeating, TCallback callback)
@@ -107,25 +113,41 @@ int TEventLoop::NextTimeoutMs(int limit) const
     return static_cast<int>(std::min<uint64_t>(wait, std::numeric_limits<int>::max()));
 }
 
-bool TEventLoop::RunOnce(int timeoutMs)
+void TEventLoop::RunBackground(int timeoutMs)
 {
-    if (quit_) return false;
+    const uint64_t until = NowMs() + static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        const uint64_t now = NowMs();
+        PollWatches(static_cast<int>(until > now ? until - now : 0), true);
+        if (NowMs() >= until) return;
+    }
+}
+
+void TEventLoop::PollWatches(int timeoutMs, bool backgroundOnly)
+{
     std::vector<pollfd> fds;
     std::vector<int> ids;
-    fds.push_back({wakeFd_, POLLIN, 0});
-    ids.push_back(0);
+    // The wake-up descriptor only in a full run: posted tasks wait for it.
+    if (!backgroundOnly) {
+        fds.push_back({wakeFd_, POLLIN, 0});
+        ids.push_back(0);
+    }
     for (const auto& [id, watch] : watches_) {
+        if (backgroundOnly && !watch.Background) continue;
         fds.push_back({watch.Fd, watch.Events, 0});
         ids.push_back(id);
     }
-    const int ready = poll(fds.data(), fds.size(), NextTimeoutMs(timeoutMs));
+    const int ready = poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno != EINTR) throw Exception("The event loop's poll failed");
     if (ready > 0) {
-        if (fds[0].revents & POLLIN) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = read(wakeFd_, &count, sizeof count);
-        }
-        for (size_t i = 1; i < fds.size() && !quit_; ++i) {
+        for (size_t i = 0; i < fds.size() && !quit_; ++i) {
+            if (ids[i] == 0) {
+                if (fds[i].revents & POLLIN) {
+                    uint64_t count = 0;
+                    [[maybe_unused]] const ssize_t n = read(wakeFd_, &count, sizeof count);
+                }
+                continue;
+            }
             if (!fds[i].revents) continue;
             // The watch may have gone in a callback before this one.
             const auto it = watches_.find(ids[i]);
@@ -134,6 +156,12 @@ bool TEventLoop::RunOnce(int timeoutMs)
             callback(fds[i].revents);
         }
     }
+}
+
+bool TEventLoop::RunOnce(int timeoutMs)
+{
+    if (quit_) return false;
+    PollWatches(NextTimeoutMs(timeoutMs), false);
     RunPosted();
     if (!quit_) RunDueTimers();
     return !quit_;

@@ -31,9 +31,14 @@ public:
 
     // Calls back with poll()'s revents while fd is ready for events
     // (POLLIN, POLLOUT; POLLHUP and POLLERR always). Returns an id for
-    // Unwatch. A callback may unwatch itself or others.
-    int Watch(int fd, short events, TFdCallback callback);
+    // Unwatch. A callback may unwatch itself or others. A background watch
+    // also runs in RunBackground: it must only take data in (a device's
+    // bytes into its queue), never start the program's own work.
+    int Watch(int fd, short events, TFdCallback callback, bool background = false);
     void Unwatch(int id);
+    // The events a watch waits for from now on (0: only POLLHUP and
+    // POLLERR, as poll() always reports them).
+    void SetWatchEvents(int id, short events);
 
     // A timer of the given period, once or repeating. Returns an id for
     // KillTimer; killing one that has ended does nothing.
@@ -53,6 +58,12 @@ public:
     // is due, and returns; false once Quit was asked.
     bool RunOnce(int timeoutMs);
 
+    // While a packet is typed: waits up to timeoutMs, running only the
+    // background watches (received data goes on into the links' queues, so
+    // that a device is not held up); timers, posted tasks and the other
+    // watches wait until the loop runs again.
+    void RunBackground(int timeoutMs);
+
     // Milliseconds of the monotonic clock.
     static uint64_t NowMs();
 
@@ -61,6 +72,7 @@ private:
         int Fd;
         short Events;
         TFdCallback Callback;
+        bool Background;
     };
     struct TTimer {
         uint64_t Due;
@@ -71,6 +83,9 @@ private:
     void RunDueTimers();
     void RunPosted();
     int NextTimeoutMs(int limit) const;
+    // Polls the watches (only the background ones when backgroundOnly) for
+    // at most timeoutMs and runs the callbacks of those ready.
+    void PollWatches(int timeoutMs, bool backgroundOnly);
 
     int wakeFd_ = -1;
     int nextId_ = 1;
