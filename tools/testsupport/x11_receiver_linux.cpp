@@ -22,7 +22,7 @@ long long NowMs()
 
 } // namespace
 
-TX11Receiver::TX11Receiver()
+TX11Receiver::TX11Receiver(const std::string& title)
 {
     conn_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(conn_)) return;
@@ -49,9 +49,8 @@ TX11Receiver::TX11Receiver()
                           XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
-    const char title[] = "SerWedge test receiver";
     xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof title - 1, title);
+                        static_cast<uint32_t>(title.size()), title.data());
     xcb_map_window(conn_, window);
     xcb_flush(conn_);
     // The focus can go to the window once it is shown.
@@ -83,6 +82,14 @@ TX11Receiver::~TX11Receiver()
 void TX11Receiver::Focus()
 {
     xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, sizeof name - 1, name), nullptr);
+    if (atom) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window_);
+        free(atom);
+    }
     free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
 }
 

@@ -14,8 +14,9 @@
 
 class TX11Receiver {
 public:
-    // Opens the display ($DISPLAY) and shows the window with the focus.
-    TX11Receiver();
+    // Opens the display ($DISPLAY) and shows the window, titled title, with
+    // the focus.
+    explicit TX11Receiver(const std::string& title = "SerWedge test receiver");
     ~TX11Receiver();
     TX11Receiver(const TX11Receiver&) = delete;
     TX11Receiver& operator=(const TX11Receiver&) = delete;
@@ -29,7 +30,8 @@ public:
     const std::string& WaitForText(const std::string& expected, int timeoutMs = 10000);
     const std::string& Text() const { return text_; }
     void Clear() { text_.clear(); }
-    // Gives the window the focus again (after another window had it).
+    // Gives the window the focus and names it the active window on the
+    // root window, as a window manager does.
     void Focus();
     // Key presses that made no text (modifiers, dead keys) and those that
     // did, so far.
