@@ -299,6 +299,9 @@ int RunWedge(const TProgramArguments& arguments)
         std::printf("%s\n", TryLine(loaded.Settings.Settings, *arguments.Try, *DefaultCodePages()).c_str());
         return 0;
     }
+    // From here on a signal waits for the loop, whenever it comes: the
+    // program ends in order even when asked to while it starts.
+    TSignals signals;
     const TProfile profile = arguments.Profile.empty() ? TProfile() : TProfile(arguments.Profile);
     const std::string stateFolder =
         XdgProgramFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state");
@@ -336,7 +339,6 @@ int RunWedge(const TProgramArguments& arguments)
         std::fprintf(stderr, "<3>Error when save log file: %s\n", stateFolder.c_str());
     }
 
-    TSignals signals;
     std::unique_ptr<TWedge> wedge;
     try {
         wedge = std::make_unique<TWedge>(loop, arguments, profile, log, RuntimeFolder(stateFolder));
