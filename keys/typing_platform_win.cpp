@@ -104,7 +104,14 @@ public:
         // of that message describes; a window that does not answer at once
         // is taken to have none.
         HWND front = ::GetForegroundWindow();
-        HWND ime = front ? ::ImmGetDefaultIMEWnd(front) : nullptr;
+        if (!front) return false;
+        // Only the Chinese, Japanese and Korean layouts have such input
+        // methods: no other target's thread is asked.
+        const LANGID language = LOWORD(
+            reinterpret_cast<uintptr_t>(::GetKeyboardLayout(::GetWindowThreadProcessId(front, nullptr))));
+        const WORD primary = PRIMARYLANGID(language);
+        if (primary != LANG_CHINESE && primary != LANG_JAPANESE && primary != LANG_KOREAN) return false;
+        HWND ime = ::ImmGetDefaultIMEWnd(front);
         if (!ime) return false;
         DWORD_PTR open = 0;
         DWORD_PTR mode = 0;
