@@ -28,13 +28,15 @@ bool IsModifier(uint8_t vk)
 } // namespace
 
 ETypingStopped::ETypingStopped(size_t typed, size_t total, std::u16string notTyped, const char* why)
-    : Exception(StoppedMessage(typed, total, why)), Typed(typed), Total(total), NotTyped(std::move(notTyped))
+    : Exception(StoppedMessage(typed, total, why)), Typed(typed), Total(total), Why(why),
+      NotTyped(std::move(notTyped))
 {
 }
 
 TKeyInjector::TKeyInjector(const TTypingPlatform& platform, bool wait, uint32_t keyDelayMs)
     : keyboard_(platform.Keyboard), pump_(platform.Pump), boxes_(platform.Boxes), wait_(wait),
-      keyDelayMs_(keyDelayMs), layout_(TargetKeyboardLayout(platform.Keyboard))
+      keyDelayMs_(keyDelayMs), layout_(TargetKeyboardLayout(platform.Keyboard)),
+      inputMethodComposes_(platform.Keyboard.InputMethodComposes())
 {
 }
 
@@ -46,6 +48,7 @@ ShiftedKey TKeyInjector::KeyForChar(char16_t ch)
 bool TKeyInjector::GoesByUnicode(ShiftedKey key)
 {
     if (key == kNoKey) return false;
+    if (inputMethodComposes_) return true;
     const uint8_t shiftState = static_cast<uint8_t>(key >> 8);
     if ((shiftState & 0x06) == 0x06) return true; // AltGr
     return IsDeadKey(key);

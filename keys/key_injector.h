@@ -73,6 +73,8 @@ public:
                    const char* why = "the input was blocked");
     size_t Typed;
     size_t Total;
+    // What stopped it ("the input was blocked", kStoppedByCheck).
+    std::string Why;
     // The strokes not typed, characters as themselves and keys by name
     // ("67{ENTER}").
     std::u16string NotTyped;
@@ -98,7 +100,10 @@ public:
     // shortcut in many programs and not AltGr to all of them, and a dead
     // key waits for the next character and combines with it ('^' then 'e'
     // makes 'ê'). False for kNoKey: a character without a key is the
-    // caller's case.
+    // caller's case. True for every key while the target's input method
+    // composes (InputMethodComposes): a character typed as a Unicode
+    // character passes the input method as it is, whatever its mode, so
+    // no composition starts and the end key's Enter or Tab acts as itself.
     bool GoesByUnicode(ShiftedKey key);
     // Whether the key, in its shift state, is a dead key: its accent waits
     // for the next character.
@@ -198,6 +203,8 @@ private:
     const bool wait_;
     const uint32_t keyDelayMs_;
     const TKeyboardLayout layout_;
+    // The target's input method composes (asked once per call).
+    const bool inputMethodComposes_;
     bool batching_ = false;
     std::vector<TKeyInput> batch_;
     std::vector<TBatchStep> steps_;

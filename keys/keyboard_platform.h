@@ -69,6 +69,13 @@ public:
     virtual bool CapsLockOffByShift() = 0;
     virtual bool GetKeyboardState(uint8_t (&state)[256]) = 0;
     virtual bool SetKeyboardState(const uint8_t (&state)[256]) = 0;
+
+    // Whether the input method of the window that receives the keys (the
+    // foreground window's thread) is open in a mode that composes: a
+    // Japanese, Chinese or Korean one in its native or full-width mode,
+    // where letters typed as keys go into its composition and Enter only
+    // commits it. A platform without input methods has none.
+    virtual bool InputMethodComposes() { return false; }
 };
 
 // The layout of the window that receives the keys: that of the thread

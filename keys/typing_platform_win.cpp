@@ -3,11 +3,20 @@
 
 #include <windows.h>
 
+#include <imm.h>
+
 #include <vector>
 
 #include "keys/typing_platform.h"
 
 namespace {
+
+// How long the target's input method may take to tell its state.
+constexpr UINT kImeAnswerMs = 200;
+// WM_IME_CONTROL's requests (IMC_GETCONVERSIONMODE, IMC_GETOPENSTATUS),
+// which MinGW's imm.h lacks.
+constexpr WPARAM kImcGetConversionMode = 0x0001;
+constexpr WPARAM kImcGetOpenStatus = 0x0005;
 
 MSG ToMsg(const TKeyMessage& m)
 {
@@ -87,6 +96,33 @@ public:
         BYTE copy[256];
         for (int i = 0; i < 256; ++i) copy[i] = state[i];
         return ::SetKeyboardState(copy) != FALSE;
+    }
+    bool InputMethodComposes() override
+    {
+        // The input method of another program's window is asked through its
+        // thread's default IME window (WM_IME_CONTROL), as the documentation
+        // of that message describes; a window that does not answer at once
+        // is taken to have none.
+        HWND front = ::GetForegroundWindow();
+        if (!front) return false;
+        // Only the Chinese, Japanese and Korean layouts have such input
+        // methods: no other target's thread is asked.
+        const LANGID language = LOWORD(
+            reinterpret_cast<uintptr_t>(::GetKeyboardLayout(::GetWindowThreadProcessId(front, nullptr))));
+        const WORD primary = PRIMARYLANGID(language);
+        if (primary != LANG_CHINESE && primary != LANG_JAPANESE && primary != LANG_KOREAN) return false;
+        HWND ime = ::ImmGetDefaultIMEWnd(front);
+        if (!ime) return false;
+        DWORD_PTR open = 0;
+        DWORD_PTR mode = 0;
+        if (!::SendMessageTimeoutW(ime, WM_IME_CONTROL, kImcGetOpenStatus, 0, SMTO_ABORTIFHUNG, kImeAnswerMs,
+                                   &open) ||
+            !open)
+            return false;
+        if (!::SendMessageTimeoutW(ime, WM_IME_CONTROL, kImcGetConversionMode, 0, SMTO_ABORTIFHUNG,
+                                   kImeAnswerMs, &mode))
+            return false;
+        return (mode & (IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE)) != 0;
     }
     bool PeekMessageA(TKeyMessage& m, uint32_t first, uint32_t last, bool remove) override
     {

@@ -14,6 +14,10 @@ FILES_DIR holds the files of the archive of the same version and machine
     its times;
   - installing exactly SerWedge.exe, SerWedge.txt, LICENSE and the two
     policy templates into Program Files\\SerWedge, each the archive's file;
+  - with components of its own machine (the i686 package never shares a
+    component code with the x86_64 one), replacing the installed product of
+    the other machine at the same version, and running SerWedge.exe
+    /removeautostart at an uninstall that is no upgrade;
   - the same bytes when it is made again from those files (reproducible).
 """
 
@@ -83,6 +87,24 @@ def main(argv):
     for name, value in expected.items():
         if props.get(name) != value:
             fail(msi, "%s is %r, not %r" % (name, props.get(name), value))
+
+    wxs_codes = dict(re.findall(r'<Component Id="(\w+)" Guid="([0-9A-F-]+)"', wxs))
+    components = table(msi, "Component")
+    for name in msi_package.COMPONENTS:
+        wanted = msi_package.component_code(name, machine, "{" + wxs_codes[name] + "}")
+        if components.get(name) != wanted:
+            fail(msi, "component %s is %s, not %s" % (name, components.get(name), wanted))
+        if machine != "win64" and wanted == "{" + wxs_codes[name] + "}":
+            fail(msi, "component %s shares its code with the win64 package" % name)
+    upgrade = subprocess.run(["msiinfo", "export", msi, "Upgrade"], check=True, capture_output=True,
+                             text=True).stdout.splitlines()[3:]
+    rows = [line.split("\t") for line in upgrade]
+    if not any(r[-1] == "WIX_UPGRADE_DETECTED" and r[2] == msi_package.msi_version(version)
+               and int(r[4]) == msi_package.UPGRADE_THROUGH_THIS_VERSION for r in rows):
+        fail(msi, "does not replace the other machine's package of its version")
+    action, arguments, condition, _ = msi_package.REMOVE_AUTOSTART
+    if table(msi, "InstallExecuteSequence").get(action) != condition:
+        fail(msi, "does not run SerWedge.exe %s at an uninstall" % arguments)
 
     directories = table(msi, "Directory")
     program_files = msi_package.MACHINES[machine][2]

@@ -8,7 +8,18 @@ package installs them; MACHINE is win64 or win32. installer/SerWedge.wxs
 describes the package; this script gives it what wixl cannot:
 
 - the product code, fixed per version and machine (a newer version is a
-  product of its own under the one upgrade code);
+  product of its own under the one upgrade code), and the components'
+  codes per machine: the x86_64 package keeps those of installer/SerWedge.wxs,
+  the i686 one has its own, so that the two never share a component
+  (each installs into its own folder);
+- the upgrade of the same version: the other machine's package of the same
+  version is replaced as an older version is (the Upgrade table's maximum
+  taken inclusively; wixl writes it exclusively), so that there is one
+  installation;
+- the uninstall's run of the installed SerWedge.exe /removeautostart, as
+  the user who uninstalls, before the files go: it removes the values
+  "Start with Windows" wrote for that user (not in an upgrade, which keeps
+  them);
 - the package's version: Windows Installer compares the first three
   numbers of a version only, and the program's fourth number counts its
   builds; the program's a.b.c.d is the package's a.b.(1000c + d), so that
@@ -26,6 +37,7 @@ describes the package; this script gives it what wixl cannot:
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -46,6 +58,7 @@ MACHINES = {
     "win32": ("x86", "no", "ProgramFilesFolder"),
 }
 
+COMPONENTS = ("Program", "Guide", "Licence", "PolicyTemplate", "PolicyTexts", "AutoStart")
 AUTOSTART_CONDITION = 'AUTOSTART = "1" OR AUTOSTARTBEFORE'
 REPAIR_ACTIONS = ("RepairAll", "RepairMode")
 # RegLocator types: the value as it is stored, in the 64-bit registry.
@@ -53,6 +66,13 @@ LOCATOR_RAW = 2
 LOCATOR_64BIT = 16
 # A custom action that sets a property, run where it is scheduled.
 SET_PROPERTY_IMMEDIATE = 51
+# msidbUpgradeAttributesMigrateFeatures | msidbUpgradeAttributesVersionMaxInclusive
+UPGRADE_THROUGH_THIS_VERSION = 1 | 512
+# An installed program run where it is scheduled, its exit code not looked
+# at (msidbCustomActionTypeExe | SourceFile | Continue).
+RUN_INSTALLED_PROGRAM = 2 | 16 | 64
+REMOVE_AUTOSTART = ("RemoveUsersAutoStart", "/removeautostart",
+                    'REMOVE ~= "ALL" AND NOT UPGRADINGPRODUCTCODE', 1501)
 
 PID_REVNUMBER = 9
 PID_CREATE_DTM = 12
@@ -78,6 +98,12 @@ def braced(code):
 
 def product_code(version, machine):
     return braced(uuid.uuid5(NAMESPACE, "SerWedge product %s %s" % (version, machine)))
+
+
+def component_code(component, machine, wxs_code):
+    if machine == "win64":
+        return wxs_code
+    return braced(uuid.uuid5(NAMESPACE, "SerWedge component %s %s" % (component, machine)))
 
 
 def package_code(version, machine, commit):
@@ -171,6 +197,20 @@ def main(argv, tool_output=None):
     os.remove(wxs)
     queries = ["UPDATE `Component` SET `Condition` = '%s' WHERE `Component` = 'AutoStart'"
                % AUTOSTART_CONDITION]
+    if machine != "win64":
+        queries += ["UPDATE `Component` SET `ComponentId` = '%s' WHERE `Component` = '%s'"
+                    % (component_code(c, machine, None), c) for c in COMPONENTS]
+    # The attributes are part of the row's key: the row is made anew.
+    upgrade_code = "{" + re.search(r'UpgradeCode="([0-9A-F-]+)"', open(WXS).read()).group(1) + "}"
+    queries += ["DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'",
+                "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) "
+                "VALUES ('%s', '%s', %d, 'WIX_UPGRADE_DETECTED')"
+                % (upgrade_code, msi_version(version), UPGRADE_THROUGH_THIS_VERSION)]
+    action, arguments, condition, sequence = REMOVE_AUTOSTART
+    queries += ["INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "
+                "VALUES ('%s', %d, 'SerWedgeExe', '%s')" % (action, RUN_INSTALLED_PROGRAM, arguments),
+                "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
+                "VALUES ('%s', '%s', %d)" % (action, condition, sequence)]
     queries += ["UPDATE `CustomAction` SET `Type` = %d WHERE `Action` = '%s'"
                 % (SET_PROPERTY_IMMEDIATE, action) for action in REPAIR_ACTIONS]
     if win64 == "yes":

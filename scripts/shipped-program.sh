@@ -5,7 +5,8 @@
 # the very SerWedge.exe a user downloads, beside the archive's SHA256SUMS.
 # The win64 Windows Installer package goes there too, as SerWedge-win64.msi,
 # with SerWedge-newer-win64.msi: the same files as a package of the next
-# version (the fourth number one up), for the tests of an upgrade.
+# version (the fourth number one up), for the tests of an upgrade, and the
+# i686 package of the version as SerWedge-win32.msi.
 #
 #   scripts/shipped-program.sh DIR
 #
@@ -33,6 +34,9 @@ rm -rf "$out"
 mkdir -p "$out"
 python3 scripts/release_archive.py extract "$archive" "$out"
 cp "${archive%.zip}.msi" "$out/SerWedge-win64.msi"
+# The i686 package of the same version, for the test that one machine's
+# package replaces the other's.
+cp "$(echo "${archive%.zip}.msi" | sed 's/-win64\.msi$/-win32.msi/')" "$out/SerWedge-win32.msi"
 version=$(python3 scripts/release_archive.py version "$out/SerWedge.exe")
 newer=$(echo "$version" | awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3, $4 + 1 }')
 stage="$out/newer-stage"

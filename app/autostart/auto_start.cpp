@@ -74,3 +74,14 @@ bool AutoStartStartsProgram(const std::string& command, const std::string& progr
             return true;
     return false;
 }
+
+std::optional<TProfile> AutoStartValueProfile(const std::string& valueName)
+{
+    const std::string prefix = std::string(kAutoStartValueName) + " ";
+    if (valueName == kAutoStartValueName) return TProfile();
+    if (valueName.size() <= prefix.size() || valueName.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string name = valueName.substr(prefix.size());
+    if (!IsValidProfileName(name)) return std::nullopt;
+    return TProfile(name);
+}

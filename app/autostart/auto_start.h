@@ -6,6 +6,7 @@
 // command starts this copy of the program as this profile, comparing paths
 // as Windows does.
 
+#include <optional>
 #include <string>
 
 #include "app/instance/profile.h"
@@ -33,3 +34,9 @@ std::string AutoStartCommand(const std::string& programFile, const TProfile& pro
 // another profile or an empty program file give false.
 bool AutoStartStartsProgram(const std::string& command, const std::string& programFile,
                             const TProfile& profile = {});
+
+// The instance whose "Start with Windows" value has this name: the default
+// instance for "SerWedge", the profile NAME for "SerWedge NAME" (a valid
+// profile name, in any letter case of the value's); nothing for any other
+// name.
+std::optional<TProfile> AutoStartValueProfile(const std::string& valueName);

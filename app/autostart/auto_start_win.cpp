@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <vector>
 
 #include "base/program_file.h"
@@ -144,4 +145,35 @@ std::string AutoStartProgramFile(const std::string& programFile)
 {
     if (!programFile.empty() && programFile == ProgramFileName()) return WideToUtf8(ModuleFileNameW());
     return WideToUtf8(ToWide(programFile, CP_ACP));
+}
+
+int RemoveOwnAutoStartValues(const std::string& runKey, const std::string& programFile)
+{
+    std::vector<std::string> names;
+    {
+        TRunKey key(HKEY_CURRENT_USER);
+        if (key.Open(runKey, KEY_QUERY_VALUE) != ERROR_SUCCESS) return 0;
+        wchar_t name[16384];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = static_cast<DWORD>(std::size(name));
+            if (RegEnumValueW(key.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            names.push_back(WideToUtf8(std::wstring(name, length)));
+        }
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        const std::optional<TProfile> profile = AutoStartValueProfile(name);
+        if (!profile) continue;
+        const TAutoStartSetting setting(runKey, programFile, *profile);
+        if (!setting.StartsThisProgram()) continue;
+        try {
+            setting.Disable();
+            ++removed;
+        } catch (const ERegistryException&) {
+            // It stays; the uninstall goes on.
+        }
+    }
+    return removed;
 }

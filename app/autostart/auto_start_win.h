@@ -40,6 +40,12 @@ private:
     HKEY root_;
 };
 
+// Deletes the values of runKey (under HKEY_CURRENT_USER) that "Start with
+// Windows" wrote to start programFile, as any instance; values that start
+// another copy, or other programs, stay. How many were deleted; never
+// raises (a value that cannot be deleted stays).
+int RemoveOwnAutoStartValues(const std::string& runKey, const std::string& programFile);
+
 // The program file that "Start with Windows" names, in UTF-8. For the
 // program's own file (programFile as GetModuleFileNameA gives it) the name
 // comes from GetModuleFileNameW: the ANSI name has "?" for every character

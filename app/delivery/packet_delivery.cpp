@@ -80,6 +80,11 @@ void TPacketDelivery::UseClipboard(TClipboard* clipboard)
     paste_ = clipboard ? std::make_unique<TPasteTyping>(*clipboard) : nullptr;
 }
 
+void TPacketDelivery::GiveClipboardBack()
+{
+    if (paste_) paste_->RestoreNow();
+}
+
 void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std::string>& unreadable)
 {
     settings_ = settings;
@@ -363,12 +368,16 @@ std::optional<TPacketDelivery::TTyped> TPacketDelivery::TypePacket(const TShaped
     // leaves room for another to come in front.
     const void* const window = seat_.WindowInFront();
     TGivenUp givenUp = TGivenUp::No;
+    // A paste pauses until its text is taken, whatever the key delay.
     std::function<bool()> goOn;
-    if (settings_.KeyDelay > 0)
+    if (settings_.KeyDelay > 0 || TypingMethodFromSetting(settings_.TypingMethod) == TTypingMethod::Paste)
         goOn = [this, &platform, window, &givenUp] { return RestMayGo(platform.Pump, window, givenUp); };
     try {
         typed = TypeParts(platform, parts, goOn);
         typed.ControlsNotTyped += shaped.ControlsNotTyped + read.ControlsNotTyped;
+    } catch (const EPasteNotTaken& stopped) {
+        seat_.Announce(NotPastedLine(stopped), dlSimple);
+        return std::nullopt;
     } catch (const ETypingStopped& stopped) {
         if (givenUp == TGivenUp::WindowClosed) {
             seat_.Announce(NotTypedLine("the window closed", stopped), dlSimple);
@@ -399,11 +408,11 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
     if (method_ == TTypingMethod::Paste && paste_) {
         const std::u16string pasteKeys = AnsiText(pages_, settings_.PasteKeys);
         if (const auto left =
-                paste_->Type(platform, parts, pasteKeys, settings_.KeyDelay, settings_.PasteRestore)) {
+                paste_->Type(platform, parts, pasteKeys, settings_.KeyDelay, settings_.PasteRestore, goOn)) {
             busyTold_ = false;
             return {*left, 0, true};
         }
-        if (!busyTold_) log_.LogMessage(dlDebug, kClipboardBusyLine);
+        if (!busyTold_) log_.LogMessage(dlDebug, PasteRefusalLine(paste_->Refusal()));
         busyTold_ = true;
     }
     if (method_ == TTypingMethod::KeysOnly) {

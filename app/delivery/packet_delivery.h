@@ -148,8 +148,6 @@ public:
     virtual void Announce(const std::string& text, TDetailLevel level) = 0;
 };
 
-inline constexpr char kClipboardBusyLine[] =
-    "The clipboard is held open by another program: packets are typed by keys";
 inline constexpr char kTypingLockTakenOverLine[] =
     "Typing lock taken over from an instance that ended while typing";
 
@@ -214,6 +212,9 @@ public:
     // The clipboard that "TypingMethod" Paste uses (the system's unless
     // set); none: packets go by keys.
     void UseClipboard(TClipboard* clipboard);
+    // The user's clipboard content, kept while a pasted packet is on it,
+    // goes back now (the program ends).
+    void GiveClipboardBack();
 
 private:
     class TTimerHold;

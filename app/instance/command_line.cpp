@@ -14,6 +14,12 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
     return ProfileNameKey(a) == ProfileNameKey(b);
 }
 
+bool IsRemoveAutoStartSwitch(const std::string& argument)
+{
+    return argument.size() == 16 && (argument[0] == '/' || argument[0] == '-') &&
+           SameIgnoringCase(argument.substr(1), "removeautostart");
+}
+
 bool IsProfileSwitch(const std::string& argument)
 {
     return argument.size() == 8 && (argument[0] == '/' || argument[0] == '-') &&
@@ -68,20 +74,27 @@ TCommandLine ParseCommandLine(const std::string& arguments)
     TCommandLine line;
     bool named = false;
     const std::vector<std::string> args = SplitCommandLine(arguments);
+    for (const std::string& argument : args) {
+        if (!IsRemoveAutoStartSwitch(argument)) continue;
+        if (args.size() > 1)
+            return {{}, false, "Nothing goes with " + argument + ": " + args[args[0] == argument]};
+        line.RemoveAutoStart = true;
+        return line;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& argument = args[i];
         std::string name;
         if (IsProfileSwitch(argument)) {
-            if (i + 1 == args.size()) return {{}, "Missing profile name after " + argument};
+            if (i + 1 == args.size()) return {{}, false, "Missing profile name after " + argument};
             name = args[++i];
         } else if (argument.size() >= 9 && IsProfileSwitch(argument.substr(0, 8)) && argument[8] == ':') {
             name = argument.substr(9);
-            if (name.empty()) return {{}, "Missing profile name after " + argument};
+            if (name.empty()) return {{}, false, "Missing profile name after " + argument};
         } else {
-            return {{}, "Unknown command line argument: " + argument};
+            return {{}, false, "Unknown command line argument: " + argument};
         }
-        if (!IsValidProfileName(name)) return {{}, "Invalid profile name: " + name};
-        if (named) return {{}, "More than one profile: " + line.Profile + ", " + name};
+        if (!IsValidProfileName(name)) return {{}, false, "Invalid profile name: " + name};
+        if (named) return {{}, false, "More than one profile: " + line.Profile + ", " + name};
         line.Profile = name;
         named = true;
     }

@@ -1,8 +1,11 @@
 #pragma once
-// The program's command line. The only argument it knows is the profile
-// switch: "/profile NAME", also written "-profile NAME", "/profile:NAME" or
+// The program's command line. The argument it knows is the profile switch:
+// "/profile NAME", also written "-profile NAME", "/profile:NAME" or
 // "-profile:NAME", the switch in any letter case, the name in double quotes
-// when it holds blanks ("/profile "Lane 2"").
+// when it holds blanks ("/profile "Lane 2""). The uninstall of the
+// Windows Installer package runs the program once more with
+// "/removeautostart" alone (also "-removeautostart", any case): it removes
+// the user's "Start with Windows" values of this program file and ends.
 
 #include <string>
 #include <vector>
@@ -16,11 +19,14 @@ std::vector<std::string> SplitCommandLine(const std::string& arguments);
 struct TCommandLine {
     // The profile named, as given; empty for none.
     std::string Profile;
+    // "/removeautostart": nothing runs but the removal.
+    bool RemoveAutoStart = false;
     // What is wrong with the command line; empty when nothing is:
     //   "Unknown command line argument: <argument>"
     //   "Invalid profile name: <name>"
     //   "Missing profile name after <switch>"
     //   "More than one profile: <first>, <second>"
+    //   "Nothing goes with /removeautostart: <argument>"
     std::string Error;
 };
 

@@ -72,3 +72,9 @@ std::string TProfile::AutoStartArguments() const
 {
     return IsDefault() ? std::string() : " /profile \"" + name_ + "\"";
 }
+
+std::string TProfile::RestartArguments() const
+{
+    const std::string arguments = AutoStartArguments();
+    return arguments.empty() ? arguments : arguments.substr(1);
+}

@@ -49,6 +49,9 @@ public:
     // What follows the quoted program path in the Run value: "", or
     // " /profile \"Scale\"".
     std::string AutoStartArguments() const;
+    // The arguments that start the instance again after Windows Installer
+    // closed it for an upgrade: "", or "/profile \"Scale\"".
+    std::string RestartArguments() const;
 
 private:
     std::string name_;

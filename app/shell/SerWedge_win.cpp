@@ -2,11 +2,14 @@
 // application object and the main window, in this order:
 //   initialization  TempPath; the command line ("/profile NAME"; anything
 //                   else is shown in the error box and ends the program
-//                   with exit code 2, nothing written); the named mutex
+//                   with exit code 2, nothing written; "/removeautostart"
+//                   removes the user's "Start with Windows" values of this
+//                   program file and ends, exit 0); the named mutex
 //                   "TevrinSerWedge", or "TevrinSerWedge.<name in lower
 //                   case>" for a profile (a second instance of the same
 //                   logon and profile ends here, silently, exit 0, also
-//                   when one of the two is elevated);
+//                   when one of the two is elevated); the registration
+//                   for a start again after an upgrade closed it;
 //   main block      main form not shown by the application, initialization,
 //                   title, F_Main created (it may connect and show itself),
 //                   message loop;
@@ -14,11 +17,15 @@
 
 #include <windows.h>
 
+#include "app/autostart/auto_start.h"
+#include "app/autostart/auto_start_win.h"
+#include "app/instance/restart_registration_win.h"
 #include "app/windows/UF_Main_win.h"
 #include "app/instance/command_line.h"
 #include "app/instance/instance_guard.h"
 #include "app/instance/shared_mutex_win.h"
 #include "app/instance/profile.h"
+#include "base/program_file.h"
 #include "base/temp_path.h"
 #include "components/core/sysutils.h"
 #include "components/ui/application_win.h"
@@ -55,6 +62,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
         Finalize();
         return kExitBadArguments;
     }
+    if (commandLine.RemoveAutoStart) {
+        // The package's uninstall, as the user who removes it: no window,
+        // no box, no log.
+        RemoveOwnAutoStartValues(kAutoStartRunKey, AutoStartProgramFile(ProgramFileName()));
+        Finalize();
+        return 0;
+    }
     const TProfile profile = commandLine.Profile.empty() ? TProfile() : TProfile(commandLine.Profile);
 
     // Elevated or not, an instance of the same user and profile finds it
@@ -64,6 +78,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
         Finalize();
         return 0;
     }
+
+    RegisterForRestart(profile);
 
     Application->ShowMainForm = false;
     Application->Initialize();

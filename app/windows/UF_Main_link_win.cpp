@@ -107,6 +107,27 @@ void TF_Main::FormClose(TObject*, TCloseAction& Action)
     }
 }
 
+LRESULT TF_Main::SessionEnd(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // Nothing waits to be saved: settings are written when the user saves.
+    if (msg == WM_QUERYENDSESSION) return TRUE;
+    // Another program refused: the session goes on.
+    if (!wParam) return 0;
+    logMain->LogMessage(dlDebug,
+                        (lParam & ENDSESSION_CLOSEAPP) ? kEndForInstallationLine : kEndForSessionLine);
+    // The close box only hides the window; this ends the program.
+    if (Visible()) Hide();
+    if (delivery_->Typing()) {
+        // The packet ends first; the close follows it in the queue.
+        PostMessageA(Handle(), WM_CLOSE, 0, 0);
+        return 0;
+    }
+    // Windows may end the process once this returns.
+    delivery_->GiveClipboardBack();
+    Close();
+    return 0;
+}
+
 void TF_Main::appD2EIdle(TObject*, bool&)
 {
     if (link_->Active() || link_->Opening()) return;

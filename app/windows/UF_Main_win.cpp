@@ -86,6 +86,7 @@ void TF_Main::WireEvents()
 {
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnSessionEnd = [this](UINT msg, WPARAM w, LPARAM l) { return SessionEnd(msg, w, l); };
     edEOP_in->OnKeyPress = [this](TObject* s, char& k) { edEOP_inKeyPress(s, k); };
     edEOP_in->OnChange = [this](TObject* s) { edEOP_inChange(s); };
     cbxEOP_out->OnChange = [this](TObject* s) { cbxEOP_outChange(s); };

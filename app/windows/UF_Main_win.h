@@ -49,6 +49,10 @@
 #include "packets/data_processor.h"
 #include "packets/marker_and_timeout.h"
 
+inline constexpr char kEndForInstallationLine[] =
+    "Ending for an installation: Windows starts SerWedge again after it";
+inline constexpr char kEndForSessionLine[] = "Ending: Windows ends the session";
+
 class TF_Options;
 class TWindowDeliverySeat;
 class TDeviceRequests;
@@ -196,6 +200,11 @@ public:
     void logMainWriteError(TObject* Sender, const std::string& Message);
 
 private:
+    // Windows ends the session, or Windows Installer's Restart Manager
+    // closes the program for an installation (ENDSESSION_CLOSEAPP): it
+    // agrees, and ends as "Close SerWedge" ends it, the user's clipboard
+    // given back first.
+    LRESULT SessionEnd(UINT msg, WPARAM wParam, LPARAM lParam);
     void CreateComponents();
     void WireEvents();
     void CreateDelivery();

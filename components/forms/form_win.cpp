@@ -250,6 +250,15 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         if (msg == WM_SIZE) Realign();
         return 0;
     case WM_SHOWWINDOW: SetVisibleFlag(wParam != FALSE); break;
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+        if (!OnSessionEnd) break;
+        try {
+            return OnSessionEnd(msg, wParam, lParam);
+        } catch (...) {
+            HandleCurrentException();
+        }
+        return msg == WM_QUERYENDSESSION ? TRUE : 0;
     case DM_GETDEFID: {
         // Enter in the form clicks the default button, if there is one
         // (dialog navigation asks for it, as does a one-line edit).

@@ -95,6 +95,10 @@ public:
 
     TNotifyEvent OnCreate;
     TCloseEvent OnClose;
+    // The end of the session (WM_QUERYENDSESSION, WM_ENDSESSION), as the
+    // system sends it to top-level windows: the handler sets the message's
+    // result; without one the system's default answers.
+    std::function<LRESULT(UINT msg, WPARAM wParam, LPARAM lParam)> OnSessionEnd;
 
 protected:
     void AlignedHeightChanged(int topAlignedHeight) override;

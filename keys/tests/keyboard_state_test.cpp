@@ -29,6 +29,16 @@ Events WithShift(uint8_t vk, uint8_t scan)
     return {D(0x10, 0x2A), D(vk, scan), U(vk, scan), U(0x10, 0x2A)};
 }
 const Events kCapsTap = Tap(0x14, 0x3A);
+// Each character as a Unicode character.
+Events CharsOf(std::u16string_view text)
+{
+    Events e;
+    for (const char16_t c : text) {
+        const Events one = Chars(c);
+        e.insert(e.end(), one.begin(), one.end());
+    }
+    return e;
+}
 
 size_t TypeText(TFakeKeyboard& kb, std::u16string_view text, uint32_t delay = 0)
 {
@@ -124,6 +134,60 @@ TEST(KeyboardState, LocksThatShiftOrKanaTurnOff)
         EXPECT_EQ(Describe(kb.Events()), Describe(c.Expected));
         EXPECT_TRUE(kb.Toggled(0x15));
     }
+}
+
+// A Japanese, Chinese or Korean input method open in a composing mode
+// would take letters typed as keys into its composition (full-width, kana)
+// and Enter would only commit it. While it composes, the packet's
+// characters go as Unicode characters, which pass it as they are, and the
+// end key keeps its key: the target gets what the device sent, then Enter
+// or Tab. A shortcut of a key string keeps its keys (the input method lets
+// Ctrl combinations through).
+TEST(KeyboardState, AnInputMethodThatComposesChangesNothingThatArrives)
+{
+    const std::u16string kData = u"AB-12 cd";
+    const struct {
+        const char* Name;
+        bool Composes;
+        const char16_t* EndKey;
+        std::u16string Arrives;
+        Events Last; // the events of the end key
+    } cases[] = {
+        {"closed or direct input: keys", false, u"{enter}", kData + u"\r", Tap(0x0D, 0x1C)},
+        {"composing: characters, then Enter", true, u"{enter}", kData + u"\r", Tap(0x0D, 0x1C)},
+        {"composing: characters, then Tab", true, u"{tab}", kData + u"\t", Tap(0x09, 0x0F)},
+        {"composing: a shortcut keeps its keys", true, u"^a", kData + u"\x01",
+         Seq({{D(0x11, 0x1D)}, Tap('A', 0x1E), {U(0x11, 0x1D)}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeKeyboard kb;
+        kb.SetInputMethodComposes(c.Composes);
+        TypePacketParts(kb, {{false, kData}, {true, c.EndKey}}, 0);
+        EXPECT_TRUE(kb.TypedText() == c.Arrives);
+        const Events all = kb.Events();
+        ASSERT_GE(all.size(), c.Last.size());
+        EXPECT_EQ(Describe(Events(all.end() - static_cast<ptrdiff_t>(c.Last.size()), all.end())),
+                  Describe(c.Last));
+        // Composing, no character of the data went as a key.
+        if (c.Composes) {
+            EXPECT_EQ(Describe(Events(all.begin(), all.end() - static_cast<ptrdiff_t>(c.Last.size()))),
+                      Describe(CharsOf(kData)));
+        }
+    }
+}
+
+// What the fake's input method does with keys, which the test above relies
+// on: letters typed as keys become its composition, Enter commits it.
+TEST(KeyboardState, TheFakesInputMethodComposesKeys)
+{
+    TFakeKeyboard kb;
+    kb.SetInputMethodComposes(true);
+    TKeyInjector keys(kb, true);
+    keys.TypeKeyCode(keys.KeyForChar(u'a'), 1, true);
+    keys.TypeKeyCode(keys.KeyForChar(u'1'), 1, true);
+    keys.PressKey(0x0D, 1, true);
+    EXPECT_TRUE(kb.TypedText() == u"\uFF41\uFF11");
 }
 
 TEST(KeyboardState, ModifiersTheUserHoldsAreLetGoForThePacketAndPressedAgain)

@@ -32,6 +32,8 @@ public:
     // Without a key log (set before Start) the receiver handles keys as
     // fast as an ordinary program does; Sync and Log then have nothing.
     void KeepKeyLog(bool on) { keyLog_ = on; }
+    // The edit pastes this long after it is asked to (set before Start).
+    void PasteAfter(unsigned ms) { pasteAfterMs_ = ms; }
     // The window's caption (set before Start); the receiver's own when empty.
     void SetTitle(std::wstring title) { title_ = std::move(title); }
     // The tick count at the end of a key log line, or -1 when it has none.
@@ -73,6 +75,7 @@ private:
     unsigned syncCount_ = 0;
     bool times_ = false;
     bool keyLog_ = true;
+    unsigned pasteAfterMs_ = 0;
     std::wstring title_;
     std::string error_;
 };

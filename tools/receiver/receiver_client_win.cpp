@@ -73,6 +73,7 @@ bool TestReceiver::Start(const std::string& program, unsigned timeoutMs)
     std::wstring cmd = L"\"" + exe + L"\"";
     if (keyLog_) cmd += L" --log \"" + logPath_ + L"\"";
     if (times_) cmd += L" --times";
+    if (pasteAfterMs_) cmd += L" --paste-after " + std::to_wstring(pasteAfterMs_);
     if (!title_.empty()) cmd += L" --title \"" + title_ + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;

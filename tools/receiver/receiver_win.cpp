@@ -11,7 +11,9 @@
 // count at which the message came (" t=123456", GetTickCount), so that a
 // test can see how the keys were spaced. With --title <caption>, the window
 // has that caption instead (two receivers told apart by a target window
-// rule). Other processes read the edit's text with WM_GETTEXT.
+// rule). With --paste-after <ms>, the edit pastes that long after it is
+// asked to (a busy program, a remote session), reading the clipboard then.
+// Other processes read the edit's text with WM_GETTEXT.
 //
 // The edit has no scroll bar: under Wine, redrawing it for every character
 // makes the edit take 6 ms a character (160 a second), so that a test of a
@@ -43,6 +45,9 @@ HWND g_edit = nullptr;
 WNDPROC g_editProc = nullptr;
 FILE* g_log = nullptr;
 bool g_times = false;
+UINT g_pasteAfterMs = 0;
+bool g_pasting = false;
+constexpr UINT_PTR kPasteTimer = 1;
 
 void LogLine(const char* format, ...)
 {
@@ -81,6 +86,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CHAR:
     case WM_SYSCHAR: LogLine("%s %04X", KeyMessageName(msg), static_cast<unsigned>(wParam & 0xFFFF)); break;
+    case WM_PASTE:
+        if (g_pasteAfterMs && !g_pasting) {
+            SetTimer(g_main, kPasteTimer, g_pasteAfterMs, nullptr);
+            return 0;
+        }
+        break;
     case WM_SETFOCUS: LogLine("FOCUS"); break;
     case WM_KILLFOCUS: LogLine("KILLFOCUS"); break;
     default: break;
@@ -99,6 +110,14 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFOCUS:
         if (g_edit) SetFocus(g_edit);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kPasteTimer) {
+            KillTimer(hwnd, kPasteTimer);
+            g_pasting = true;
+            SendMessageW(g_edit, WM_PASTE, 0, 0);
+            g_pasting = false;
+        }
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -139,6 +158,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         g_log = _wfopen(path, L"ab");
         if (!g_log) return 2;
     }
+    for (int i = 1; argv && i + 1 < argc; ++i)
+        if (std::wcscmp(argv[i], L"--paste-after") == 0)
+            g_pasteAfterMs = static_cast<UINT>(_wtoi(argv[i + 1]));
     const wchar_t* given = argv ? TitleFromCommandLine(argc, argv) : nullptr;
     const std::wstring title = given ? given : kReceiverTitle;
     if (argv) LocalFree(argv);

@@ -82,4 +82,34 @@ TEST(AutoStart, ProfileCommandStartsOnlyThatProfile)
     }
 }
 
+// The uninstall removes only values that "Start with Windows" could have
+// written: ours by name, each read as the instance it names.
+TEST(AutoStart, ValueNamesThatAreOurs)
+{
+    const struct {
+        const char* name;
+        bool ours;
+        const char* profile;
+    } cases[] = {
+        {"SerWedge", true, ""},
+        {"SerWedge Scale", true, "Scale"},
+        {"SerWedge Lane 2", true, "Lane 2"},
+        {"SerWedge scale", true, "scale"},
+        {"SerWedge ", false, ""},
+        {"SerWedge  Scale", false, ""}, // no name starts with a blank
+        {"SerWedge Sc/ale", false, ""},
+        {"SerWedgeScale", false, ""},
+        {"serwedge", false, ""},
+        {"OneDrive", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        const auto profile = AutoStartValueProfile(c.name);
+        EXPECT_EQ(profile.has_value(), c.ours) << c.name;
+        if (profile) {
+            EXPECT_EQ(profile->Name(), c.profile) << c.name;
+        }
+    }
+}
+
 } // namespace

@@ -91,7 +91,8 @@ const std::vector<WayCase>& Cases()
          {Arrive("12345\r")},
          u"\x16\r",
          {"Sent (pasted): 12345{enter}"},
-         {50}},
+         // The target read it at once: the end key follows without a pause.
+         {}},
         {"PasteTypesKeyStringPartsBetweenPastes",
          Changed(With("0D", "{enter}"),
                  [](TSettings& s) {

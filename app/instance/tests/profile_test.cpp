@@ -54,6 +54,32 @@ TEST(CommandLine, ProfileSwitchInEveryFormAndEveryMistake)
         const TCommandLine line = ParseCommandLine(c.arguments);
         EXPECT_EQ(line.Profile, c.profile) << c.arguments;
         EXPECT_EQ(line.Error, c.error) << c.arguments;
+        EXPECT_FALSE(line.RemoveAutoStart) << c.arguments;
+    }
+}
+
+// What the package's uninstall runs: the switch alone, in any form.
+TEST(CommandLine, RemoveAutoStartStandsAlone)
+{
+    const struct {
+        const char* arguments;
+        bool remove;
+        const char* error;
+    } cases[] = {
+        {"/removeautostart", true, ""},
+        {"-RemoveAutoStart", true, ""},
+        {"  /REMOVEAUTOSTART ", true, ""},
+        {"/removeautostart /profile Scale", false, "Nothing goes with /removeautostart: /profile"},
+        {"/profile Scale /removeautostart", false, "Nothing goes with /removeautostart: /profile"},
+        {"/removeautostart x", false, "Nothing goes with /removeautostart: x"},
+        {"/removeautostarts", false, "Unknown command line argument: /removeautostarts"},
+        {"/removeautostart:", false, "Unknown command line argument: /removeautostart:"},
+    };
+    for (const auto& c : cases) {
+        const TCommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.RemoveAutoStart, c.remove) << c.arguments;
+        EXPECT_EQ(line.Error, c.error) << c.arguments;
+        EXPECT_EQ(line.Profile, "") << c.arguments;
     }
 }
 
@@ -126,6 +152,20 @@ TEST(Profile, NamesDerivedFromTheProfile)
     const TCommandLine line = ParseCommandLine(TProfile("Lane 2").AutoStartArguments());
     EXPECT_EQ(line.Profile, "Lane 2");
     EXPECT_EQ(line.Error, "");
+}
+
+// Started again after an upgrade closed it, an instance is the same one.
+TEST(Profile, RestartArgumentsStartTheSameInstance)
+{
+    for (const char* name : {"", "Scale", "Lane 2"}) {
+        SCOPED_TRACE(name);
+        const TProfile profile = *name ? TProfile(name) : TProfile();
+        const TCommandLine line = ParseCommandLine(profile.RestartArguments());
+        EXPECT_EQ(line.Profile, name);
+        EXPECT_EQ(line.Error, "");
+        EXPECT_FALSE(line.RemoveAutoStart);
+    }
+    EXPECT_EQ(TProfile("Lane 2").RestartArguments(), "/profile \"Lane 2\"");
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // sets over the user's own, an upgrade in place by a package of the next
 // version, a repair by the same package, an older package refused, and an
 // uninstallation that removes all it installed and leaves the user's
-// settings. One installation from start to end: each step builds on the
-// one before.
+// settings and the values other programs wrote, but not the user's own
+// "Start with Windows" values of the program. One installation from start
+// to end: each step builds on the one before. Then the package of the
+// other machine at the same version replaces an installation.
 
 #include <windows.h>
 
@@ -46,6 +48,47 @@ std::string Folder(int csidl)
 std::string InstallFolder()
 {
     return Folder(CSIDL_PROGRAM_FILES) + "\\SerWedge";
+}
+
+// Where the i686 package installs on 64-bit Windows.
+std::string InstallFolderX86()
+{
+    return Folder(CSIDL_PROGRAM_FILESX86) + "\\SerWedge";
+}
+
+// The user's own Run values: what "Start with Windows" writes (for the
+// default instance and a profile), one for another copy of the program and
+// another program's, each with its command; and which of them exist now.
+std::vector<std::pair<std::string, std::string>> UsersRunValues(const std::string& program)
+{
+    return {{"SerWedge", "\"" + program + "\""},
+            {"SerWedge Scale", "\"" + program + "\" /profile \"Scale\""},
+            {"SerWedge Lane 2", "\"C:\\Elsewhere\\SerWedge.exe\" /profile \"Lane 2\""},
+            {"Another Tool", "\"C:\\Tools\\another.exe\""}};
+}
+
+void WriteUsersRunValues(const std::string& program)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kRunKey, true));
+    for (const auto& [name, command] : UsersRunValues(program)) reg.WriteString(name, command);
+}
+
+std::vector<std::string> UsersRunValuesThere(const std::string& program)
+{
+    std::vector<std::string> there;
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly(kRunKey)) return there;
+    for (const auto& [name, command] : UsersRunValues(program))
+        if (reg.ValueExists(name)) there.push_back(name);
+    return there;
+}
+
+void DeleteUsersRunValues()
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(kRunKey, false)) return;
+    for (const auto& [name, command] : UsersRunValues("")) reg.DeleteValue(name);
 }
 
 bool Exists(const std::string& path)
@@ -118,6 +161,11 @@ std::string MachineRunValue()
     return reg.ReadString("SerWedge");
 }
 
+bool RunsOnWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 void RemoveEveryInstallation()
 {
     for (const std::string& product : Installed()) Msiexec("/x " + product + " /qn");
@@ -142,6 +190,7 @@ protected:
     void TearDown() override
     {
         RemoveEveryInstallation();
+        DeleteUsersRunValues();
         TRegistry(HKEY_LOCAL_MACHINE).DeleteKey(kPolicyKey);
         TRegistry(HKEY_CURRENT_USER).DeleteKey(kSettingsKey);
     }
@@ -185,7 +234,17 @@ TEST_F(SiteInstallTest, InstallTypeUpgradeRepairRefuseTheOlderAndUninstall)
     {
         SCOPED_TRACE("a package of the next version replaces the installation in place");
         const std::string before = Installed().at(0);
+        WriteUsersRunValues(program);
         ASSERT_EQ(Msiexec("/i " + Package("SerWedge-newer-win64.msi") + " /qn"), 0u);
+        // An upgrade keeps the users' own start at logon: the removal runs
+        // only where UPGRADINGPRODUCTCODE is not set. Wine's
+        // RemoveExistingProducts removes the older product without it, so
+        // there the values go with it; they are written again for the
+        // uninstallation below.
+        if (!RunsOnWine()) {
+            EXPECT_EQ(UsersRunValuesThere(program).size(), UsersRunValues(program).size());
+        }
+        WriteUsersRunValues(program);
         const std::vector<std::string> products = Installed();
         ASSERT_EQ(products.size(), 1u);
         newer = products[0];
@@ -217,11 +276,43 @@ TEST_F(SiteInstallTest, InstallTypeUpgradeRepairRefuseTheOlderAndUninstall)
         EXPECT_FALSE(Exists(InstallFolder()));
         EXPECT_TRUE(Shortcuts().empty());
         EXPECT_EQ(MachineRunValue(), "");
+        // The uninstalling user's "Start with Windows" of this program is
+        // gone; another copy's and another program's values stay.
+        EXPECT_EQ(UsersRunValuesThere(program),
+                  (std::vector<std::string>{"SerWedge Lane 2", "Another Tool"}));
         TRegistry user(HKEY_CURRENT_USER);
         ASSERT_TRUE(user.OpenKeyReadOnly(kSettingsKey));
         EXPECT_EQ(user.ReadString("EOP_In"), "0D0A");
         EXPECT_EQ(user.ReadString("EOP_Out"), "{enter}");
     }
+}
+
+// The package of the other machine at the same version replaces the
+// installation: one product, one folder, and its uninstall leaves nothing.
+TEST_F(SiteInstallTest, TheOtherMachinesPackageReplacesTheInstallation)
+{
+    ASSERT_EQ(Msiexec("/i " + Package("SerWedge-win64.msi") + " /qn"), 0u);
+    const std::vector<std::string> before = Installed();
+    ASSERT_EQ(before.size(), 1u);
+    const std::string version = InstalledVersion(before[0]);
+    ASSERT_TRUE(Exists(InstallFolder() + "\\SerWedge.exe"));
+
+    ASSERT_EQ(Msiexec("/i " + Package("SerWedge-win32.msi") + " /qn"), 0u);
+    const std::vector<std::string> after = Installed();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(InstalledVersion(after[0]), version);
+    for (const char* file : kInstalledFiles) {
+        EXPECT_FALSE(Exists(InstallFolder() + "\\" + file)) << file;
+        EXPECT_TRUE(Exists(InstallFolderX86() + "\\" + file)) << file;
+    }
+    EXPECT_EQ(Shortcuts().size(), 1u);
+
+    ASSERT_EQ(Msiexec("/x " + Package("SerWedge-win32.msi") + " /qn"), 0u);
+    EXPECT_TRUE(Installed().empty());
+    EXPECT_FALSE(Exists(InstallFolderX86()));
+    EXPECT_FALSE(Exists(InstallFolder()));
+    EXPECT_TRUE(Shortcuts().empty());
 }
 
 } // namespace

@@ -247,4 +247,5 @@ void TFakeKeyboard::Clear()
     dispatched_.clear();
     eventCount_ = 0;
     deadPending_ = 0;
+    composition_.clear();
 }

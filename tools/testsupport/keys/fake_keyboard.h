@@ -80,6 +80,7 @@ public:
     int16_t GetKeyState(int vk) override;
     int16_t GetAsyncKeyState(int vk) override;
     bool CapsLockOffByShift() override { return capsOffByShift_; }
+    bool InputMethodComposes() override { return imeComposes_; }
     bool GetKeyboardState(uint8_t (&state)[256]) override;
     bool SetKeyboardState(const uint8_t (&state)[256]) override;
     bool PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove) override;
@@ -122,6 +123,11 @@ public:
     void PressByUser(uint8_t vk, bool down);
     // The user's "press Shift to turn off Caps Lock".
     void SetCapsLockOffByShift(bool on) { capsOffByShift_ = on; }
+    // The receiving window's input method open in a composing mode: a
+    // character that a key makes (no Ctrl, no Alt) goes into its
+    // composition as its full-width form, and Enter commits the
+    // composition instead of being Enter; Unicode characters pass.
+    void SetInputMethodComposes(bool on) { imeComposes_ = on; }
     // Keeps key state and counts but no records (for long fuzz runs).
     void SetRecording(bool on) { recording_ = on; }
 
@@ -203,4 +209,6 @@ private:
     // The locks as the receiving thread sees them.
     uint8_t messageToggles_[256] = {};
     bool capsOffByShift_ = false;
+    bool imeComposes_ = false;
+    std::u16string composition_;
 };

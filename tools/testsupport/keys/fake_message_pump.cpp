@@ -4,6 +4,8 @@
 
 #include "tools/testsupport/keys/fake_keyboard.h"
 
+#include <utility>
+
 #include "tools/testsupport/keys/fake_keyboard_detail.h"
 
 using namespace fake_keyboard_detail;
@@ -109,6 +111,14 @@ bool TFakeKeyboard::TranslateMessage(const TKeyMessage& msg)
     if (deadPending_) {
         chars = Compose(deadPending_, static_cast<uint16_t>(ch));
         deadPending_ = 0;
+    }
+    if (imeComposes_ && vk != kVkPacket && !messageDown_[0x11] && !messageDown_[0x12]) {
+        if (ch == u'\r' && !composition_.empty()) {
+            chars = std::exchange(composition_, u"");
+        } else if (ch >= 0x20 && ch < 0x7F) {
+            composition_ += ch == u' ' ? u'\u3000' : static_cast<char16_t>(ch + 0xFEE0);
+            return true;
+        }
     }
     for (const char16_t c : chars) {
         TKeyMessage charMsg = msg;
