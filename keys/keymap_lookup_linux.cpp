@@ -69,6 +69,12 @@ TKeymapLookup::TKeymapLookup(xkb_keymap* keymap, xkb_layout_index_t layout, xkb_
         }
     }
     xkb_state_unref(plain);
+    // The modifier keys' own keysyms name the keys that the strokes hold.
+    for (int i = 0; i < 3; ++i) {
+        if (!modifierKeys[i]) continue;
+        bySym_[kLevelKeysyms[i]] = TKeyStroke{{}, modifierKeys[i]};
+        found_.push_back(kLevelKeysyms[i]);
+    }
 
     for (const unsigned set : kModifierSets) {
         std::vector<xkb_keycode_t> held;

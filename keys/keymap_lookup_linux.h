@@ -37,7 +37,8 @@ public:
     // The strokes that type ch (a dead key's first); null when none does.
     const std::vector<TKeyStroke>* ForCharacter(char32_t ch) const;
     // The stroke of a keysym (Return, F5, Shift_L, a letter); null when no
-    // key has it.
+    // key has it. For Shift_L, ISO_Level3_Shift and ISO_Level5_Shift, the
+    // key that the strokes hold for them.
     const TKeyStroke* ForKeysym(xkb_keysym_t sym) const;
     // The keycodes that have no symbol at all: spare, to be bound to a
     // character the layout lacks for the moment.

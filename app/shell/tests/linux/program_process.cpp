@@ -66,9 +66,8 @@ void TProgramProcess::Start(const std::vector<std::string>& args, const std::vec
     env.push_back("XDG_CONFIG_HOME=" + home_ + "/config");
     env.push_back("XDG_STATE_HOME=" + home_ + "/state");
     env.push_back("XDG_RUNTIME_DIR=" + home_ + "/run");
-    // No site files of the machine: the test's own folders.
+    // No recommended values of the machine: the test's own folder.
     env.push_back("XDG_CONFIG_DIRS=" + home_ + "/site/xdg");
-    env.push_back("SERWEDGE_POLICY_FILE=" + home_ + "/site/policy.conf");
     // The test's own values replace those above.
     for (const std::string& e : extraEnv) {
         const std::string name = e.substr(0, e.find('=') + 1);
