@@ -32,7 +32,7 @@ std::string GroupName(gid_t gid)
 
 std::string UinputProblem(int error, const std::string& path)
 {
-    const std::string what = "cannot make the virtual keyboard for Typing = uinput: ";
+    const std::string what = "Cannot type by a virtual keyboard (Typing = uinput): ";
     if (error == ENOENT || error == ENODEV || error == ENXIO)
         return what + path +
                " does not exist: the kernel's uinput module is not loaded (sudo modprobe uinput; the "

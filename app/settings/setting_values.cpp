@@ -8,6 +8,7 @@
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
 #include "app/settings/settings.h"
+#include "app/settings/typing_backend.h"
 #include "app/settings/typing_method.h"
 #include "app/settings/target_window.h"
 #include "app/settings/typing_settings.h"
@@ -137,6 +138,21 @@ std::optional<std::string> TargetWindowValueProblem(const TSettingValue& value)
     return TargetWindowProblem(TextOf(value));
 }
 
+std::optional<std::string> TypingValueProblem(const TSettingValue& value)
+{
+    return TypingBackendProblem(TextOf(value));
+}
+
+std::optional<std::string> LayoutValueProblem(const TSettingValue& value)
+{
+    return LayoutNameProblem("Layout", TextOf(value));
+}
+
+std::optional<std::string> VariantValueProblem(const TSettingValue& value)
+{
+    return LayoutNameProblem("Variant", TextOf(value));
+}
+
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr},
     TSettingValueInfo{"EOP_In", TSettingValueKind::Text, EndMarkerValueProblem},
@@ -160,6 +176,11 @@ constexpr std::array kValues = {
     TSettingValueInfo{"PasteKeys", TSettingValueKind::Text, PasteKeysProblem},
     TSettingValueInfo{"PasteRestore", TSettingValueKind::Number, PasteRestoreProblem},
     TSettingValueInfo{"TargetWindow", TSettingValueKind::Text, TargetWindowValueProblem},
+    // Linux only: how the keys are typed, the layout the virtual keyboard
+    // is read with (typing_backend.h).
+    TSettingValueInfo{"Typing", TSettingValueKind::Text, TypingValueProblem, true},
+    TSettingValueInfo{"Layout", TSettingValueKind::Text, LayoutValueProblem, true},
+    TSettingValueInfo{"Variant", TSettingValueKind::Text, VariantValueProblem, true},
 };
 
 char FoldCase(char c)

@@ -27,6 +27,9 @@ struct TSettingValueInfo {
     // Why value cannot be used as this setting; nothing when it can. Null
     // for a record, whose reader checks it.
     std::optional<std::string> (*Problem)(const TSettingValue& value);
+    // Read by the Linux program only (its INI files); the Windows program
+    // ignores it and the Group Policy templates do not set it.
+    bool LinuxOnly = false;
 };
 
 // In the order the settings are read.

@@ -24,6 +24,7 @@
 #include "app/settings/end_marker.h"
 #include "app/settings/settings_files_linux.h"
 #include "app/shell/check_and_try.h"
+#include "app/shell/uinput_start_linux.h"
 #include "app/instance/profile.h"
 #include "app/instance/program_log.h"
 #include "components/core/event_loop_linux.h"
@@ -42,6 +43,9 @@
 namespace {
 
 constexpr int kExitFailure = 1;
+// Typing cannot work as set up (EX_CONFIG of sysexits.h): the user
+// service's RestartPreventExitStatus.
+constexpr int kExitCannotType = 78;
 
 // The folder of the instance locks: the session's runtime folder, else the
 // state folder.
@@ -337,6 +341,16 @@ int RunWedge(const TProgramArguments& arguments)
     }
 
     TSignals signals;
+    // The virtual keyboard is made once, at the start: without it nothing
+    // could be typed, so the program ends saying what is missing, with a
+    // status that the user service does not restart on.
+    std::unique_ptr<TUinputStart> uinput;
+    if (const TIniLoaded typing = LoadSettingsFiles(arguments); UsesUinput(typing.Settings.Settings)) {
+        uinput = std::make_unique<TUinputStart>(StartUinputTyping(typing.Settings.Settings));
+        log.LogMessage(dlSimple, uinput->Line);
+        if (!uinput->Keyboard) return kExitCannotType;
+    }
+
     std::unique_ptr<TWedge> wedge;
     try {
         wedge = std::make_unique<TWedge>(loop, arguments, profile, log, RuntimeFolder(stateFolder));

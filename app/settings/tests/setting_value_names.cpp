@@ -1,4 +1,4 @@
-// Prints the values the program reads under a settings key, one a line:
+// Prints the values the Windows program reads under a settings key, one a line:
 // the name and its registry type ("KeyDelay REG_DWORD"). The Group Policy
 // templates' check (scripts/check-policy-templates.py) compares the
 // templates with this list.
@@ -9,6 +9,6 @@
 int main()
 {
     for (const TSettingValueInfo& info : SettingValues())
-        std::printf("%s %s\n", info.Name, RegistryTypeName(info.Kind));
+        if (!info.LinuxOnly) std::printf("%s %s\n", info.Name, RegistryTypeName(info.Kind));
     return 0;
 }
