@@ -13,6 +13,7 @@ PACKAGES="
   socat python3 ser2net
   wixl msitools python3-olefile
   libxkbcommon-dev libxkbcommon-x11-dev libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev libinih-dev
+  libevdev-dev dpkg-dev lintian systemd util-linux
   xkb-data
 "
 

@@ -81,8 +81,7 @@ sed "s|@MAINTAINER@|$maintainer|" "$l/control" > "$src/debian/control"
 
 (
     cd "$src"
-    dpkg-shlibdeps -O -e"$root/usr/bin/serwedge" > debian/substvars 2>/dev/null ||
-        dpkg-shlibdeps -O -e"$root/usr/bin/serwedge" > debian/substvars
+    dpkg-shlibdeps -O -e"$root/usr/bin/serwedge" > debian/substvars
     dpkg-gencontrol -pserwedge -P"$root" -Tdebian/substvars -fdebian/files
 )
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum > DEBIAN/md5sums)
