@@ -22,6 +22,7 @@
 #include "app/link/port_loss_notice.h"
 #include "app/link/reconnect_rule.h"
 #include "app/settings/end_marker.h"
+#include "app/settings/typing_method.h"
 #include "app/settings/settings_files_linux.h"
 #include "app/shell/check_and_try.h"
 #include "app/instance/profile.h"
@@ -196,7 +197,13 @@ private:
         for (const std::string& p : loaded.Settings.Notices) Announce(p);
         for (const std::string& p : loaded.Port.Problems) Announce(p);
         Announce(EnforcedLine(loaded));
-        const TSettings& settings = loaded.Settings.Settings;
+        TSettings& settings = loaded.Settings.Settings;
+        // Alt codes and Ctrl+Alt as AltGr are Windows' ways; on X11 every
+        // character goes by its own key already.
+        if (TypingMethodFromSetting(settings.TypingMethod) == TTypingMethod::KeysOnly) {
+            Announce("TypingMethod KeysOnly is typed as Keys: on X11 each character goes by its key");
+            settings.TypingMethod = "Keys";
+        }
         if (!settings.NetworkPort.empty())
             Announce("NetworkPort " + settings.NetworkPort + " is not used: this program reads serial devices only");
         delivery_.Configure(settings, loaded.Settings.ShapingProblems);
