@@ -22,6 +22,7 @@
 #include "app/link/port_loss_notice.h"
 #include "app/link/reconnect_rule.h"
 #include "app/settings/end_marker.h"
+#include "app/settings/typing_method.h"
 #include "app/settings/settings_files_linux.h"
 #include "app/shell/check_and_try.h"
 #include "app/shell/uinput_start_linux.h"
@@ -200,7 +201,13 @@ private:
         for (const std::string& p : loaded.Settings.Notices) Announce(p);
         for (const std::string& p : loaded.Port.Problems) Announce(p);
         Announce(EnforcedLine(loaded));
-        const TSettings& settings = loaded.Settings.Settings;
+        TSettings& settings = loaded.Settings.Settings;
+        // Alt codes and Ctrl+Alt as AltGr are Windows' ways; on X11 every
+        // character goes by its own key already.
+        if (TypingMethodFromSetting(settings.TypingMethod) == TTypingMethod::KeysOnly) {
+            Announce("TypingMethod KeysOnly is typed as Keys: on X11 each character goes by its key");
+            settings.TypingMethod = "Keys";
+        }
         if (!settings.NetworkPort.empty())
             Announce("NetworkPort " + settings.NetworkPort + " is not used: this program reads serial devices only");
         delivery_.Configure(settings, loaded.Settings.ShapingProblems);
@@ -303,6 +310,9 @@ int RunWedge(const TProgramArguments& arguments)
         std::printf("%s\n", TryLine(loaded.Settings.Settings, *arguments.Try, *DefaultCodePages()).c_str());
         return 0;
     }
+    // From here on a signal waits for the loop, whenever it comes: the
+    // program ends in order even when asked to while it starts.
+    TSignals signals;
     const TProfile profile = arguments.Profile.empty() ? TProfile() : TProfile(arguments.Profile);
     const std::string stateFolder =
         XdgProgramFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state");
@@ -340,7 +350,6 @@ int RunWedge(const TProgramArguments& arguments)
         std::fprintf(stderr, "<3>Error when save log file: %s\n", stateFolder.c_str());
     }
 
-    TSignals signals;
     // The virtual keyboard is made once, at the start: without it nothing
     // could be typed, so the program ends saying what is missing, with a
     // status that the user service does not restart on.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +16,18 @@ public:
     {
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+        // Raw from the start, as a device's driver hands its bytes over: a
+        // pseudo-terminal's line discipline would otherwise cook what is
+        // sent before the port is opened (CR into LF).
+        if (!path_.empty()) {
+            const int slave = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            termios tio{};
+            if (slave >= 0 && tcgetattr(slave, &tio) == 0) {
+                cfmakeraw(&tio);
+                tcsetattr(slave, TCSANOW, &tio);
+            }
+            if (slave >= 0) close(slave);
+        }
     }
     ~TPtyDevice() { Unplug(); }
     TPtyDevice(const TPtyDevice&) = delete;

@@ -16,10 +16,12 @@
 
 namespace {
 
+// Runs the loop until done() or 30 s have passed.
 template <class TDone>
 bool RunUntil(TEventLoop& loop, TDone done)
 {
-    for (int i = 0; i < 2000 && !done(); ++i) loop.RunOnce(5000);
+    const uint64_t until = TEventLoop::NowMs() + 30000;
+    while (!done() && TEventLoop::NowMs() < until) loop.RunOnce(100);
     return done();
 }
 
