@@ -229,11 +229,12 @@ constexpr std::array kValues = {
         "<rule>`)."},
     // Linux only: how the keys are typed, the layout the virtual keyboard
     // is read with (typing_backend.h).
-    TSettingValueInfo{"Typing", TSettingValueKind::Text, TypingValueProblem,
-                      "`auto`, `x11` or `uinput` (any case; empty: `auto`)",
-                      "Linux only: how keys are typed: into X11 by XTest, or by a virtual keyboard (uinput) that "
-                      "Wayland, consoles and kiosks read; auto takes X11 where a display answers.",
-                      true},
+    TSettingValueInfo{
+        "Typing", TSettingValueKind::Text, TypingValueProblem,
+        "`auto`, `x11` or `uinput` (any case; empty: `auto`)",
+        "Linux only: how keys are typed: into X11 by XTest, or by a virtual keyboard (uinput) that "
+        "Wayland, consoles and kiosks read; auto takes X11 where a display answers.",
+        true},
     TSettingValueInfo{"Layout", TSettingValueKind::Text, LayoutValueProblem,
                       "an XKB layout name (`fr`, `de`, `us`); empty: the system's (`/etc/default/keyboard`)",
                       "Linux only: the keyboard layout the session reads the virtual keyboard with.", true},
