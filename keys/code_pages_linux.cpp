@@ -79,7 +79,7 @@ class LinuxCodePages final : public TCodePages {
 public:
     uint32_t GetACP() override { return kAnsiCodePage; }
     uint32_t GetOEMCP() override { return kOemCodePage; }
-    // No Alt codes on X11: every language is the ANSI code page's.
+    // Alt and the keypad's digits are Windows' own: the ANSI code page.
     uint32_t LanguageAnsiCodePage(uint16_t) override { return kAnsiCodePage; }
     uint32_t MaxCharSize(uint32_t codePage) override
     {

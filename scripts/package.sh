@@ -28,8 +28,19 @@
 # The last two lines of the output are the archives' paths, win64 first
 # (the packages are beside them, named alike). scripts/check-package.sh
 # checks both kinds.
+#
+# It also writes the Linux program's Debian package,
+#
+#   dist/serwedge_<version>_amd64.deb
+#
+# (scripts/package-deb.sh; scripts/check-deb.sh checks it). Given
+# "windows" or "deb", it makes only those ("package.sh windows" for the
+# Windows tests, which need no Linux build first).
 set -eu
 cd "$(dirname "$0")/.."
+kinds=${*:-windows deb}
+case " $kinds " in *" deb "*) make_deb=1 ;; *) make_deb=0 ;; esac
+case " $kinds " in *" windows "*) make_windows=1 ;; *) make_windows=0 ;; esac
 
 ./scripts/install-deps.sh >/dev/null
 
@@ -43,6 +54,12 @@ commit=$(git rev-parse HEAD 2>/dev/null || echo none)
 stage=$(mktemp -d "${TMPDIR:-/tmp}/serwedge-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT INT TERM
 mkdir -p dist
+
+if [ "$make_deb" = 1 ]; then
+    # Its path goes to standard error: the last lines stay the archives'.
+    ./scripts/package-deb.sh >&2
+fi
+[ "$make_windows" = 1 ] || exit 0
 
 archives=""
 versions=""

@@ -103,6 +103,10 @@ def reference(command):
                             % (name, " and no ".join(w for w, t in (("form", form), ("description", does)) if not t)))
         if reg_type == "REG_BINARY":
             policy = "none: a template cannot hold a record (Group Policy Preferences can)"
+        elif does.startswith("Linux only"):
+            # The Windows templates leave out what only the Linux program
+            # reads; its site files set it.
+            policy = "none: Linux only (`/etc/serwedge/policy.conf` fixes it)"
         elif name in policies:
             policy = '"%s"' % policies[name]
         else:

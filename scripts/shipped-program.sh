@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 log=$(mktemp "${TMPDIR:-/tmp}/serwedge-shipped.XXXXXX")
 trap 'rm -f "$log"' EXIT INT TERM
-if ! ./scripts/package.sh >"$log" 2>&1; then
+if ! ./scripts/package.sh windows >"$log" 2>&1; then
     cat "$log" >&2
     echo "shipped-program: packaging failed" >&2
     exit 1

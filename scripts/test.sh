@@ -13,7 +13,8 @@
 # under Wine (win64; the tests of the program start the SerWedge.exe of the
 # win64 archive), a short run of each fuzz target (clang, ASan + UBSan), and
 # serwedge, the native Linux program, with the tests of its Linux parts
-# (linux; ptys and Xvfb). The cast check, the sanitizer build, the fuzz
+# (linux; ptys and Xvfb) and its Debian package (scripts/package-deb.sh,
+# checked by scripts/check-deb.sh, whose own proof is test-check-deb.sh). The cast check, the sanitizer build, the fuzz
 # targets and the linux tree are built and run while the Windows tests run.
 # Installs what it needs first.
 #
@@ -93,7 +94,11 @@ fuzz_pid=$!
         cmake --build --preset linux -j1 &&
         step "building linux" &&
         ctest --preset linux -j "$jobs" &&
-        step "linux tests"
+        step "linux tests" &&
+        ./scripts/package-deb.sh >/dev/null &&
+        ./scripts/check-deb.sh &&
+        ./scripts/test-check-deb.sh &&
+        step "Debian package"
 ) >"$linux_log" 2>&1 &
 linux_pid=$!
 trap 'kill "$casts_pid" "$asan_pid" "$fuzz_pid" "$linux_pid" 2>/dev/null || true; rm -f "$casts_log" "$asan_log" "$fuzz_log" "$linux_log"' EXIT INT TERM

@@ -135,6 +135,7 @@ std::string TX11PlaceWatch::Exe(xcb_window_t window)
 TTypingPlace TX11PlaceWatch::PlaceNow(bool withFacts)
 {
     TTypingPlace place;
+    place.UserDesktop = !lock_.Locked();
     const xcb_window_t window = ActiveWindow();
     place.Window = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
     if (withFacts && window) {

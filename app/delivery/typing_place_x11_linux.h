@@ -3,8 +3,8 @@
 // front as the window manager names it (_NET_ACTIVE_WINDOW on the root
 // window; the input focus where no window manager sets it), what a target
 // rule sees of it (its title, _NET_WM_NAME or WM_NAME, and its program's
-// file name from _NET_WM_PID), and whether the session is locked (the
-// screen saver of the X server is on).
+// file name from _NET_WM_PID), and whether the session is locked (logind's
+// LockedHint, session_lock_linux.h).
 //
 // Threading: the main thread's. It keeps a display connection of its own,
 // watched by the event loop: a change of the window in front calls
@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "app/delivery/session_lock_linux.h"
 #include "app/delivery/typing_place.h"
 
 class TEventLoop;
@@ -49,4 +50,5 @@ private:
     xcb_atom_t activeAtom_ = 0, pidAtom_ = 0, nameAtom_ = 0, utf8Atom_ = 0;
     int watch_ = 0;
     int timer_ = 0;
+    TSessionLock lock_;
 };

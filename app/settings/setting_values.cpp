@@ -9,6 +9,7 @@
 #include "app/settings/request_settings.h"
 #include "app/settings/setting_problems.h"
 #include "app/settings/settings.h"
+#include "app/settings/typing_backend.h"
 #include "app/settings/typing_method.h"
 #include "app/settings/target_window.h"
 #include "app/settings/typing_settings.h"
@@ -148,6 +149,21 @@ std::optional<std::string> TargetWindowValueProblem(const TSettingValue& value)
     return TargetWindowProblem(TextOf(value));
 }
 
+std::optional<std::string> TypingValueProblem(const TSettingValue& value)
+{
+    return TypingBackendProblem(TextOf(value));
+}
+
+std::optional<std::string> LayoutValueProblem(const TSettingValue& value)
+{
+    return LayoutNameProblem("Layout", TextOf(value));
+}
+
+std::optional<std::string> VariantValueProblem(const TSettingValue& value)
+{
+    return LayoutNameProblem("Variant", TextOf(value));
+}
+
 constexpr std::array kValues = {
     TSettingValueInfo{"ComConfig", TSettingValueKind::Record, nullptr,
                       "49 bytes: the port number, a Win32 `DCB` and `COMMTIMEOUTS` (a port above 255 also "
@@ -232,6 +248,20 @@ constexpr std::array kValues = {
         "a pattern on the caption, or `exe:NAME.exe` for the program (any case); empty: any window",
         "Packets are typed only while a matching window is in front; otherwise they wait (`Waiting for "
         "<rule>`)."},
+    // Linux only: how the keys are typed, the layout the virtual keyboard
+    // is read with (typing_backend.h).
+    TSettingValueInfo{
+        "Typing", TSettingValueKind::Text, TypingValueProblem,
+        "`auto`, `x11` or `uinput` (any case; empty: `auto`)",
+        "Linux only: how keys are typed: into X11 by XTest, or by a virtual keyboard (uinput) that "
+        "Wayland, consoles and kiosks read; auto takes X11 where a display answers.",
+        true},
+    TSettingValueInfo{"Layout", TSettingValueKind::Text, LayoutValueProblem,
+                      "an XKB layout name (`fr`, `de`, `us`); empty: the system's (`/etc/default/keyboard`)",
+                      "Linux only: the keyboard layout the session reads the virtual keyboard with.", true},
+    TSettingValueInfo{"Variant", TSettingValueKind::Text, VariantValueProblem,
+                      "an XKB variant name (`intl`, `nodeadkeys`); empty: the layout's own",
+                      "Linux only: the variant of `Layout`.", true},
 };
 
 char FoldCase(char c)

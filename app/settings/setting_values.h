@@ -32,6 +32,9 @@ struct TSettingValueInfo {
     // range or form; and what it does, in one sentence.
     const char* Form = nullptr;
     const char* Does = nullptr;
+    // Read by the Linux program only (its INI files); the Windows program
+    // ignores it and the Group Policy templates do not set it.
+    bool LinuxOnly = false;
 };
 
 // In the order the settings are read.

@@ -4,6 +4,7 @@
 #include "app/settings/end_marker.h"
 #include "app/settings/packet_rules.h"
 #include "app/settings/setting_problems.h"
+#include "app/settings/typing_backend.h"
 #include "app/settings/typing_method.h"
 #include "components/core/sysutils.h"
 #include "components/net/net_address.h"
@@ -53,7 +54,8 @@ std::vector<std::string> SettingsProblems(const TSettings& settings)
           NoRuleMatchProblem(settings.NoRuleMatch), EncodingTextProblem(settings.Encoding),
           TypingMethodProblem(settings.TypingMethod),
           KeyStringSettingProblem("PasteKeys", settings.PasteKeys),
-          PasteRestoreTimeProblem(settings.PasteRestore)})
+          PasteRestoreTimeProblem(settings.PasteRestore), TypingBackendProblem(settings.Typing),
+          LayoutNameProblem("Layout", settings.Layout), LayoutNameProblem("Variant", settings.Variant)})
         if (problem) problems.push_back(*problem);
     return problems;
 }
@@ -119,6 +121,9 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
     ReadInto([&] { s.PasteKeys = reader.ReadText("PasteKeys").value_or(s.PasteKeys); }, notices);
     number("PasteRestore", s.PasteRestore);
     ReadInto([&] { s.TargetWindow = reader.ReadText("TargetWindow").value_or(""); }, notices);
+    ReadInto([&] { s.Typing = reader.ReadText("Typing").value_or(""); }, problems);
+    ReadInto([&] { s.Layout = reader.ReadText("Layout").value_or(""); }, problems);
+    ReadInto([&] { s.Variant = reader.ReadText("Variant").value_or(""); }, problems);
     return loaded;
 }
 

@@ -74,6 +74,12 @@ struct TSettings {
     // "TargetWindow": packets are typed only while a window that the rule
     // matches is in front (target_window.h); empty: any window.
     std::string TargetWindow;
+    // Linux only (typing_backend.h): "Typing" ("auto", "x11", "uinput";
+    // empty: auto), "Layout" and "Variant" (the virtual keyboard's layout;
+    // empty: the system's).
+    std::string Typing;
+    std::string Layout;
+    std::string Variant;
 
     bool operator==(const TSettings&) const = default;
 };

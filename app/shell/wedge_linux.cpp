@@ -22,8 +22,10 @@
 #include "app/link/port_loss_notice.h"
 #include "app/link/reconnect_rule.h"
 #include "app/settings/end_marker.h"
+#include "app/settings/typing_method.h"
 #include "app/settings/settings_files_linux.h"
 #include "app/shell/check_and_try.h"
+#include "app/shell/uinput_start_linux.h"
 #include "app/instance/profile.h"
 #include "app/instance/program_log.h"
 #include "components/core/event_loop_linux.h"
@@ -42,6 +44,9 @@
 namespace {
 
 constexpr int kExitFailure = 1;
+// Typing cannot work as set up (EX_CONFIG of sysexits.h): the user
+// service's RestartPreventExitStatus.
+constexpr int kExitCannotType = 78;
 
 // The folder of the instance locks: the session's runtime folder, else the
 // state folder.
@@ -196,7 +201,13 @@ private:
         for (const std::string& p : loaded.Settings.Notices) Announce(p);
         for (const std::string& p : loaded.Port.Problems) Announce(p);
         Announce(EnforcedLine(loaded));
-        const TSettings& settings = loaded.Settings.Settings;
+        TSettings& settings = loaded.Settings.Settings;
+        // Alt codes and Ctrl+Alt as AltGr are Windows' ways; on X11 every
+        // character goes by its own key already.
+        if (TypingMethodFromSetting(settings.TypingMethod) == TTypingMethod::KeysOnly) {
+            Announce("TypingMethod KeysOnly is typed as Keys: on X11 each character goes by its key");
+            settings.TypingMethod = "Keys";
+        }
         if (!settings.NetworkPort.empty())
             Announce("NetworkPort " + settings.NetworkPort + " is not used: this program reads serial devices only");
         delivery_.Configure(settings, loaded.Settings.ShapingProblems);
@@ -337,6 +348,16 @@ int RunWedge(const TProgramArguments& arguments)
         file.SetFileName(path);
     } else {
         std::fprintf(stderr, "<3>Error when save log file: %s\n", stateFolder.c_str());
+    }
+
+    // The virtual keyboard is made once, at the start: without it nothing
+    // could be typed, so the program ends saying what is missing, with a
+    // status that the user service does not restart on.
+    std::unique_ptr<TUinputStart> uinput;
+    if (const TIniLoaded typing = LoadSettingsFiles(arguments); UsesUinput(typing.Settings.Settings)) {
+        uinput = std::make_unique<TUinputStart>(StartUinputTyping(typing.Settings.Settings));
+        log.LogMessage(dlSimple, uinput->Line);
+        if (!uinput->Keyboard) return kExitCannotType;
     }
 
     std::unique_ptr<TWedge> wedge;

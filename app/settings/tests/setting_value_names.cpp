@@ -1,6 +1,7 @@
 // Prints the values the program reads under a settings key, one a line.
 //
-//   setting_value_names          the name and its registry type
+//   setting_value_names          the name and its registry type of the
+//                                values the Windows program reads
 //                                ("KeyDelay REG_DWORD"), which the Group
 //                                Policy templates' check
 //                                (scripts/check-policy-templates.py)
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
     WriteOptions(TSettings{}, defaults);
     for (const TSettingValueInfo& info : SettingValues()) {
         if (!rows) {
-            std::printf("%s %s\n", info.Name, RegistryTypeName(info.Kind));
+            // The Windows program's values only: the templates set no other.
+            if (!info.LinuxOnly) std::printf("%s %s\n", info.Name, RegistryTypeName(info.Kind));
             continue;
         }
         const auto written = defaults.Written.find(info.Name);

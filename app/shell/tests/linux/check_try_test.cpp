@@ -27,6 +27,11 @@ TEST(SerwedgeCheck, EachProblemOnALineOfItsOwnAndStatus1)
         {"Port = ttyS0\nEncoding = 99999\n", 1,
          "Encoding \"99999\" is not known (ANSI, UTF-8, OEM or a code page number); ANSI is used\n"},
         {"Port = ttyS0\nEncoding = 1361\n", 0, ""},
+        {"Port = ttyS0\nTyping = uinput\nLayout = fr\nVariant = oss\n", 0, ""},
+        {"Port = ttyS0\nTyping = wayland\nLayout = fr;touch x\nVariant = \"a b\"\n", 1,
+         "Typing must be auto, x11 or uinput, not \"wayland\"\n"
+         "Layout must be an XKB name such as fr or intl, not \"fr;touch x\"\n"
+         "Variant must be an XKB name such as fr or intl, not \"a b\"\n"},
         {"Port = ttyS0\nTranslate = 1D={F8}\nTranslate = XY\n[dock]\nPrefix = x\n", 1,
          "CONFIG line 5: unknown section [dock] (a profile is [profile NAME])\n"
          "Translate is not valid: line 2: HH=KEYSTRING expected, not XY\n"},

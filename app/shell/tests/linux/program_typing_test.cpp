@@ -144,3 +144,23 @@ TEST(SerwedgeTyping, TargetWindowPacketWaitsForItsWindow)
     EXPECT_EQ(other.WaitForText("", 0), "");
     EXPECT_EQ(process.Stop(SIGTERM), 0);
 }
+
+TEST(SerwedgeTyping, CodeOnAFrenchDeskWithKeyDelayPrefixAndEndKey)
+{
+    ASSERT_EQ(std::system("setxkbmap -layout fr"), 0);
+    TX11Receiver receiver;
+    ASSERT_TRUE(receiver.Ok());
+    TProgramProcess process;
+    TScanner scanner(process.Home() + "/usb-Scanner-if00");
+    process.WriteConfig("Port = " + scanner.Link() +
+                        "\nEOP_In = 0D\nEOP_Out = {tab}\nKeyDelay = 2\nPrefix = az\nTypingMethod = KeysOnly\n");
+    process.Start({});
+    ASSERT_TRUE(process.WaitForLine("is opened succesfully"));
+    EXPECT_TRUE(process.WaitForLine("TypingMethod KeysOnly is typed as Keys"));
+    const std::string code = "HA112-@#\\[]|~^`{}\"x$*0123456789";
+    ASSERT_TRUE(scanner.Send(code + "\r"));
+    EXPECT_EQ(receiver.WaitForText("az" + code + "\t"), "az" + code + "\t");
+    EXPECT_TRUE(process.WaitForLine("] Sent: az" + code + "{tab}"));
+    EXPECT_EQ(process.Stop(SIGTERM), 0);
+    ASSERT_EQ(std::system("setxkbmap -layout us"), 0);
+}
