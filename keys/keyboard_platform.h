@@ -7,6 +7,7 @@
 // typing_platform_win.cpp forwards each call to user32; tests and fuzzing
 // use a recording fake with a US and a German layout (tools/testsupport/keys/fake_keyboard.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,11 @@ public:
     virtual bool CapsLockOffByShift() = 0;
     virtual bool GetKeyboardState(uint8_t (&state)[256]) = 0;
     virtual bool SetKeyboardState(const uint8_t (&state)[256]) = 0;
+
+    // Characters that the system could not type since the last call (a
+    // keyboard that types each character by a key of the layout, and had
+    // none left for one); 0 where every character can be sent.
+    virtual size_t TakeCharactersWithoutKey() { return 0; }
 };
 
 // The layout of the window that receives the keys: that of the thread
