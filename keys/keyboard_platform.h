@@ -7,6 +7,7 @@
 // typing_platform_win.cpp forwards each call to user32; tests and fuzzing
 // use a recording fake with a US and a German layout (tools/testsupport/keys/fake_keyboard.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +77,11 @@ public:
     // where letters typed as keys go into its composition and Enter only
     // commits it. A platform without input methods has none.
     virtual bool InputMethodComposes() { return false; }
+
+    // Characters that the system could not type since the last call (a
+    // keyboard that types each character by a key of the layout, and had
+    // none left for one); 0 where every character can be sent.
+    virtual size_t TakeCharactersWithoutKey() { return 0; }
 };
 
 // The layout of the window that receives the keys: that of the thread

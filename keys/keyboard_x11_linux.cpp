@@ -159,7 +159,7 @@ const TKeymapLookup& TX11Keyboard::Lookup()
     return *lookup;
 }
 
-size_t TX11Keyboard::TakeWithoutKey()
+size_t TX11Keyboard::TakeCharactersWithoutKey()
 {
     return std::exchange(withoutKey_, 0);
 }

@@ -7,7 +7,8 @@
 // what makes the character. A character that the layout lacks goes by a
 // spare keycode (one without symbols) bound to it for the moment and given
 // back to no symbol a second after its last use; one that nothing can
-// type (no spare keycode left) is counted (TakeWithoutKey).
+// type (no spare keycode left) is counted (TakeCharactersWithoutKey) and
+// told in the packet's Sent line.
 //
 // The Windows calls are answered in X terms: the modifiers and Caps Lock
 // that the user holds (GetAsyncKeyState, GetKeyState) from the server's
@@ -62,8 +63,6 @@ public:
     // delivery's checks; none when unset.
     std::function<void*()> ForegroundWindow;
 
-    // Characters that nothing could type since the last call.
-    size_t TakeWithoutKey();
     // Binds the spare keycodes back to no symbol now.
     void GiveBackSpareKeys();
     // Spare keycodes bound now.
@@ -84,6 +83,8 @@ public:
     bool CapsLockOffByShift() override { return false; }
     bool GetKeyboardState(uint8_t (&state)[256]) override;
     bool SetKeyboardState(const uint8_t (&state)[256]) override;
+    // Characters that nothing could type since the last call.
+    size_t TakeCharactersWithoutKey() override;
 
     // --- TMessagePump ---
     bool PeekMessageA(TKeyMessage& msg, uint32_t first, uint32_t last, bool remove) override;

@@ -22,6 +22,7 @@ size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacke
             notTyped += TypeLiteralWith(keys, part.Text);
     }
     keys.EndBatch();
-    if (withoutKey) *withoutKey = keys.WithoutKey();
+    const size_t keyboardWithoutKey = platform.Keyboard.TakeCharactersWithoutKey();
+    if (withoutKey) *withoutKey = keys.WithoutKey() + keyboardWithoutKey;
     return notTyped;
 }

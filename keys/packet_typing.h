@@ -27,7 +27,8 @@ struct TPacketPart {
 // ETypingStopped when the system took only part of the events, and the
 // conversion error of a key string's count before anything is typed.
 // keysOnly: key presses only (TKeyInjector::UseKeysOnly), the characters
-// that had neither a key nor an Alt code counted in *withoutKey.
+// that had neither a key nor an Alt code counted in *withoutKey; with those
+// the keyboard itself could not type (TakeCharactersWithoutKey).
 // goOn: asked after each pause of the key delay, before the next key
 // (TKeyInjector::GoOnAfterPause); false stops the packet there.
 size_t TypePacketParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,

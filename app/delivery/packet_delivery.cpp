@@ -422,7 +422,7 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
             TypePacketParts(platform, parts, settings_.KeyDelay, &codes, &typed.WithoutKey, goOn);
         return typed;
     }
-    typed.ControlsNotTyped = TypePacketParts(platform, parts, settings_.KeyDelay, nullptr, nullptr, goOn);
+    typed.ControlsNotTyped = TypePacketParts(platform, parts, settings_.KeyDelay, nullptr, &typed.WithoutKey, goOn);
     return typed;
 }
 

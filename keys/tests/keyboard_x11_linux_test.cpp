@@ -126,7 +126,7 @@ TEST_P(KeyboardX11, AccentedCharactersArriveAndTheKeymapIsGivenBack)
     Type(keyboard, kAccented16 + u"Жあ");
     EXPECT_EQ(receiver.WaitForText(kAccented + "Жあ\n"), kAccented + "Жあ\n");
     EXPECT_GE(keyboard.SpareKeysBound(), 2u);
-    EXPECT_EQ(keyboard.TakeWithoutKey(), 0u);
+    EXPECT_EQ(keyboard.TakeCharactersWithoutKey(), 0u);
     keyboard.GiveBackSpareKeys();
     EXPECT_EQ(hand.Mapping(), before);
     EXPECT_TRUE(hand.KeysDown().empty());
