@@ -9,6 +9,10 @@
 #   - the rooms of app/ include only rooms on a lower floor (and
 #     themselves), tests included: from the bottom up settings; instance;
 #     delivery, link and autostart; windows; shell.
+#   - no product file (outside the tests/ folders) of app/,
+#     keys/, packets/, components/ or base/ includes a header of tools/,
+#     the room of the test doubles, harnesses and fuzz targets, which
+#     stands above them all.
 # Prints each offending line and fails when there is one.
 set -eu
 cd "${1:-$(dirname "$0")/..}"
@@ -39,6 +43,10 @@ report "the component layer's build reaches into a layer above it" \
 win_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]*_win\.(h|hpp)[">]'
 report "a portable file includes a Windows header" \
     "$(sources packets keys | grep -vE '_win(e?_test)?\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
+
+report "a product file includes a header of the test tools" \
+    "$(sources app keys packets components base | grep -v '/tests/' \
+        | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]tools/' || true)"
 
 # The floor of each room of app/.
 floor_of() {

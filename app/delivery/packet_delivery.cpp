@@ -4,10 +4,9 @@
 
 #include "app/delivery/box_redirect.h"
 #include "app/delivery/paste_typing.h"
-#include "app/settings/typing_method.h"
+#include "app/delivery/sent_log_line.h"
 #include "app/settings/encoding_setting.h"
 #include "app/delivery/typing_outcome.h"
-#include "app/settings/typing_settings.h"
 #include "keys/key_injector.h"
 #include "keys/packet_typing.h"
 #include "keys/sendkeys.h"
@@ -82,6 +81,7 @@ void TPacketDelivery::UseClipboard(TClipboard* clipboard)
 void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std::string>& unreadable)
 {
     settings_ = settings;
+    method_ = TypingMethodFromSetting(settings_.TypingMethod);
     shaping_ = TPacketShaping(settings_, unreadable);
     repeats_.SetWindow(settings_.SkipRepeats);
     std::string targetProblem;
@@ -361,8 +361,7 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
                                                    const std::function<bool()>& goOn)
 {
     TTyped typed;
-    const TTypingMethod method = TypingMethodFromSetting(settings_.TypingMethod);
-    if (method == TTypingMethod::Paste && paste_) {
+    if (method_ == TTypingMethod::Paste && paste_) {
         const std::u16string pasteKeys = AnsiText(pages_, settings_.PasteKeys);
         if (const auto left =
                 paste_->Type(platform, parts, pasteKeys, settings_.KeyDelay, settings_.PasteRestore)) {
@@ -372,7 +371,7 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
         if (!busyTold_) log_.LogMessage(dlDebug, kClipboardBusyLine);
         busyTold_ = true;
     }
-    if (method == TTypingMethod::KeysOnly) {
+    if (method_ == TTypingMethod::KeysOnly) {
         const uint16_t language = static_cast<uint16_t>(TargetKeyboardLayout(platform.Keyboard) & 0xFFFF);
         const TAltCodes codes(pages_, pages_.LanguageAnsiCodePage(language));
         typed.ControlsNotTyped =

@@ -10,7 +10,7 @@
 //   typing lock -> typing, with the key delay (keys/packet_typing.h) ->
 //   one log line:
 //     "Sent: " the packet's bytes as they came and the end key, with what
-//              was left out (typing_settings.h)
+//              was left out (sent_log_line.h)
 //     "Sent (rule 2): " the packet as it came and the end key, when a rule
 //              gave what was typed
 //     "Ignored: " the packet, when the shaping ignores it (also while a
@@ -83,6 +83,7 @@
 #include "app/delivery/pending_boxes.h"
 #include "app/delivery/typing_place.h"
 #include "app/settings/settings.h"
+#include "app/settings/typing_method.h"
 #include "components/log/log_intf.h"
 #include "keys/code_pages.h"
 #include "keys/packet_typing.h"
@@ -235,6 +236,8 @@ private:
     TDataProcessor& detector_;
     TElevatedTargetCheck elevated_;
     TSettings settings_;
+    // "TypingMethod", read from its text once per Configure.
+    TTypingMethod method_ = TTypingMethod::Keys;
     TPacketShaping shaping_;
     // "SkipRepeats": a packet equal to the one before, soon after it.
     TRepeatFilter repeats_;

@@ -1,6 +1,6 @@
 #include "app/delivery/typing_preview.h"
 
-#include "app/settings/typing_settings.h"
+#include "app/delivery/sent_log_line.h"
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
 

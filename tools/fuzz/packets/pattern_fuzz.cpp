@@ -30,8 +30,8 @@
 #include <regex>
 #include <string>
 
-#include "packets/fuzz/pattern_reference.h"
-#include "packets/fuzz/std_regex_search.h"
+#include "tools/fuzz/packets/pattern_reference.h"
+#include "tools/fuzz/packets/std_regex_search.h"
 #include "packets/pattern.h"
 
 namespace {
