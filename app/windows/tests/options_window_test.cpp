@@ -425,7 +425,8 @@ TEST(OptionsWindow, RulesAreEditedInTheirListAndTryItNamesTheRuleThatMatched)
     EXPECT_EQ(r.lblRulesError->Caption(), "Rule 2: $3 names no group (the pattern has 2)");
     EXPECT_EQ(r.cbxNoRuleMatch->Text(), "Ignore");
     EXPECT_FALSE(o.Edited());
-    EXPECT_EQ(r.lblRulesError->Caption(), "Rules is not valid: rule 2: $3 names no group (the pattern has 2)");
+    EXPECT_EQ(r.lblRulesError->Caption(),
+              "Rules is not valid: rule 2: $3 names no group (the pattern has 2)");
 
     // The bad rule picked, mended and put in its place; a rule added after
     // it; moved up; the first one removed.
@@ -436,8 +437,9 @@ TEST(OptionsWindow, RulesAreEditedInTheirListAndTryItNamesTheRuleThatMatched)
     r.edRule->SetText("^(\\d+)$ => ${1:pad 8 0}");
     r.btnRuleAdd->Click();
     r.btnRuleUp->Click();
-    EXPECT_EQ(r.Rules(), (std::vector<std::string>{"^S D => x", "^(\\d+)$ => ${1:pad 8 0}",
-                                                   "^S S\\s+(-?[\\d.]+)\\s+(\\S+) => ${1:number 0.000}{TAB}$2"}));
+    EXPECT_EQ(r.Rules(),
+              (std::vector<std::string>{"^S D => x", "^(\\d+)$ => ${1:pad 8 0}",
+                                        "^S S\\s+(-?[\\d.]+)\\s+(\\S+) => ${1:number 0.000}{TAB}$2"}));
     EXPECT_EQ(r.lbRules->ItemIndex(), 1);
     EXPECT_EQ(r.lblRulesError->Caption(), "");
     r.lbRules->SetItemIndex(0);
