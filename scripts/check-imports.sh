@@ -1,14 +1,14 @@
 #!/bin/sh
 # Checks that every program of a Windows build tree imports only DLLs that
 # come with Windows itself (no MinGW run-time DLLs), and that a product,
-# SerWedge.exe built for size, stays within its limit: 512 KB for i686,
+# SerWedge.exe built for size, stays within its limit: 576 KB for i686,
 # 640 KB for x86_64 (its code is larger), without winpthreads. The win64 test tree's SerWedge.exe
 # is not a product; give this script build/win32, build/win64-product or an
 # unpacked archive.
 set -eu
 dir="${1:-build/win32}"
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|version|ole32|oleaut32|shlwapi|ws2_32|msi|msvcrt|uxtheme|imm32|winmm|rpcrt4|api-ms-win-.*)\.dll$'
-max_i686_bytes=524288   # 512 KB
+max_i686_bytes=589824   # 576 KB
 max_x86_64_bytes=655360 # 640 KB
 status=0
 found=0

@@ -193,15 +193,14 @@ constexpr std::array kValues = {
     TSettingValueInfo{
         "Extract", TSettingValueKind::Text, ExtractProblem, "a pattern (ECMAScript syntax); empty: off",
         "Only the text of the pattern's first group, or of its whole match, is typed; no match, not typed."},
-    TSettingValueInfo{"Rules", TSettingValueKind::TextList, RulesProblem,
-                      "lines `PATTERN => TEMPLATE` (`=\\>` in a pattern for ` => `); the template a key "
-                      "string with `$&` `$1` `$<name>` `${1:number 0.00}` `${date yyyy-MM-dd}` `${seq}` ...; "
-                      "empty: none",
-                      "The first rule whose pattern matches the packet (after Filter and Extract) gives what "
-                      "is typed (`Sent (rule 2): ...`)."},
+    TSettingValueInfo{
+        "Rules", TSettingValueKind::TextList, RulesProblem, "lines `PATTERN => TEMPLATE`; empty: no rules",
+        "The first rule whose pattern matches the packet (as Filter and Extract leave it) gives "
+        "what is typed: its template, a key string with items that insert the device's data "
+        "(`$1`, `${1:number 0.00}`, `${date yyyy-MM-dd}`)."},
     TSettingValueInfo{"NoRuleMatch", TSettingValueKind::Text, NoRuleMatchValueProblem,
-                      "`Type` (also empty) or `Ignore`",
-                      "What happens to a packet that no rule matches: typed as it is, or not typed "
+                      "`Type` (also empty) or `Ignore` (any case)",
+                      "What becomes of a packet that no rule matches: typed as it is, or not typed "
                       "(`Ignored: no rule matches: ...`)."},
     TSettingValueInfo{
         "Encoding", TSettingValueKind::Text, EncodingProblem,

@@ -8,6 +8,7 @@
 #include "app/settings/encoding_setting.h"
 #include "app/delivery/packet_reading.h"
 #include "app/delivery/packet_shaping.h"
+#include "app/delivery/rule_facts.h"
 #include "app/delivery/typing_preview.h"
 #include "app/windows/form_builders_win.h"
 #include "app/windows/modal_window_win.h"
@@ -67,12 +68,13 @@ void TF_Options::CreateComponents()
     pcPages = new TPageControl(this, this);
     TFieldPage& data = AddPage("Data");
     data_ = std::make_unique<TDataFields>(this, data);
+    rules_ = std::make_unique<TRulesFields>(this, data);
     TFieldPage& typing = AddPage("Typing");
     method_ = std::make_unique<TTypingMethodFields>(this, typing);
     target_ = std::make_unique<TTargetWindowField>(this, typing);
     TFieldPage& requests = AddPage("Requests");
     requests_ = std::make_unique<TRequestFields>(this, requests);
-    parts_ = {data_.get(), method_.get(), target_.get(), requests_.get()};
+    parts_ = {data_.get(), rules_.get(), method_.get(), target_.get(), requests_.get()};
 
     TDataFields& d = *data_;
     lblEncoding = d.lblEncoding;
@@ -201,8 +203,16 @@ void TF_Options::UpdateTryIt()
     // none that can be used).
     TCodePages& pages = *DefaultCodePages();
     const TCodePageEncoding device = EncodingFromSetting(pages, s.Encoding).Encoding;
-    const TShapedPacket shaped =
-        TPacketShaping(s).Shape(TryItBytes(edTryIt->Text()), s.EndKeys, DeviceLeadBytes(pages, device));
+    // A rule's items: the time now stands for the scan's, the first packet's
+    // counter for ${seq}.
+    TRuleContext context;
+    if (!s.Rules.empty()) {
+        const std::unique_ptr<TRuleFacts> facts = MakeSystemRuleFacts();
+        context.ScanTime = facts->LocalTime(facts->NowMs());
+        context.Computer = facts->ComputerName();
+    }
+    const TShapedPacket shaped = TPacketShaping(s).Shape(TryItBytes(edTryIt->Text()), s.EndKeys,
+                                                         DeviceLeadBytes(pages, device), context);
     // Key presses only: the Alt codes as the layout of this program's
     // thread makes them (that of the window typed into may differ).
     const TTypingPlatform platform = InstalledTypingPlatform();

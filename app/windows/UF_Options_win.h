@@ -28,6 +28,7 @@
 
 #include "app/windows/field_page_win.h"
 #include "app/windows/options_data_page_win.h"
+#include "app/windows/options_rules_win.h"
 #include "app/windows/request_options_win.h"
 #include "app/windows/target_window_field_win.h"
 #include "app/windows/typing_method_options_win.h"
@@ -70,6 +71,8 @@ public:
     // --- parts: the fields of each page ------------------------------------------
     // Data (options_data_page_win.h).
     std::unique_ptr<TDataFields> data_;
+    // Data too: the rules (options_rules_win.h).
+    std::unique_ptr<TRulesFields> rules_;
     // Typing: the key delay and how packets go to the target
     // (typing_method_options_win.h), the target window (target_window_field_win.h).
     std::unique_ptr<TTypingMethodFields> method_;

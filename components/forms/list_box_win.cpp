@@ -45,7 +45,8 @@ std::string TListBox::ItemList::Strings(int index) const
 int TListBox::ItemList::Add(const std::string& text)
 {
     if (!box_.Handle()) return -1;
-    return static_cast<int>(SendMessageA(box_.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    return static_cast<int>(
+        SendMessageA(box_.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 void TListBox::ItemList::Clear()

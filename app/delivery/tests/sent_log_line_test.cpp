@@ -35,13 +35,13 @@ TEST(SentLogLine, CountsTheBytesNotValidInTheDevicesEncodingBesideTheControls)
     EXPECT_EQ(SentLogLine("abc", 0, 0, "not valid UTF-8"), "Sent: abc");
 }
 
-TEST(SentLogLine, NamesTheRuleAndThePasteInOneParenthesis)
+TEST(SentLogLine, NamesTheRuleThatShapedThePacket)
 {
     EXPECT_EQ(SentLogLine("S S     0.125 kg{enter}", 0, 0, "", 0, false, 2),
               "Sent (rule 2): S S     0.125 kg{enter}");
-    EXPECT_EQ(SentLogLine("abc{enter}", 0, 0, "", 0, true, 0), "Sent (pasted): abc{enter}");
-    EXPECT_EQ(SentLogLine("abc{enter}", 1, 0, "", 0, true, 12),
-              "Sent (rule 12, pasted): abc{enter} (1 control character not typed)");
+    EXPECT_EQ(SentLogLine("x{enter}", 1, 0, "", 0, true, 12),
+              "Sent (rule 12, pasted): x{enter} (1 control character not typed)");
+    EXPECT_EQ(SentLogLine("x", 0, 0, "", 0, true), "Sent (pasted): x");
 }
 
 } // namespace

@@ -208,7 +208,8 @@ TEST(Rules, TheSettingNamesItsFirstBadRuleByNumberAmongTheRules)
               "Rules is not valid: rule 2: $2 names no group (the pattern has 1)");
     EXPECT_EQ(RuleLines({"a => x", "", "\t", "b => y"}), (std::vector<std::string>{"a => x", "b => y"}));
     EXPECT_EQ(RuleLineProblems({"a => x", "(b) => $2", "c"}),
-              (std::vector<std::string>{"", "$2 names no group (the pattern has 1)", "PATTERN => TEMPLATE expected"}));
+              (std::vector<std::string>{"", "$2 names no group (the pattern has 1)",
+                                        "PATTERN => TEMPLATE expected"}));
 }
 
 TEST(Rules, NoRuleMatchIsTypeOrIgnore)

@@ -404,6 +404,68 @@ TEST(OptionsWindow, TryItTellsAtOnceWhatAScaleLineAndAGs1CodeBecome)
                                            "e{enter} (1 byte not valid UTF-8, not typed)");
 }
 
+// The rules on the Data page: a list with each rule's problem beside it,
+// the buttons that add, change, remove and move the picked rule, what
+// becomes of a packet no rule matches; Try it names the rule that matched.
+TEST(OptionsWindow, RulesAreEditedInTheirListAndTryItNamesTheRuleThatMatched)
+{
+    TSettings s;
+    s.EndKeys = "{ENTER}";
+    s.Rules = {"^S D => x", "", "(a)(b) => $3"};
+    s.NoRuleMatch = "ignore";
+    TF_Options o(s);
+    TRulesFields& r = *o.rules_;
+    const auto items = [&] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < r.lbRules->Items().Count(); ++i) lines.push_back(r.lbRules->Items().Strings(i));
+        return lines;
+    };
+    EXPECT_EQ(items(), (std::vector<std::string>{
+                           "1  ^S D => x", "2  (a)(b) => $3    <- $3 names no group (the pattern has 2)"}));
+    EXPECT_EQ(r.lblRulesError->Caption(), "Rule 2: $3 names no group (the pattern has 2)");
+    EXPECT_EQ(r.cbxNoRuleMatch->Text(), "Ignore");
+    EXPECT_FALSE(o.Edited());
+    EXPECT_EQ(r.lblRulesError->Caption(),
+              "Rules is not valid: rule 2: $3 names no group (the pattern has 2)");
+
+    // The bad rule picked, mended and put in its place; a rule added after
+    // it; moved up; the first one removed.
+    r.lbRules->SetItemIndex(1);
+    r.edRule->SetText("^S S\\s+(-?[\\d.]+)\\s+(\\S+) => ${1:number 0.000}{TAB}$2");
+    EXPECT_EQ(r.lblRuleError->Caption(), "");
+    r.btnRuleChange->Click();
+    r.edRule->SetText("^(\\d+)$ => ${1:pad 8 0}");
+    r.btnRuleAdd->Click();
+    r.btnRuleUp->Click();
+    EXPECT_EQ(r.Rules(),
+              (std::vector<std::string>{"^S D => x", "^(\\d+)$ => ${1:pad 8 0}",
+                                        "^S S\\s+(-?[\\d.]+)\\s+(\\S+) => ${1:number 0.000}{TAB}$2"}));
+    EXPECT_EQ(r.lbRules->ItemIndex(), 1);
+    EXPECT_EQ(r.lblRulesError->Caption(), "");
+    r.lbRules->SetItemIndex(0);
+    r.btnRuleRemove->Click();
+    ASSERT_EQ(r.Rules().size(), 2u);
+
+    o.edTryIt->SetText("S S     0.125 kg");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Rule 2: 0.125{TAB}kg{ENTER}");
+    o.edTryIt->SetText("42");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Rule 1: 00000042{ENTER}");
+    o.edTryIt->SetText("S D     0.120 kg");
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Ignored: no rule matches");
+    r.cbxNoRuleMatch->SetText("Type");
+    r.cbxNoRuleMatch->OnChange(r.cbxNoRuleMatch);
+    EXPECT_EQ(o.lblTryItResult->Caption(), "Types: S D     0.120 kg{ENTER}");
+
+    // A rule being written is checked as it is typed.
+    r.edRule->SetText("(x => $1");
+    EXPECT_EQ(r.lblRuleError->Caption(), "pattern is not valid: missing ) at 3");
+
+    const std::optional<TSettings> edited = o.Edited();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->Rules, r.Rules());
+    EXPECT_EQ(edited->NoRuleMatch, "Type");
+}
+
 TEST_F(MainWindowTest, APatternThatIsNotValidIsToldOnceAtStartAndEveryPacketIsIgnored)
 {
     StoreString("EOP_In", "0D0A");
