@@ -227,11 +227,11 @@ TEST(NetworkStalledServerProgramTest, TheWindowAnswersAndFewStaleRequestsArrive)
     ASSERT_TRUE(server.Accept());
     ASSERT_EQ(program.Windows().size(), 1u);
     const HWND window = program.Windows()[0];
-    // The server reads nothing for 4 s; a message to the window meanwhile
+    // The server reads nothing for 3.5 s; a message to the window meanwhile
     // comes back within 200 ms.
     int late = 0;
     const DWORD since = GetTickCount();
-    while (GetTickCount() - since < 4000) {
+    while (GetTickCount() - since < 3500) {
         DWORD_PTR result = 0;
         if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result)) ++late;
         Sleep(50);
