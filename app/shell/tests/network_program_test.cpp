@@ -75,13 +75,15 @@ std::vector<long long> DtrPulses()
     const char* path = std::getenv("SERWEDGE_LINE_LOG");
     if (!path) return pulses;
     std::istringstream in(ReadSharedFile(HostPathToWindows(path)));
-    long long ms = 0;
-    std::string line;
-    int on = 0;
+    std::string row;
     long long since = -1;
-    while (in >> ms >> line >> on) {
-        if (line != "DTR") continue;
-        if (on == 0)
+    while (std::getline(in, row)) {
+        // "12345 DTR 0": the time, the line, its state.
+        const size_t first = row.find(' ');
+        const size_t second = first == std::string::npos ? first : row.find(' ', first + 1);
+        if (second == std::string::npos || row.compare(first + 1, second - first - 1, "DTR") != 0) continue;
+        const long long ms = std::strtoll(row.c_str(), nullptr, 10);
+        if (row.compare(second + 1, 1, "0") == 0)
             since = ms;
         else if (since >= 0) {
             pulses.push_back(ms - since);
@@ -194,8 +196,12 @@ TEST_F(NetworkProgramTest, Rfc2217RequestsGoOnTheSetLineOneAtATimeWithTheirPulse
     ASSERT_TRUE(WaitFor([&] { return received().size() >= 2; }, 5000));
     EXPECT_EQ(received().substr(0, 2), "W\r");
     EXPECT_EQ(received().find('\0'), std::string::npos);
+    // The server may write the bytes before it has told the line's change.
+    WaitFor([&] { return DtrPulses().size() > pulsesBefore; }, 5000);
     const std::vector<long long> pulses = DtrPulses();
-    ASSERT_GT(pulses.size(), pulsesBefore) << "no DTR pulse at the line";
+    const char* lineLog = std::getenv("SERWEDGE_LINE_LOG");
+    ASSERT_GT(pulses.size(), pulsesBefore) << "no DTR pulse at the line:\n"
+                                           << (lineLog ? ReadSharedFile(HostPathToWindows(lineLog)) : "");
     EXPECT_GE(pulses.back(), 95);
 
     // 10 s of requests due every 300 ms, each taking 500 ms.
