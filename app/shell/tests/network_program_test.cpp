@@ -338,7 +338,7 @@ TEST(NetworkRefusalProgramTest, ARefusalInAnyWordsIsToldOnceNeverTypedAndTriedAg
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) == FALSE; }, 5000));
     SetForegroundWindow(static_cast<HWND>(receiver.Window()));
     ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
-    // Each answer in turn, and the first again.
+    // Each answer in turn; the first again shows the last one handled.
     ASSERT_TRUE(WaitFor([&] { return server.Taken() >= 6; }, 60000)) << server.Taken() << " connections\n"
                                                                      << ReadSharedFile(LogPath());
     ASSERT_TRUE(receiver.Sync()) << receiver.Error();
