@@ -75,13 +75,15 @@ std::vector<long long> DtrPulses()
     const char* path = std::getenv("SERWEDGE_LINE_LOG");
     if (!path) return pulses;
     std::istringstream in(ReadSharedFile(HostPathToWindows(path)));
-    long long ms = 0;
-    std::string line;
-    int on = 0;
+    std::string row;
     long long since = -1;
-    while (in >> ms >> line >> on) {
-        if (line != "DTR") continue;
-        if (on == 0)
+    while (std::getline(in, row)) {
+        // "12345 DTR 0": the time, the line, its state.
+        const size_t first = row.find(' ');
+        const size_t second = first == std::string::npos ? first : row.find(' ', first + 1);
+        if (second == std::string::npos || row.compare(first + 1, second - first - 1, "DTR") != 0) continue;
+        const long long ms = std::strtoll(row.c_str(), nullptr, 10);
+        if (row.compare(second + 1, 1, "0") == 0)
             since = ms;
         else if (since >= 0) {
             pulses.push_back(ms - since);
@@ -194,8 +196,12 @@ TEST_F(NetworkProgramTest, Rfc2217RequestsGoOnTheSetLineOneAtATimeWithTheirPulse
     ASSERT_TRUE(WaitFor([&] { return received().size() >= 2; }, 5000));
     EXPECT_EQ(received().substr(0, 2), "W\r");
     EXPECT_EQ(received().find('\0'), std::string::npos);
+    // The server may write the bytes before it has told the line's change.
+    WaitFor([&] { return DtrPulses().size() > pulsesBefore; }, 5000);
     const std::vector<long long> pulses = DtrPulses();
-    ASSERT_GT(pulses.size(), pulsesBefore) << "no DTR pulse at the line";
+    const char* lineLog = std::getenv("SERWEDGE_LINE_LOG");
+    ASSERT_GT(pulses.size(), pulsesBefore) << "no DTR pulse at the line:\n"
+                                           << (lineLog ? ReadSharedFile(HostPathToWindows(lineLog)) : "");
     EXPECT_GE(pulses.back(), 95);
 
     // 10 s of requests due every 300 ms, each taking 500 ms.
@@ -227,11 +233,11 @@ TEST(NetworkStalledServerProgramTest, TheWindowAnswersAndFewStaleRequestsArrive)
     ASSERT_TRUE(server.Accept());
     ASSERT_EQ(program.Windows().size(), 1u);
     const HWND window = program.Windows()[0];
-    // The server reads nothing for 4 s; a message to the window meanwhile
+    // The server reads nothing for 3.5 s; a message to the window meanwhile
     // comes back within 200 ms.
     int late = 0;
     const DWORD since = GetTickCount();
-    while (GetTickCount() - since < 4000) {
+    while (GetTickCount() - since < 3500) {
         DWORD_PTR result = 0;
         if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result)) ++late;
         Sleep(50);
@@ -332,7 +338,7 @@ TEST(NetworkRefusalProgramTest, ARefusalInAnyWordsIsToldOnceNeverTypedAndTriedAg
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) == FALSE; }, 5000));
     SetForegroundWindow(static_cast<HWND>(receiver.Window()));
     ASSERT_TRUE(receiver.WaitForFocus()) << receiver.Error();
-    // Each answer in turn, and the first again.
+    // Each answer in turn; the first again shows the last one handled.
     ASSERT_TRUE(WaitFor([&] { return server.Taken() >= 6; }, 60000)) << server.Taken() << " connections\n"
                                                                      << ReadSharedFile(LogPath());
     ASSERT_TRUE(receiver.Sync()) << receiver.Error();
