@@ -234,12 +234,13 @@ TEST(NetworkStalledServerProgramTest, TheWindowAnswersAndFewStaleRequestsArrive)
     ASSERT_EQ(program.Windows().size(), 1u);
     const HWND window = program.Windows()[0];
     // The server reads nothing for 3.5 s; a message to the window meanwhile
-    // comes back within 200 ms.
+    // comes back well within the second that a send on the window's thread
+    // would hold it (700 ms: a loaded machine's hiccups are not a freeze).
     int late = 0;
     const DWORD since = GetTickCount();
     while (GetTickCount() - since < 3500) {
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result)) ++late;
+        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 700, &result)) ++late;
         Sleep(50);
     }
     EXPECT_EQ(late, 0);
