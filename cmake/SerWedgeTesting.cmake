@@ -37,6 +37,10 @@
 #       which packages the current sources and unpacks that archive
 #       (scripts/shipped-program.sh); every test that starts the program
 #       thus runs the file users download, byte for byte.
+#   serwedge_linux_test(name SOURCES ... LIBS ... [X11] [TIMEOUT s])
+#       a GoogleTest program of the Linux program's parts (linux tree only),
+#       run directly; with X11 on an X server of its own (Xvfb, started by
+#       tools/linux/run-x11-test.sh, which gives the program DISPLAY).
 #   serwedge_fuzz_test(name SOURCES ... LIBS ... [CORPUS dir] [MAX_TIME s] [RUNS n])
 #       a libFuzzer target (fuzz tree only), run by CTest for at most MAX_TIME
 #       seconds (30) and RUNS inputs (2000000), starting from the seed corpus
@@ -112,7 +116,9 @@ endif()
 
 function(serwedge_native_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  if(WIN32 OR SERWEDGE_FUZZ)
+  # The linux tree builds the program and the tests of its Linux parts
+  # only: the portable tables run in the native trees.
+  if(WIN32 OR SERWEDGE_FUZZ OR SERWEDGE_LINUX)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
@@ -242,4 +248,25 @@ function(serwedge_fuzz_test name)
                    -print_final_stats=1 ${work_corpus} ${seed_corpus})
   math(EXPR hard_limit "${T_MAX_TIME} * 3 + 60")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${hard_limit})
+endfunction()
+
+function(serwedge_linux_test name)
+  cmake_parse_arguments(T "X11" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT SERWEDGE_LINUX)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERWEDGE_GTEST_LIBS})
+  target_compile_options(${name} PRIVATE ${SERWEDGE_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM serwedge_native_test_pch)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  if(T_X11)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/linux/run-x11-test.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -2,8 +2,8 @@
 // The system's code pages as the text decoder sees them: which code pages
 // are the ANSI and OEM ones, how a code page's characters are built, and
 // the conversion of one byte sequence to UTF-16. code_pages_win.cpp
-// forwards each call to kernel32; tests use the fake tables of
-// fake_code_pages.h.
+// forwards each call to kernel32; tests give it code page tables of their
+// own.
 
 #include <cstdint>
 #include <string>
@@ -32,7 +32,7 @@ public:
     // The ANSI code page of a keyboard layout's language (the low word of
     // its handle), in which Alt and the keypad's digits type; the
     // system's ANSI code page unless the system tells another.
-    virtual uint32_t LanguageAnsiCodePage(uint16_t language) { return (void)language, GetACP(); }
+    virtual uint32_t LanguageAnsiCodePage(uint16_t language) = 0;
 };
 
 // The code pages of this build: kernel32 in Windows builds, none (nullptr)

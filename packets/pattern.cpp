@@ -13,6 +13,7 @@ bool TPattern::Compile(std::string_view text, TPattern& pattern, TPatternError& 
     TPatternTree tree;
     if (!ParsePattern(text, tree, error)) return false;
     pattern.text_ = std::string(text);
+    pattern.names_ = tree.Names;
     pattern.program_ = CompilePattern(tree);
     return true;
 }
@@ -26,4 +27,11 @@ bool TPattern::Matches(std::string_view input, const TByteSet& leadBytes) const
 {
     TPatternMatch match;
     return RunPattern(program_, input, match, leadBytes);
+}
+
+size_t TPattern::GroupNumber(std::string_view name) const
+{
+    for (size_t n = 0; n < names_.size(); ++n)
+        if (!name.empty() && names_[n] == name) return n + 1;
+    return 0;
 }

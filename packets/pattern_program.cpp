@@ -1,6 +1,7 @@
 #include "pattern_program.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -20,9 +21,9 @@ public:
             break;
         case TPatternNodeKind::Alternate: EmitAlternate(node); break;
         case TPatternNodeKind::Group:
-            if (node.Group == 1) Add(TPatternOp::Save, 2);
+            Add(TPatternOp::Save, 2 * static_cast<uint32_t>(node.Group));
             Emit(*node.Children[0]);
-            if (node.Group == 1) Add(TPatternOp::Save, 3);
+            Add(TPatternOp::Save, 2 * static_cast<uint32_t>(node.Group) + 1);
             break;
         case TPatternNodeKind::Repeat: EmitRepeat(node); break;
         }
@@ -68,17 +69,27 @@ private:
         for (uint32_t jump : jumps) program_.Code[jump].X = Here();
     }
 
-    // One pass beyond the minimum: guarded when the body can match nothing.
-    void EmitOptionalPass(const TPatternNode& body)
+    // One pass of a repetition: it first forgets what the groups inside
+    // captured in the pass before.
+    void EmitPass(const TPatternNode& node)
     {
-        if (!body.Nullable) {
-            Emit(body);
+        if (node.GroupCount > 0)
+            Add(TPatternOp::Clear, 2 * static_cast<uint32_t>(node.FirstGroup),
+                2 * static_cast<uint32_t>(node.GroupCount));
+        Emit(*node.Children[0]);
+    }
+
+    // One pass beyond the minimum: guarded when the body can match nothing.
+    void EmitOptionalPass(const TPatternNode& node)
+    {
+        if (!node.Children[0]->Nullable) {
+            EmitPass(node);
             return;
         }
         ++depth_;
         program_.Depth = std::max(program_.Depth, depth_);
         Add(TPatternOp::Enter, depth_);
-        Emit(body);
+        EmitPass(node);
         Add(TPatternOp::Check, depth_);
         --depth_;
     }
@@ -91,11 +102,10 @@ private:
 
     void EmitRepeat(const TPatternNode& node)
     {
-        const TPatternNode& body = *node.Children[0];
-        for (int i = 0; i < node.Min; ++i) Emit(body);
+        for (int i = 0; i < node.Min; ++i) EmitPass(node);
         if (node.Max < 0) {
             const uint32_t loop = Add(TPatternOp::Split);
-            EmitOptionalPass(body);
+            EmitOptionalPass(node);
             Add(TPatternOp::Jump, loop);
             SetSplit(loop, loop + 1, Here(), node.Greedy);
             return;
@@ -103,7 +113,7 @@ private:
         std::vector<uint32_t> splits;
         for (int i = node.Min; i < node.Max; ++i) {
             splits.push_back(Add(TPatternOp::Split));
-            EmitOptionalPass(body);
+            EmitOptionalPass(node);
         }
         for (uint32_t split : splits) SetSplit(split, split + 1, Here(), node.Greedy);
     }
@@ -136,6 +146,7 @@ void WalkStart(const TPatternProgram& program, bool passStart, Visit visit)
             if (passStart) pending.push_back(instr.Next);
             break;
         case TPatternOp::Save:
+        case TPatternOp::Clear:
         case TPatternOp::End:
         case TPatternOp::Enter:
         case TPatternOp::Check: pending.push_back(instr.Next); break;
@@ -201,6 +212,7 @@ void PrecomputeClosures(TPatternProgram& program)
     program.ClosureOf.assign(size, -1);
     std::vector<uint32_t> seen(size * stride, 0);
     std::vector<TPatternStep> pending;
+    std::vector<TPatternEffectLink> links;
     uint32_t walk = 0;
     size_t work = 0;
     for (uint32_t entry : entries) {
@@ -211,7 +223,7 @@ void PrecomputeClosures(TPatternProgram& program)
             TPatternClosure closure;
             closure.First = static_cast<uint32_t>(program.Steps.size());
             FollowPattern(
-                program, entry, kind, pending,
+                program, entry, kind, pending, links,
                 [&](uint32_t pc, uint32_t unconsumed) {
                     ++work;
                     uint32_t& mark = seen[pc * stride + unconsumed];
@@ -219,17 +231,54 @@ void PrecomputeClosures(TPatternProgram& program)
                     mark = walk;
                     return true;
                 },
-                [&](const TPatternStep& step) { program.Steps.push_back(step); });
+                [&](const TPatternStep& step) {
+                    TPatternClosureStep stored{step.Pc, step.Unconsumed, 0, 0};
+                    stored.First = static_cast<uint32_t>(program.Effects.size());
+                    for (uint32_t at = step.Effects; at != kNoPatternEffect; at = links[at].Previous) {
+                        program.Effects.push_back(links[at].Effect);
+                        ++work;
+                    }
+                    std::reverse(program.Effects.begin() + stored.First, program.Effects.end());
+                    stored.Last = static_cast<uint32_t>(program.Effects.size());
+                    program.Steps.push_back(stored);
+                });
             closure.Last = static_cast<uint32_t>(program.Steps.size());
             program.Closures.push_back(closure);
-            if (work > kMaxClosureWork || program.Steps.size() > kMaxClosureSteps) {
+            if (work > kMaxClosureWork || program.Steps.size() > kMaxClosureSteps ||
+                program.Effects.size() > kMaxClosureSteps) {
                 program.ClosureOf.clear();
                 program.Closures.clear();
                 program.Steps.clear();
+                program.Effects.clear();
                 return;
             }
         }
     }
+}
+
+std::string ByteText(uint8_t b)
+{
+    if (b >= 0x20 && b < 0x7F && b != '\\' && b != '\'') return std::string(1, static_cast<char>(b));
+    const char* digits = "0123456789ABCDEF";
+    return {'\\', 'x', digits[b >> 4], digits[b & 15]};
+}
+
+// A class as its ranges: [0-9A-Za-z_].
+std::string ClassText(const TByteSet& set)
+{
+    std::string text = "[";
+    for (int b = 0; b < 256;) {
+        if (!set.Has(static_cast<uint8_t>(b))) {
+            ++b;
+            continue;
+        }
+        int last = b;
+        while (last + 1 < 256 && set.Has(static_cast<uint8_t>(last + 1))) ++last;
+        text += ByteText(static_cast<uint8_t>(b));
+        if (last > b) text += "-" + ByteText(static_cast<uint8_t>(last));
+        b = last + 1;
+    }
+    return text + "]";
 }
 
 } // namespace
@@ -239,6 +288,7 @@ TPatternProgram CompilePattern(const TPatternTree& tree, bool precompute)
     TPatternProgram program;
     program.Code.reserve(tree.ProgramSize);
     program.HasGroup = tree.Groups > 0;
+    program.Slots = 2 * (static_cast<uint32_t>(tree.Groups) + 1);
     TCompiler compiler(program);
     compiler.Add(TPatternOp::Save, 0);
     compiler.Emit(*tree.Root);
@@ -248,4 +298,33 @@ TPatternProgram CompilePattern(const TPatternTree& tree, bool precompute)
     ComputeStartHints(program);
     if (precompute) PrecomputeClosures(program);
     return program;
+}
+
+std::string DumpPatternProgram(const TPatternProgram& program)
+{
+    std::string text;
+    for (size_t pc = 0; pc < program.Code.size(); ++pc) {
+        const TPatternInstr& instr = program.Code[pc];
+        std::string line = std::to_string(pc);
+        line.insert(0, line.size() < 3 ? 3 - line.size() : 0, ' ');
+        line += "  ";
+        const auto number = [](uint32_t n) { return std::to_string(n); };
+        switch (instr.Op) {
+        case TPatternOp::Byte: line += "byte '" + ByteText(instr.Byte) + "'"; break;
+        case TPatternOp::Class: line += "class " + ClassText(program.Classes[instr.X]); break;
+        case TPatternOp::Split: line += "split " + number(instr.X) + ", " + number(instr.Y); break;
+        case TPatternOp::Jump: line += "jump " + number(instr.X); break;
+        case TPatternOp::Save: line += "save " + number(instr.X); break;
+        case TPatternOp::Clear:
+            line += "clear " + number(instr.X) + "-" + number(instr.X + instr.Y - 1);
+            break;
+        case TPatternOp::Start: line += "start"; break;
+        case TPatternOp::End: line += "end"; break;
+        case TPatternOp::Enter: line += "enter " + number(instr.X); break;
+        case TPatternOp::Check: line += "check " + number(instr.X); break;
+        case TPatternOp::Match: line += "match"; break;
+        }
+        text += line + "\n";
+    }
+    return text;
 }

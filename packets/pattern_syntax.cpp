@@ -104,6 +104,7 @@ public:
         if (pos_ < text_.size()) Fail("unmatched )", pos_); // the only way Disjunction stops early
         if (repeatTooLarge_) Fail("repetitions too large", *repeatTooLarge_);
         tree.Groups = groups_;
+        tree.Names = std::move(names_);
         tree.ProgramSize = ProgramSizeWithFrame(*tree.Root);
         if (tree.ProgramSize > kMaxPatternProgram) Fail("pattern too large", 0);
         return tree;
@@ -191,9 +192,10 @@ private:
             if (!AtEnd() && IsQuantifierStart()) Fail("nothing to repeat", pos_);
             return node;
         }
+        const int groupsBefore = groups_;
         Node atom = Atom(depth);
         if (AtEnd() || !IsQuantifierStart()) return atom;
-        Node repeat = Quantifier(std::move(atom));
+        Node repeat = Quantifier(std::move(atom), groupsBefore + 1, groups_ - groupsBefore);
         if (!AtEnd() && IsQuantifierStart()) Fail("nothing to repeat", pos_);
         if (repeat->Size > kMaxPatternProgram) RepeatTooLarge(at);
         return repeat;
@@ -205,7 +207,7 @@ private:
         return c == '*' || c == '+' || c == '?' || c == '{';
     }
 
-    Node Quantifier(Node atom)
+    Node Quantifier(Node atom, int firstGroup, int groupCount)
     {
         const size_t at = pos_;
         int min = 0;
@@ -229,6 +231,8 @@ private:
         Node node = MakeNode(TPatternNodeKind::Repeat);
         node->Min = min;
         node->Max = max;
+        node->FirstGroup = firstGroup;
+        node->GroupCount = groupCount;
         node->Nullable = min == 0 || atom->Nullable;
         if (!AtEnd() && Peek() == '?') {
             node->Greedy = false;
@@ -261,11 +265,17 @@ private:
         case '(': {
             if (depth + 1 > kMaxPatternNesting)
                 Fail("groups nested more than " + std::to_string(kMaxPatternNesting) + " deep", at);
+            const std::optional<std::string> name = GroupKind(at);
+            const bool captured = name.has_value();
             Node group = MakeNode(TPatternNodeKind::Group);
-            group->Group = ++groups_;
+            if (captured) {
+                group->Group = ++groups_;
+                names_.push_back(*name);
+            }
             Node inner = Disjunction(depth + 1);
             if (AtEnd()) Fail("missing )", pos_);
             ++pos_; // ')'
+            if (!captured) return inner;
             group->Nullable = inner->Nullable;
             group->Children.push_back(std::move(inner));
             return Complete(std::move(group));
@@ -278,6 +288,38 @@ private:
         case '{': Fail("nothing to repeat", at);
         default: return MakeBytes(OneByte(static_cast<uint8_t>(c)));
         }
+    }
+
+    // After the ( of a group at offset `at`: what kind of group it is. The
+    // name of a captured group (empty for one without a name); nothing for
+    // (?:X), which is not captured.
+    std::optional<std::string> GroupKind(size_t at)
+    {
+        if (AtEnd() || Peek() != '?') return std::string();
+        ++pos_;
+        if (!AtEnd() && Peek() == ':') {
+            ++pos_;
+            return std::nullopt;
+        }
+        const bool lookbehind = !AtEnd() && Peek() == '<' && pos_ + 1 < text_.size() &&
+                                (text_[pos_ + 1] == '=' || text_[pos_ + 1] == '!');
+        if (AtEnd() || Peek() != '<' || lookbehind)
+            Fail("unsupported group " + std::string(text_.substr(at, AtEnd() ? 2 : lookbehind ? 4 : 3)), at);
+        ++pos_; // '<'
+        const size_t nameAt = pos_;
+        while (!AtEnd() && IsNameCharacter(Peek(), pos_ == nameAt)) ++pos_;
+        if (AtEnd() || Peek() != '>' || pos_ == nameAt) Fail("invalid group name", nameAt);
+        std::string name(text_.substr(nameAt, pos_ - nameAt));
+        ++pos_; // '>'
+        if (std::find(names_.begin(), names_.end(), name) != names_.end())
+            Fail("duplicate group name " + name, nameAt);
+        return name;
+    }
+
+    static bool IsNameCharacter(char c, bool first)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' ||
+               (!first && IsDigit(c));
     }
 
     // After a backslash at offset `at`: the escape's set, and in isSingle
@@ -393,6 +435,7 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     int groups_ = 0;
+    std::vector<std::string> names_;
     std::optional<size_t> repeatTooLarge_; // where the outermost such repetition begins
 };
 
@@ -418,12 +461,11 @@ size_t InstructionsOf(const TPatternNode& node)
         for (const auto& child : node.Children) size = SaturatingAdd(size, child->Size);
         return size;
     }
-    case TPatternNodeKind::Group:
-        // Only the first group is captured.
-        return SaturatingAdd(node.Children[0]->Size, node.Group == 1 ? 2 : 0);
+    case TPatternNodeKind::Group: return SaturatingAdd(node.Children[0]->Size, 2); // two saves
     case TPatternNodeKind::Repeat: {
         const TPatternNode& body = *node.Children[0];
-        const size_t once = body.Size;
+        // A pass over a body with groups first forgets what they captured.
+        const size_t once = SaturatingAdd(body.Size, node.GroupCount > 0 ? 1 : 0);
         // An optional pass of a body that can match the empty text is
         // bracketed by the two instructions that refuse an empty pass.
         const size_t guard = body.Nullable ? 2 : 0;

@@ -15,7 +15,10 @@
 //   X{m} X{m,} X{m,n}   m times, m or more times, m to n times
 //             (each quantifier followed by ? takes as few as possible)
 //   ^ $       the start and the end of the data
-//   (X)       a group; the first group is what "Extract" takes
+//   (X)       a group, captured; groups are numbered from 1 by their (
+//   (?<name>X)  a group, captured, that also has a name (A-Z a-z 0-9 _ $,
+//             not starting with a digit; each name once)
+//   (?:X)     a group that is not captured
 //   X|Y       X, or else Y
 //
 // The language is a part of ECMAScript's regular expressions, and a pattern
@@ -63,7 +66,9 @@ enum class TPatternNodeKind : uint8_t {
     Concat,    // Children one after the other
     Alternate, // the first of Children that leads to a match
     Group,     // Children[0], captured as group Group (1 is the first)
-    Repeat,    // Children[0] Min to Max times (Max < 0: no limit)
+    Repeat,    // Children[0] Min to Max times (Max < 0: no limit); each
+               // pass forgets what the groups inside it captured before
+               // (groups FirstGroup to FirstGroup + GroupCount - 1)
 };
 
 struct TPatternNode {
@@ -72,6 +77,8 @@ struct TPatternNode {
     int Group = 0;
     int Min = 0;
     int Max = 0;
+    int FirstGroup = 0;
+    int GroupCount = 0;
     bool Greedy = true;
     bool Nullable = false; // whether it can match the empty text
     size_t Size = 0;       // PatternNodeProgramSize, once the node is complete
@@ -80,7 +87,10 @@ struct TPatternNode {
 
 struct TPatternTree {
     std::unique_ptr<TPatternNode> Root;
-    int Groups = 0;         // the number of groups
+    int Groups = 0; // the number of groups
+    // The name of each group (Names[n - 1] for group n), empty for a group
+    // without one.
+    std::vector<std::string> Names;
     size_t ProgramSize = 0; // instructions of the compiled program
 };
 

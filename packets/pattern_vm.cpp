@@ -10,47 +10,70 @@ namespace {
 struct TThread {
     uint32_t Pc;
     uint32_t Unconsumed; // depth of the outermost guarded pass with nothing consumed yet; 0: none
-    int32_t Cap[4];
 };
 
-// A list of threads. It never holds more than one thread per state (a
-// state is never added twice at one position); it grows to what the
-// pattern needs and is allocated once per search.
+// A list of threads, each with its capture slots. It never holds more than
+// one thread per state (a state is never added twice at one position); it
+// grows to what the pattern needs and is allocated once per search.
 class TThreadList {
 public:
+    explicit TThreadList(size_t slots) : slots_(slots) {}
+
     bool Empty() const { return size_ == 0; }
-    void Push(const TThread& t)
+    size_t Size() const { return size_; }
+    // Adds the thread with a copy of the slots given; its own slots follow.
+    int32_t* Push(const TThread& t, const int32_t* caps)
     {
-        if (size_ == threads_.size()) threads_.resize(threads_.empty() ? 16 : threads_.size() * 2);
-        threads_[size_++] = t;
+        if (size_ == threads_.size()) {
+            threads_.resize(threads_.empty() ? 16 : threads_.size() * 2);
+            caps_.resize(threads_.size() * slots_);
+        }
+        threads_[size_] = t;
+        int32_t* own = caps_.data() + size_ * slots_;
+        std::memcpy(own, caps, slots_ * sizeof(int32_t));
+        ++size_;
+        return own;
     }
     void Clear() { size_ = 0; }
     void Swap(TThreadList& other)
     {
         threads_.swap(other.threads_);
+        caps_.swap(other.caps_);
         std::swap(size_, other.size_);
     }
-    const TThread* begin() const { return threads_.data(); }
-    const TThread* end() const { return threads_.data() + size_; }
+    const TThread& Thread(size_t i) const { return threads_[i]; }
+    const int32_t* Caps(size_t i) const { return caps_.data() + i * slots_; }
 
 private:
+    size_t slots_;
     std::vector<TThread> threads_;
+    std::vector<int32_t> caps_;
     size_t size_ = 0;
 };
+
+void Apply(const TPatternEffect& effect, int32_t* caps, int32_t pos)
+{
+    if (!effect.Clear) {
+        caps[effect.Slot] = pos;
+        return;
+    }
+    for (uint32_t slot = effect.Slot; slot < effect.Slot + effect.Count; ++slot) caps[slot] = -1;
+}
 
 class TPikeVm {
 public:
     TPikeVm(const TPatternProgram& program, std::string_view input, const TByteSet& leadBytes)
         : code_(program.Code), program_(program), in_(reinterpret_cast<const uint8_t*>(input.data())),
           size_(input.size()), stride_(program.Depth + 1), states_(program.Code.size() * stride_),
-          seen_(states_, 0), lead_(leadBytes), characters_(!leadBytes.Empty())
+          seen_(states_, 0), current_(program.Slots), next_(program.Slots), noCaps_(program.Slots, -1),
+          lead_(leadBytes), characters_(!leadBytes.Empty())
     {
     }
 
     bool Run(TPatternMatch& match)
     {
         bool matched = false;
-        TThread best{};
+        std::vector<int32_t> best;
         size_t pos = 0;
         for (;;) {
             if (!matched && (pos == 0 || !program_.AnchoredStart)) {
@@ -58,20 +81,21 @@ public:
                     pos = NextPossibleStart(pos);
                     if (pos == size_) break;
                 }
-                Add(current_, TThread{0, 0, {-1, -1, -1, -1}}, 0, pos);
+                Add(current_, noCaps_.data(), 0, pos);
             }
             const size_t step = pos < size_ ? CharacterLength(pos) : 0;
             // Nothing left to follow, and no later start can match (or
             // would have lower priority than the match found).
             if (current_.Empty() && (matched || program_.AnchoredStart)) break;
-            for (const TThread& t : current_) {
-                const TPatternInstr& instr = code_[t.Pc];
+            for (size_t i = 0; i < current_.Size(); ++i) {
+                const TPatternInstr& instr = code_[current_.Thread(i).Pc];
                 if (instr.Op == TPatternOp::Match) {
                     matched = true;
-                    best = t;
+                    best.assign(current_.Caps(i), current_.Caps(i) + program_.Slots);
                     break; // the threads behind it have lower priority
                 }
-                if (pos < size_ && Consumes(instr, in_[pos])) Add(next_, t, instr.Next, pos + step);
+                if (pos < size_ && Consumes(instr, in_[pos]))
+                    Add(next_, current_.Caps(i), instr.Next, pos + step);
             }
             current_.Swap(next_);
             next_.Clear();
@@ -79,11 +103,16 @@ public:
             pos += step;
         }
         if (!matched) return false;
-        match.Begin = static_cast<size_t>(best.Cap[0]);
-        match.End = static_cast<size_t>(best.Cap[1]);
-        match.GroupMatched = best.Cap[2] >= 0 && best.Cap[3] >= 0;
-        match.GroupBegin = match.GroupMatched ? static_cast<size_t>(best.Cap[2]) : 0;
-        match.GroupEnd = match.GroupMatched ? static_cast<size_t>(best.Cap[3]) : 0;
+        match.Begin = static_cast<size_t>(best[0]);
+        match.End = static_cast<size_t>(best[1]);
+        match.Groups.assign(program_.Slots / 2 - 1, TPatternSpan());
+        for (size_t n = 1; n < program_.Slots / 2; ++n) {
+            TPatternSpan& group = match.Groups[n - 1];
+            group.Matched = best[2 * n] >= 0 && best[2 * n + 1] >= 0;
+            if (!group.Matched) continue;
+            group.Begin = static_cast<size_t>(best[2 * n]);
+            group.End = static_cast<size_t>(best[2 * n + 1]);
+        }
         return true;
     }
 
@@ -120,33 +149,33 @@ private:
     }
 
     // Adds to the list, at input position pos, the threads that follow
-    // from a thread at pc (with the captures of from) by every way that
+    // from a thread at pc (with the capture slots caps) by every way that
     // consumes nothing, in priority order, up to the instructions that
     // consume a byte or match. A state already on the list at this position
     // is not added again: the thread there has priority and the same future.
-    void Add(TThreadList& list, const TThread& from, uint32_t pc, size_t pos)
+    void Add(TThreadList& list, const int32_t* caps, uint32_t pc, size_t pos)
     {
         const auto stamp = static_cast<uint32_t>(pos + 1);
+        const auto at = static_cast<int32_t>(pos);
         const int kind = (pos == 0 ? 1 : 0) | (pos == size_ ? 2 : 0);
-        const auto push = [&](const TPatternStep& step) {
-            TThread t = from;
-            t.Pc = step.Pc;
-            t.Unconsumed = step.Unconsumed;
-            for (uint8_t saves = step.Saves, slot = 0; saves; saves >>= 1, ++slot)
-                if (saves & 1) t.Cap[slot] = static_cast<int32_t>(pos);
-            list.Push(t);
-        };
         if (program_.Closures.empty()) {
             // Every state on the way is claimed, as the ways are followed.
             FollowPattern(
-                program_, pc, kind, pending_,
-                [&](uint32_t at, uint32_t unconsumed) {
-                    uint32_t& seen = seen_[at * stride_ + unconsumed];
+                program_, pc, kind, pending_, links_,
+                [&](uint32_t state, uint32_t unconsumed) {
+                    uint32_t& seen = seen_[state * stride_ + unconsumed];
                     if (seen == stamp) return false;
                     seen = stamp;
                     return true;
                 },
-                push);
+                [&](const TPatternStep& step) {
+                    int32_t* own = list.Push(TThread{step.Pc, step.Unconsumed}, caps);
+                    // The links run newest first; the effects apply oldest first.
+                    order_.clear();
+                    for (uint32_t e = step.Effects; e != kNoPatternEffect; e = links_[e].Previous)
+                        order_.push_back(e);
+                    for (auto e = order_.rbegin(); e != order_.rend(); ++e) Apply(links_[*e].Effect, own, at);
+                });
             return;
         }
         // The ways were worked out in advance; only the states they reach
@@ -156,11 +185,12 @@ private:
         const TPatternClosure& closure =
             program_.Closures[static_cast<size_t>(program_.ClosureOf[pc] + kind)];
         for (uint32_t i = closure.First; i < closure.Last; ++i) {
-            const TPatternStep& step = program_.Steps[i];
+            const TPatternClosureStep& step = program_.Steps[i];
             uint32_t& seen = seen_[step.Pc * stride_ + step.Unconsumed];
             if (seen == stamp) continue;
             seen = stamp;
-            push(step);
+            int32_t* own = list.Push(TThread{step.Pc, step.Unconsumed}, caps);
+            for (uint32_t e = step.First; e < step.Last; ++e) Apply(program_.Effects[e], own, at);
         }
     }
 
@@ -172,7 +202,10 @@ private:
     size_t states_;              // instructions times guard depths
     std::vector<uint32_t> seen_; // per state: the input position + 1 it was last added at
     TThreadList current_, next_;
+    std::vector<int32_t> noCaps_; // a thread's slots before anything is captured
     std::vector<TPatternStep> pending_;
+    std::vector<TPatternEffectLink> links_;
+    std::vector<uint32_t> order_;
     const TByteSet& lead_;
     bool characters_; // the input is read a character at a time
 };

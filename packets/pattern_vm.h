@@ -28,12 +28,26 @@
 #include "packets/byte_set.h"
 #include "packets/pattern_program.h"
 
+#include <vector>
+
+// Where a group matched, when it took part in the match.
+struct TPatternSpan {
+    bool Matched = false;
+    size_t Begin = 0;
+    size_t End = 0;
+};
+
 struct TPatternMatch {
     size_t Begin = 0; // the whole match: Begin to End
     size_t End = 0;
-    bool GroupMatched = false; // whether the first group took part
-    size_t GroupBegin = 0;
-    size_t GroupEnd = 0;
+    std::vector<TPatternSpan> Groups; // group n at Groups[n - 1], one for each group of the pattern
+
+    // Group n (0: the whole match); a group the pattern lacks took no part.
+    TPatternSpan Group(size_t n) const
+    {
+        if (n == 0) return {true, Begin, End};
+        return n <= Groups.size() ? Groups[n - 1] : TPatternSpan();
+    }
 };
 
 // Searches the input for the first match; false when there is none.

@@ -3,12 +3,17 @@
 #   - nothing under components/ (the component layer, at any depth) includes
 #     a header of packets/, keys/ or app/, nor does its CMake code reach
 #     into those folders;
-#   - the portable files of packets/ and keys/ include no Windows header of
-#     ours (*_win.h). Windows files themselves (named *_win.*,
-#     *_win_test.* or *_wine_test.*) may;
+#   - the portable files of packets/ and keys/ include no Windows or Linux
+#     header of ours (*_win.h, *_linux.h). Windows files themselves (named
+#     *_win.*, *_win_test.* or *_wine_test.*) and Linux files (*_linux.*,
+#     *_linux_test.*) may;
 #   - the rooms of app/ include only rooms on a lower floor (and
 #     themselves), tests included: from the bottom up settings; instance;
 #     delivery, link and autostart; windows; shell.
+#   - no product file (outside the tests/ folders) of app/,
+#     keys/, packets/, components/ or base/ includes a header of tools/,
+#     the room of the test doubles, harnesses and fuzz targets, which
+#     stands above them all.
 # Prints each offending line and fails when there is one.
 set -eu
 cd "${1:-$(dirname "$0")/..}"
@@ -38,7 +43,18 @@ report "the component layer's build reaches into a layer above it" \
 
 win_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]*_win\.(h|hpp)[">]'
 report "a portable file includes a Windows header" \
-    "$(sources packets keys | grep -vE '_win(e?_test)?\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
+    "$(sources packets keys | grep -vE '_(win(e?_test)?|linux(_test)?)\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
+linux_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]*_linux\.(h|hpp)[">]'
+report "a portable file includes a Linux header" \
+    "$(sources packets keys | grep -vE '_(win(e?_test)?|linux(_test)?)\.[^/]*$' | xargs -r grep -HnE "$linux_header" || true)"
+report "a Windows file includes a Linux header" \
+    "$(sources packets keys components app | grep -E '_win(e?_test)?\.[^/]*$' | xargs -r grep -HnE "$linux_header" || true)"
+report "a Linux file includes a Windows header" \
+    "$(sources packets keys components app | grep -E '_linux(_test)?\.[^/]*$' | xargs -r grep -HnE "$win_header" || true)"
+
+report "a product file includes a header of the test tools" \
+    "$(sources app keys packets components base | grep -v '/tests/' \
+        | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]tools/' || true)"
 
 # The floor of each room of app/.
 floor_of() {

@@ -12,6 +12,8 @@ PACKAGES="
   wine64 xvfb xauth x11-utils x11-xkb-utils imagemagick
   socat python3 ser2net
   wixl msitools python3-olefile
+  libxkbcommon-dev libxkbcommon-x11-dev libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev libinih-dev
+  xkb-data
 "
 
 missing=""

@@ -11,9 +11,10 @@
 # with the check of their content and the proof that the check refuses a
 # wrong time stamp and another commit's package, the Windows tests
 # under Wine (win64; the tests of the program start the SerWedge.exe of the
-# win64 archive), and a short run of each fuzz target (clang, ASan + UBSan).
-# The cast check, the sanitizer build and the fuzz targets are built and
-# run while the Windows tests run.
+# win64 archive), a short run of each fuzz target (clang, ASan + UBSan), and
+# serwedge, the native Linux program, with the tests of its Linux parts
+# (linux; ptys and Xvfb). The cast check, the sanitizer build, the fuzz
+# targets and the linux tree are built and run while the Windows tests run.
 # Installs what it needs first.
 #
 # The run is strict (SERWEDGE_STRICT_TESTS=1): the Wine runner provides the
@@ -64,6 +65,7 @@ step "checks and packages"
 casts_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-casts.XXXXXX")
 asan_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-asan.XXXXXX")
 fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
+linux_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-linux.XXXXXX")
 (
     ./scripts/check-casts.py && step "cast check"
 ) >"$casts_log" 2>&1 &
@@ -84,7 +86,17 @@ asan_pid=$!
         step "fuzz runs"
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-trap 'kill "$casts_pid" "$asan_pid" "$fuzz_pid" 2>/dev/null || true; rm -f "$casts_log" "$asan_log" "$fuzz_log"' EXIT INT TERM
+# The linux tree is small (the portable libraries and the Linux adapters):
+# one core builds it; its tests wait for ptys and an X server mostly.
+(
+    cmake --preset linux >/dev/null &&
+        cmake --build --preset linux -j1 &&
+        step "building linux" &&
+        ctest --preset linux -j "$jobs" &&
+        step "linux tests"
+) >"$linux_log" 2>&1 &
+linux_pid=$!
+trap 'kill "$casts_pid" "$asan_pid" "$fuzz_pid" "$linux_pid" 2>/dev/null || true; rm -f "$casts_log" "$asan_log" "$fuzz_log" "$linux_log"' EXIT INT TERM
 
 windows_rc=0
 ctest --preset win64 -E '^shipped_program$' -FS '^shipped_program$' || windows_rc=$?
@@ -95,14 +107,19 @@ asan_rc=0
 wait "$asan_pid" || asan_rc=$?
 fuzz_rc=0
 wait "$fuzz_pid" || fuzz_rc=$?
+linux_rc=0
+wait "$linux_pid" || linux_rc=$?
 echo "test.sh: the cast check of the product's sources (beside the Windows tests):"
 cat "$casts_log"
 echo "test.sh: the portable unit tests with AddressSanitizer and UndefinedBehaviorSanitizer (built and run beside the Windows tests):"
 cat "$asan_log"
 echo "test.sh: the fuzz targets (built and run beside the Windows tests):"
 cat "$fuzz_log"
+echo "test.sh: serwedge, the Linux program, and the tests of its Linux parts (built and run beside the Windows tests):"
+cat "$linux_log"
 [ "$windows_rc" -eq 0 ] || { echo "test.sh: Windows tests failed" >&2; exit "$windows_rc"; }
 [ "$casts_rc" -eq 0 ] || { echo "test.sh: cast check failed" >&2; exit "$casts_rc"; }
 [ "$asan_rc" -eq 0 ] || { echo "test.sh: sanitizer run failed" >&2; exit "$asan_rc"; }
 [ "$fuzz_rc" -eq 0 ] || { echo "test.sh: fuzz targets failed" >&2; exit "$fuzz_rc"; }
+[ "$linux_rc" -eq 0 ] || { echo "test.sh: Linux program tests failed" >&2; exit "$linux_rc"; }
 echo "test.sh: all tests passed"

@@ -4,10 +4,9 @@
 
 #include "app/delivery/box_redirect.h"
 #include "app/delivery/paste_typing.h"
-#include "app/settings/typing_method.h"
+#include "app/delivery/sent_log_line.h"
 #include "app/settings/encoding_setting.h"
 #include "app/delivery/typing_outcome.h"
-#include "app/settings/typing_settings.h"
 #include "keys/key_injector.h"
 #include "keys/packet_typing.h"
 #include "keys/sendkeys.h"
@@ -84,6 +83,7 @@ void TPacketDelivery::UseClipboard(TClipboard* clipboard)
 void TPacketDelivery::Configure(const TSettings& settings, const std::vector<std::string>& unreadable)
 {
     settings_ = settings;
+    method_ = TypingMethodFromSetting(settings_.TypingMethod);
     shaping_ = TPacketShaping(settings_, unreadable);
     repeats_.SetWindow(settings_.SkipRepeats);
     std::string targetProblem;
@@ -121,13 +121,47 @@ void TPacketDelivery::Dropped(int32_t count)
     log_.LogMessage(dlDebug, "Dropped: " + std::to_string(count) + " bytes without an end of packet");
 }
 
+void TPacketDelivery::SetSource(const std::string& profile, const std::string& port)
+{
+    profile_ = profile;
+    port_ = port;
+}
+
+void TPacketDelivery::UseRuleFacts(TRuleFacts& facts)
+{
+    facts_ = &facts;
+    computer_.reset();
+}
+
+TRuleContext TPacketDelivery::RuleContext(int64_t scanMs)
+{
+    if (!facts_) {
+        systemFacts_ = MakeSystemRuleFacts();
+        facts_ = systemFacts_.get();
+    }
+    if (!computer_) computer_ = facts_->ComputerName();
+    TRuleContext context;
+    context.ScanTime = facts_->LocalTime(scanMs);
+    context.Seq = typedPackets_ + 1;
+    context.Profile = profile_;
+    context.Port = port_;
+    context.Computer = *computer_;
+    return context;
+}
+
 void TPacketDelivery::Deliver(const std::string& packetData, uint32_t arrivalTick)
 {
+    // The scan's time, taken now: the packet may wait for its window.
+    int64_t scanMs = 0;
+    if (shaping_.HasRules()) {
+        if (!facts_) RuleContext(0);
+        scanMs = ClockTimeOfTick(*facts_, arrivalTick);
+    }
     if (waiting_.empty() && TakeTurn()) {
-        DeliverNow(packetData, arrivalTick);
+        DeliverNow(packetData, arrivalTick, scanMs);
         return;
     }
-    waiting_.push_back({packetData, arrivalTick});
+    waiting_.push_back({packetData, arrivalTick, scanMs});
     if (!waitHold_) waitHold_ = seat_.HoldReceivedData();
 }
 
@@ -148,7 +182,7 @@ void TPacketDelivery::Resume()
     while (!waiting_.empty() && TakeTurn()) {
         const TWaitingPacket next = std::move(waiting_.front());
         waiting_.erase(waiting_.begin());
-        DeliverNow(next.Data, next.ArrivalTick);
+        DeliverNow(next.Data, next.ArrivalTick, next.ScanMs);
     }
 }
 
@@ -213,26 +247,38 @@ bool TPacketDelivery::RestMayGo(TMessagePump& pump, const void* window, TGivenUp
     }
 }
 
-void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrivalTick)
+void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrivalTick, int64_t scanMs)
 {
     // The turn that TakeTurn took ends with the packet, however it ends.
     struct TurnEnds {
         TDeliveryHoldPtr& turn;
         ~TurnEnds() { turn.reset(); }
     } turnEnds{turn_};
-    const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_);
+    const TShapedPacket shaped = shaping_.Shape(packetData, settings_.EndKeys, leadBytes_,
+                                                shaping_.HasRules() ? RuleContext(scanMs) : TRuleContext());
     switch (shaped.Outcome) {
     case TPacketOutcome::Empty: log_.LogMessage(dlDebug, "(empty string not sent)"); return;
-    case TPacketOutcome::Ignored: log_.LogMessage(dlDebug, "Ignored: " + shaped.Packet); return;
+    case TPacketOutcome::Ignored:
+        log_.LogMessage(dlDebug,
+                        "Ignored: " + (shaped.IgnoredText.empty() ? shaped.Packet : shaped.IgnoredText));
+        return;
     case TPacketOutcome::Typed: break;
     }
-    if (repeats_.IsRepeat(shaped.SentText() + shaped.BadEndKeys, arrivalTick)) {
+    // A rule's output may change with the time and the counter: a repeat is
+    // the same packet through the same rule.
+    const std::string repeatText =
+        shaped.Rule ? "(rule " + std::to_string(shaped.Rule->Rule) + ") " + shaped.Packet + shaped.BadEndKeys
+                    : shaped.SentText() + shaped.BadEndKeys;
+    if (repeats_.IsRepeat(repeatText, arrivalTick)) {
         log_.LogMessage(dlDebug, "Ignored: repeat of " + shaped.Packet);
         return;
     }
     // The close command came while an earlier packet of this block was
     // typed: nothing more is typed before the link closes.
-    if (seat_.CloseRequested()) return;
+    if (seat_.CloseRequested()) {
+        repeats_.NotTyped();
+        return;
+    }
     // The packet was cut and shaped on bytes; what its bytes say depends on
     // the device's encoding. The log shows the bytes as they came.
     const TReadPacket read = ReadShapedPacket(shaped, pages_, encoding_);
@@ -257,6 +303,7 @@ void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrival
     try {
         typed = TypePacket(shaped, read);
     } catch (...) {
+        repeats_.NotTyped();
         try {
             tellElevated();
         } catch (...) {
@@ -264,11 +311,22 @@ void TPacketDelivery::DeliverNow(const std::string& packetData, uint32_t arrival
         }
         throw;
     }
+    // Only a packet typed whole is one that a repeat may skip.
+    if (typed)
+        repeats_.Typed(repeatText, arrivalTick);
+    else
+        repeats_.NotTyped();
     tellElevated();
     if (!typed) return;
+    ++typedPackets_;
+    lastRule_ = shaped.Rule;
+    // With a rule, the line shows the packet as it came and names the rule
+    // (Try it shows what the rule types).
+    const std::string sent =
+        shaped.Rule ? shaped.Packet + settings_.EndKeys : shaped.SentText() + shaped.BadEndKeys;
     log_.LogMessage(dlDebug,
-                    SentLogLine(shaped.SentText() + shaped.BadEndKeys, typed->ControlsNotTyped,
-                                read.InvalidBytes, encoding_.NotValidText(), typed->WithoutKey, typed->Pasted));
+                    SentLogLine(sent, typed->ControlsNotTyped, read.InvalidBytes, encoding_.NotValidText(),
+                                typed->WithoutKey, typed->Pasted, shaped.Rule ? shaped.Rule->Rule : 0));
 }
 
 std::optional<TPacketDelivery::TTyped> TPacketDelivery::TypePacket(const TShapedPacket& shaped,
@@ -338,8 +396,7 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
                                                    const std::function<bool()>& goOn)
 {
     TTyped typed;
-    const TTypingMethod method = TypingMethodFromSetting(settings_.TypingMethod);
-    if (method == TTypingMethod::Paste && paste_) {
+    if (method_ == TTypingMethod::Paste && paste_) {
         const std::u16string pasteKeys = AnsiText(pages_, settings_.PasteKeys);
         if (const auto left =
                 paste_->Type(platform, parts, pasteKeys, settings_.KeyDelay, settings_.PasteRestore)) {
@@ -349,7 +406,7 @@ TPacketDelivery::TTyped TPacketDelivery::TypeParts(const TTypingPlatform& platfo
         if (!busyTold_) log_.LogMessage(dlDebug, kClipboardBusyLine);
         busyTold_ = true;
     }
-    if (method == TTypingMethod::KeysOnly) {
+    if (method_ == TTypingMethod::KeysOnly) {
         const uint16_t language = static_cast<uint16_t>(TargetKeyboardLayout(platform.Keyboard) & 0xFFFF);
         const TAltCodes codes(pages_, pages_.LanguageAnsiCodePage(language));
         typed.ControlsNotTyped =

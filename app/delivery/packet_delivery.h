@@ -5,14 +5,17 @@
 // main window hands it the detector's packets and shows what it reports.
 //
 // A packet's way:
-//   shaping (packet_shaping.h: Filter, Extract, Translate, Prefix, the end
-//   key) -> reading in the device's encoding (packet_reading.h) -> the
+//   shaping (packet_shaping.h: Filter, Extract, Rules, Translate, Prefix,
+//   the end key) -> reading in the device's encoding (packet_reading.h) -> the
 //   typing lock -> typing, with the key delay (keys/packet_typing.h) ->
 //   one log line:
 //     "Sent: " the packet's bytes as they came and the end key, with what
-//              was left out (typing_settings.h)
+//              was left out (sent_log_line.h)
+//     "Sent (rule 2): " the packet as it came and the end key, when a rule
+//              gave what was typed
 //     "Ignored: " the packet, when the shaping ignores it (also while a
-//              shaping setting cannot be used)
+//              shaping setting cannot be used); "Ignored: no rule matches: "
+//              the packet, "Ignored: rule 2: \"12a\" is not a number"
 //     "Ignored: repeat of " the packet, when it would type the same as the
 //              packet before it within "SkipRepeats" milliseconds of it
 //              (repeat_filter.h)
@@ -83,10 +86,12 @@
 #include "app/delivery/elevated_target.h"
 #include "app/delivery/packet_reading.h"
 #include "app/delivery/repeat_filter.h"
+#include "app/delivery/rule_facts.h"
 #include "app/delivery/packet_shaping.h"
 #include "app/delivery/pending_boxes.h"
 #include "app/delivery/typing_place.h"
 #include "app/settings/settings.h"
+#include "app/settings/typing_method.h"
 #include "components/log/log_intf.h"
 #include "keys/code_pages.h"
 #include "keys/packet_typing.h"
@@ -175,9 +180,20 @@ public:
     const TCodePageEncoding& DeviceEncoding() const { return encoding_; }
 
     // A packet as the detector cut it, its last bytes received at
-    // arrivalTick (milliseconds, wrapping): shaped, typed and logged. Raises
-    // what typing raised, after its log line.
+    // arrivalTick (milliseconds, wrapping, of the rule facts' TickNow):
+    // shaped, typed and logged. Raises what typing raised, after its log
+    // line. A rule's ${date} and ${time} give the time of arrivalTick, also
+    // when the packet waits for its window.
     void Deliver(const std::string& packetData, uint32_t arrivalTick);
+    // What a rule's ${profile} and ${port} insert for the packets from now
+    // on (the profile's name, "COM3" or "scale-1:4001").
+    void SetSource(const std::string& profile, const std::string& port);
+    // The clock and the computer's name that rules ask (the system's
+    // unless set); it must outlive the delivery.
+    void UseRuleFacts(TRuleFacts& facts);
+    // The rule that shaped the last packet typed and its groups; nothing
+    // when no rule did.
+    const std::optional<TRuleFields>& LastRule() const { return lastRule_; }
     // The detector dropped a full buffer without an end marker.
     void Dropped(int32_t count);
     // The window in front or the desktop changed: packets that wait are
@@ -209,8 +225,10 @@ private:
     struct TWaitingPacket {
         std::string Data;
         uint32_t ArrivalTick;
+        int64_t ScanMs; // the clock's time of ArrivalTick
     };
-    void DeliverNow(const std::string& packetData, uint32_t arrivalTick);
+    void DeliverNow(const std::string& packetData, uint32_t arrivalTick, int64_t scanMs);
+    TRuleContext RuleContext(int64_t scanMs);
     // nullopt when the packet's window closed before its end (told).
     std::optional<TTyped> TypePacket(const TShapedPacket& shaped, const TReadPacket& read);
     TTyped TypeParts(const TTypingPlatform& platform, const std::vector<TPacketPart>& parts,
@@ -233,6 +251,8 @@ private:
     TDataProcessor& detector_;
     TElevatedTargetCheck elevated_;
     TSettings settings_;
+    // "TypingMethod", read from its text once per Configure.
+    TTypingMethod method_ = TTypingMethod::Keys;
     TPacketShaping shaping_;
     // "SkipRepeats": a packet equal to the one before, soon after it.
     TRepeatFilter repeats_;
@@ -253,6 +273,14 @@ private:
     // The typing lock, held from TakeTurn to the packet's end.
     TDeliveryHoldPtr turn_;
     std::vector<TWaitingPacket> waiting_;
+    // What rules insert besides the device's data.
+    std::unique_ptr<TRuleFacts> systemFacts_;
+    TRuleFacts* facts_ = nullptr;
+    std::string profile_;
+    std::string port_;
+    std::optional<std::string> computer_;
+    uint64_t typedPackets_ = 0; // ${seq}: this count + 1
+    std::optional<TRuleFields> lastRule_;
     TDeliveryHoldPtr waitHold_;
     std::string waitingFor_;
 };

@@ -40,10 +40,25 @@ TPacketShaping::TPacketShaping(const TSettings& settings, const std::vector<std:
     }
     filter_ = CompileSetting("Filter", settings.Filter, problems_);
     extract_ = CompileSetting("Extract", settings.Extract, problems_);
+    const std::vector<std::string> lines = RuleLines(settings.Rules);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string problem;
+        std::optional<TPacketRule> rule = ParsePacketRule(lines[i], problem);
+        const std::string number = std::to_string(i + 1);
+        if (rule)
+            rules_.push_back(std::move(*rule));
+        else
+            problems_.push_back({"Rules", "Rules is not valid: rule " + number + ": " + problem,
+                                 "Rule " + number + ": " + problem});
+    }
+    if (const std::optional<TNoRuleMatch> noRuleMatch = NoRuleMatchFromText(settings.NoRuleMatch))
+        noRuleMatch_ = *noRuleMatch;
+    else
+        problems_.push_back({"NoRuleMatch", *NoRuleMatchProblem(settings.NoRuleMatch), ""});
 }
 
 TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::string& endKeys,
-                                    const TByteSet& leadBytes) const
+                                    const TByteSet& leadBytes, const TRuleContext& context) const
 {
     TShapedPacket shaped;
     shaped.Packet = TrimPacketText(packetData);
@@ -72,21 +87,26 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
         if (!extract_->HasGroup())
             text = text.substr(m.Begin, m.End - m.Begin);
         else
-            text = m.GroupMatched ? text.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin) : std::string();
+            text = m.Groups[0].Matched ? text.substr(m.Groups[0].Begin, m.Groups[0].End - m.Groups[0].Begin)
+                                       : std::string();
         if (text.empty()) {
             shaped.Outcome = TPacketOutcome::Empty;
             shaped.Reason = "the Extract pattern takes nothing";
             return shaped;
         }
     }
-    shaped.Outcome = TPacketOutcome::Typed;
     if (!prefix_.empty()) shaped.Parts.push_back({true, prefix_, {}});
-    TypeTranslated(text, leadBytes, shaped);
+    switch (rules_.empty() ? TByRules::AsItIs : TypeByRules(text, leadBytes, context, shaped)) {
+    case TByRules::Typed: break;
+    case TByRules::AsItIs: TypeTranslated(text, leadBytes, shaped); break;
+    case TByRules::NotTyped: shaped.Parts.clear(); return shaped;
+    }
+    shaped.Outcome = TPacketOutcome::Typed;
     if (const std::optional<std::string> problem = KeyStringProblem(std::string_view(endKeys))) {
         // The packet goes; its end key, which cannot be typed, is told.
         shaped.BadEndKeys = endKeys;
         shaped.NotValid = "End key " + *problem;
-    } else if (deviceKeyStrings_) {
+    } else if (deviceKeyStrings_ && !shaped.Parts.empty() && shaped.Parts.back().IsKeyString) {
         // As ever, the end key goes with the device's key string (the last
         // part) in one call.
         shaped.Parts.back().Text += endKeys;
@@ -94,6 +114,52 @@ TShapedPacket TPacketShaping::Shape(const std::string& packetData, const std::st
         shaped.Parts.push_back({true, endKeys, {}});
     }
     return shaped;
+}
+
+TPacketShaping::TByRules TPacketShaping::TypeByRules(const std::string& text, const TByteSet& leadBytes,
+                                                     const TRuleContext& context, TShapedPacket& shaped) const
+{
+    for (size_t i = 0; i < rules_.size(); ++i) {
+        const TPacketRule& rule = rules_[i];
+        TPatternMatch match;
+        if (!rule.Pattern.Search(text, match, leadBytes)) continue;
+        const std::string number = std::to_string(i + 1);
+        std::vector<TTemplatePiece> pieces;
+        std::string error;
+        if (!rule.Template.Render(text, match, context, pieces, error)) {
+            shaped.Outcome = TPacketOutcome::Ignored;
+            shaped.Reason = "rule " + number + ": " + error;
+            shaped.IgnoredText = shaped.Reason;
+            return TByRules::NotTyped;
+        }
+        TRuleFields fields;
+        fields.Rule = i + 1;
+        for (size_t n = 1; n <= rule.Pattern.GroupCount(); ++n) {
+            const TPatternSpan span = match.Group(n);
+            fields.Groups.push_back({n, rule.Pattern.Names()[n - 1], span.Matched,
+                                     span.Matched ? text.substr(span.Begin, span.End - span.Begin) : ""});
+        }
+        shaped.Rule = std::move(fields);
+        const size_t before = shaped.Parts.size();
+        for (const TTemplatePiece& piece : pieces) {
+            switch (piece.Kind) {
+            case TTemplatePiece::TKind::Keys: shaped.Parts.push_back({true, piece.Text, {}}); break;
+            case TTemplatePiece::TKind::DeviceText: TypeTranslated(piece.Text, leadBytes, shaped); break;
+            case TTemplatePiece::TKind::Text: shaped.Parts.push_back({false, piece.Text, {}}); break;
+            }
+        }
+        if (shaped.Parts.size() == before) {
+            shaped.Outcome = TPacketOutcome::Empty;
+            shaped.Reason = "rule " + number + " gives nothing to type";
+            return TByRules::NotTyped;
+        }
+        return TByRules::Typed;
+    }
+    if (noRuleMatch_ == TNoRuleMatch::Type) return TByRules::AsItIs;
+    shaped.Outcome = TPacketOutcome::Ignored;
+    shaped.Reason = "no rule matches";
+    shaped.IgnoredText = "no rule matches: " + shaped.Packet;
+    return TByRules::NotTyped;
 }
 
 namespace {

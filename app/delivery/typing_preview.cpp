@@ -1,6 +1,6 @@
 #include "app/delivery/typing_preview.h"
 
-#include "app/settings/typing_settings.h"
+#include "app/delivery/sent_log_line.h"
 #include "components/core/sysutils.h"
 #include "keys/sendkeys.h"
 
@@ -87,6 +87,8 @@ std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPack
     const std::string notes =
         NotTypedNotes(shaped.ControlsNotTyped + read.ControlsNotTyped, read.InvalidBytes, notValid);
     if (read.NothingValid()) return Widen("Nothing to type: nothing valid" + notes);
+    // With a rule, the line begins with the rule in place of "Types: ".
+    const std::u16string rule = shaped.Rule ? Widen("Rule " + std::to_string(shaped.Rule->Rule) + ": ") : u"";
     if (method == TTypingMethod::Paste) {
         // Each change between pasting and typing starts a new step.
         std::u16string out;
@@ -99,11 +101,11 @@ std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPack
             step = kind;
             out += part.IsKeyString ? part.Text : DescribeLiteral(part.Text);
         }
-        if (!out.empty()) out[0] = static_cast<char16_t>(out[0] - u'a' + u'A');
-        return out + Widen(notes);
+        if (!out.empty() && rule.empty()) out[0] = static_cast<char16_t>(out[0] - u'a' + u'A');
+        return rule + out + Widen(notes);
     }
     const TKeysOnlyPreview* keys = method == TTypingMethod::KeysOnly ? keysOnly : nullptr;
-    std::u16string out = u"Types: ";
+    std::u16string out = rule.empty() ? u"Types: " : rule;
     for (const TReadPart& part : read.Parts)
         out += part.IsKeyString ? part.Text : DescribeLiteral(part.Text, keys);
     return out + Widen(notes);

@@ -33,7 +33,8 @@ std::string TryItBytes(const std::string& text);
 // the device's bytes is valid in its encoding). read is the shaped packet read as text
 // (packet_reading.h); notValid names the device's encoding as
 // TCodePageEncoding::NotValidText does.
-// By method: Paste tells the pasted and the typed parts in order
+// With a rule, "Rule 2: " in place of "Types: " ("Rule 2:
+// 0.125{TAB}kg{ENTER}"). By method: Paste tells the pasted and the typed parts in order
 // ("Pastes: 12345, then types: {enter}"); KeysOnly shows the Alt codes
 // (keysOnly; without it, as Keys).
 std::u16string DescribeShapedPacket(const TShapedPacket& shaped, const TReadPacket& read,

@@ -1,9 +1,10 @@
 #include "app/link/network_notices.h"
 
-std::string TNetworkNotices::Refused(const std::string& name)
+std::string TNetworkNotices::Refused(const std::string& name, const std::string& words)
 {
     if (refused_ == name) return {};
     refused_ = name;
+    if (!words.empty()) return "Connection to " + name + " refused: " + words;
     return name + " refused the connection (busy or closed)";
 }
 

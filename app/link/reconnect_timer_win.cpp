@@ -75,7 +75,9 @@ void TReconnectTimer::SetLink(TDeviceLink* link)
 
 bool TReconnectTimer::Wanted() const
 {
-    return window_ && link_ && !link_->Active() && !IsWindowVisible(window_);
+    // While an open is pending nothing polls: its end (OnOpenDone) calls
+    // Update again.
+    return window_ && link_ && !link_->Active() && !link_->Opening() && !IsWindowVisible(window_);
 }
 
 void TReconnectTimer::Update()

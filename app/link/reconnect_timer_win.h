@@ -7,7 +7,8 @@
 // someone to move the mouse over the icon.
 //
 // - A window timer on the main window that runs only while the window is
-//   hidden and the port closed. It is armed to expire when the check can
+//   hidden and the port closed, and no open of it is pending (the owner
+//   calls Update when a pending open ends). It is armed to expire when the check can
 //   next pass (Wait, plus a little for the coarse system tick) and raises
 //   OnTimer; afterwards it is armed again for the next chance, or stopped.
 //   While the port is open or the window visible no timer runs: the idle
@@ -75,7 +76,7 @@ public:
 
     // Whether the timer is armed.
     bool Running() const { return running_; }
-    // Hidden and closed: the timer's only state.
+    // Hidden and closed, with no open pending: the timer's only state.
     bool Wanted() const;
     // Arms the timer for the next chance when wanted, stops it otherwise.
     void Update();

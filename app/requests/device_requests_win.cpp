@@ -126,6 +126,11 @@ bool TDeviceRequests::InputWaiting() const
     return link_->ReceiveQueued() > 0;
 }
 
+bool TDeviceRequests::Sending() const
+{
+    return !link_->StepsDone();
+}
+
 TDeviceRequests::TAnswer::TAnswer(TDeviceRequests& requests) : requests_(requests)
 {
     requests_.schedule_.PacketArrived();

@@ -76,6 +76,7 @@ private:
     std::string PortName() const override;
     bool Send(const TLineSteps& steps) override;
     bool InputWaiting() const override;
+    bool Sending() const override;
     void RegisterHotkey(const std::string& text);
     void UnregisterHotkey();
 

@@ -1,6 +1,7 @@
 #include "app/requests/request_schedule.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/settings/request_settings.h"
 #include "app/settings/request_text.h"
@@ -13,13 +14,18 @@ TRequestSchedule::~TRequestSchedule() = default;
 
 void TRequestSchedule::Configure(const TSettings& settings)
 {
-    request_ = ParseRequestText(settings.Request).Steps;
-    connectRequest_ = ParseRequestText(settings.ConnectRequest).Steps;
+    // A text that cannot be used (for this device) is no request.
+    const auto steps = [&settings](const char* name, const std::string& text) {
+        return RequestTextProblem(name, text, settings.NetworkPort) ? TLineSteps{}
+                                                                    : ParseRequestText(text).Steps;
+    };
+    request_ = steps("Request", settings.Request);
+    connectRequest_ = steps("ConnectRequest", settings.ConnectRequest);
     intervalMs_ = RequestIntervalProblem(settings.RequestInterval) ? 0 : settings.RequestInterval;
     timeoutMs_ = RequestTimeProblem("RequestTimeout", settings.RequestTimeout) ? 0 : settings.RequestTimeout;
     afterPacket_ = settings.RequestAfterPacket;
     StopTimers();
-    watching_ = manualWaiting_ = automaticWaiting_ = silent_ = false;
+    awaiting_ = awaitingManual_ = silent_ = false;
     if (open_) StartInterval();
 }
 
@@ -51,7 +57,7 @@ void TRequestSchedule::PortClosed()
     open_ = false;
     StopTimers();
     deferred_.clear();
-    watching_ = manualWaiting_ = automaticWaiting_ = false;
+    awaiting_ = awaitingManual_ = false;
 }
 
 void TRequestSchedule::SetTyping(bool typing)
@@ -80,7 +86,7 @@ void TRequestSchedule::SendDeferred()
 void TRequestSchedule::PacketArrived()
 {
     if (answer_) answer_->Kill();
-    watching_ = manualWaiting_ = automaticWaiting_ = false;
+    awaiting_ = awaitingManual_ = false;
     if (silent_) {
         silent_ = false;
         tell_("The device answers again", true);
@@ -99,7 +105,34 @@ void TRequestSchedule::Send(TRequestSource source)
         deferred_.push_back(source);
         return;
     }
+    if (InFlight()) {
+        Skip();
+        return;
+    }
     SendNow(source, request_);
+}
+
+void TRequestSchedule::Skip()
+{
+    ++skipped_;
+    if (skipQuiet_) return;
+    SkipNoticeTick();
+    skipQuiet_ = true;
+    if (!skipNotice_) skipNotice_ = MakeTimerHost([this] { SkipNoticeTick(); });
+    skipNotice_->Start(kSkipNoticeMs);
+}
+
+// The skipped requests of the minute are told; a minute without any ends
+// the quiet, so that the next skip is told at once.
+void TRequestSchedule::SkipNoticeTick()
+{
+    if (skipped_ == 0) {
+        skipQuiet_ = false;
+        if (skipNotice_) skipNotice_->Kill();
+        return;
+    }
+    const uint32_t count = std::exchange(skipped_, 0);
+    tell_("Request skipped: the one before is still waiting (" + std::to_string(count) + " skipped)", false);
 }
 
 void TRequestSchedule::SendNow(TRequestSource source, const TLineSteps& steps)
@@ -111,12 +144,8 @@ void TRequestSchedule::SendNow(TRequestSource source, const TLineSteps& steps)
     }
     if (!Automatic(source)) tell_("Request sent: " + DescribeSteps(steps), false);
     if (source == TRequestSource::Opening || timeoutMs_ == 0) return;
-    // While a run of unanswered automatic requests stands, only a packet
-    // ends it: nothing is watched for them.
-    if (Automatic(source) && silent_) return;
-    (Automatic(source) ? automaticWaiting_ : manualWaiting_) = true;
-    if (watching_) return; // the oldest unanswered request's time runs
-    watching_ = true;
+    awaiting_ = true;
+    awaitingManual_ = !Automatic(source);
     if (!answer_) answer_ = MakeTimerHost([this] { AnswerTimeout(); });
     answer_->Start(timeoutMs_);
 }
@@ -129,15 +158,12 @@ void TRequestSchedule::IntervalTick()
 void TRequestSchedule::AnswerTimeout()
 {
     answer_->Kill();
+    const bool manual = awaitingManual_;
+    awaiting_ = awaitingManual_ = false;
     // Held back, not missing: the packet that follows ends the wait.
-    if (link_.InputWaiting()) {
-        watching_ = manualWaiting_ = automaticWaiting_ = false;
-        return;
-    }
-    const bool manual = manualWaiting_;
-    const bool automatic = automaticWaiting_;
-    watching_ = manualWaiting_ = automaticWaiting_ = false;
-    const bool tellAutomatic = automatic && !silent_;
-    if (automatic) silent_ = true;
-    if (manual || tellAutomatic) tell_("No answer to the request", true);
+    if (link_.InputWaiting()) return;
+    // Each of the user's is told; of the automatic ones the first of a run.
+    const bool tell = manual || !silent_;
+    if (!manual) silent_ = true;
+    if (tell) tell_("No answer to the request", true);
 }

@@ -17,9 +17,18 @@
 // (0: not watched), "No answer to the request" is told; bytes that have
 // come and wait to be handed over count as an answer on its way. For the automatic
 // requests only the first of a run of unanswered ones is told, and "The
-// device answers again" when a packet comes; while such a run stands, they
-// are not watched (no timer runs for them). The ConnectRequest, which may
+// device answers again" when a packet comes. The ConnectRequest, which may
 // only set the device's mode, is not watched.
+//
+// At most one request is in flight on the link: from the moment it is sent
+// while the port's writer still holds it, and while its answer is awaited
+// (until a packet comes or RequestTimeout has passed). A request that falls
+// due meanwhile, from whatever source, is skipped and counted, so that
+// requests never pile up behind a slow line or a slow device (an interval
+// shorter than the request's own waits, after-packet requests beside a
+// timer): "Request skipped: the one before is still waiting (12 skipped)",
+// at once for the first and then at most once a minute. After-packet
+// requests thus form one chain, however it was started.
 //
 // Portable: the port is reached through TRequestLink, the timers through
 // MakeTimerHost (packets/timer_host.h), and lines are told through a
@@ -49,6 +58,8 @@ public:
     // tray menu, the Options window or a box holds them back): an answer is
     // on its way.
     virtual bool InputWaiting() const = 0;
+    // Steps sent before are still queued or going out.
+    virtual bool Sending() const = 0;
 };
 
 enum class TRequestSource : uint8_t { Interval, AfterPacket, Opening, Hotkey, Tray };
@@ -89,10 +100,16 @@ public:
     // The interval timer runs.
     bool IntervalRunning() const { return intervalRunning_; }
 
+    // The most often skipped requests are told.
+    static constexpr uint32_t kSkipNoticeMs = 60000;
+
 private:
     void SendNow(TRequestSource source, const TLineSteps& steps);
     void IntervalTick();
     void AnswerTimeout();
+    bool InFlight() const { return awaiting_ || link_.Sending(); }
+    void Skip();
+    void SkipNoticeTick();
     void StartInterval();
     void StopTimers();
     // Typing or waiting has ended: one request for all that fell due.
@@ -111,6 +128,7 @@ private:
     bool afterPacket_ = false;
     std::unique_ptr<TTimerHost> interval_;
     std::unique_ptr<TTimerHost> answer_;
+    std::unique_ptr<TTimerHost> skipNotice_;
     bool intervalRunning_ = false;
     bool open_ = false;
     bool typing_ = false;
@@ -118,10 +136,13 @@ private:
     // Requests that fell due while a packet was typed.
     std::vector<TRequestSource> deferred_;
     bool toldClosed_ = false;
-    // An answer is awaited; which requests wait for it.
-    bool watching_ = false;
-    bool manualWaiting_ = false;
-    bool automaticWaiting_ = false;
+    // The answer to the request in flight is awaited; whether the user
+    // asked for that request.
+    bool awaiting_ = false;
+    bool awaitingManual_ = false;
+    // Skipped requests not told yet; the skip notice's quiet minute runs.
+    uint32_t skipped_ = 0;
+    bool skipQuiet_ = false;
     // A run of unanswered automatic requests has been told.
     bool silent_ = false;
 };

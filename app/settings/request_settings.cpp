@@ -2,12 +2,21 @@
 
 #include "app/settings/request_text.h"
 #include "app/settings/settings.h"
+#include "components/net/net_address.h"
 
-std::optional<std::string> RequestTextProblem(const std::string& setting, const std::string& text)
+std::optional<std::string> RequestTextProblem(const std::string& setting, const std::string& text,
+                                              const std::string& networkPort)
 {
     const TRequestText parsed = ParseRequestText(text);
-    if (parsed.Error.empty()) return std::nullopt;
-    return setting + " is not valid: " + parsed.Error;
+    if (!parsed.Error.empty()) return setting + " is not valid: " + parsed.Error;
+    const TNetAddressResult device = ParseNetAddress(networkPort);
+    if (networkPort.empty() || !device.Ok || device.Address.Kind != TNetLinkKind::Raw) return std::nullopt;
+    for (const TLineStep& step : parsed.Steps) {
+        if (step.Kind == TLineStep::TKind::Write || step.Kind == TLineStep::TKind::Wait) continue;
+        return setting + " is not valid: " + DescribeSteps({step}) + " cannot go over raw TCP to " +
+               device.Address.Display() + "; an rfc2217:// address carries it";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> RequestIntervalProblem(uint32_t ms)
@@ -35,9 +44,10 @@ std::vector<std::string> RequestSettingProblems(const TSettings& settings, const
 {
     std::vector<std::string> problems;
     for (const std::optional<std::string>& problem :
-         {RequestTextProblem("Request", settings.Request), RequestIntervalProblem(settings.RequestInterval),
+         {RequestTextProblem("Request", settings.Request, settings.NetworkPort),
+          RequestIntervalProblem(settings.RequestInterval),
           RequestHotkeyProblem(settings.RequestHotkey, lookup),
-          RequestTextProblem("ConnectRequest", settings.ConnectRequest),
+          RequestTextProblem("ConnectRequest", settings.ConnectRequest, settings.NetworkPort),
           RequestTimeProblem("RequestTimeout", settings.RequestTimeout),
           RequestTimeProblem("SkipRepeats", settings.SkipRepeats)})
         if (problem) problems.push_back(*problem);

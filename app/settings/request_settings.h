@@ -16,8 +16,13 @@ inline constexpr uint32_t kMinRequestIntervalMs = 50;
 inline constexpr uint32_t kMaxRequestMs = 86400000; // a day
 
 // "Request is not valid: unknown escape \q at 3"; nothing for a good or
-// empty text. setting: "Request", "ConnectRequest".
-std::optional<std::string> RequestTextProblem(const std::string& setting, const std::string& text);
+// empty text. setting: "Request", "ConnectRequest". networkPort: the
+// stored "NetworkPort"; a raw TCP device has no modem lines, so a break,
+// DTR or RTS item is refused for it ("Request is not valid: {DTR 100}
+// cannot go over raw TCP to scale-1:4001; an rfc2217:// address carries
+// it") rather than left out while the request is said to be sent.
+std::optional<std::string> RequestTextProblem(const std::string& setting, const std::string& text,
+                                              const std::string& networkPort = {});
 // "RequestInterval must be 0 or 50 to 86400000 milliseconds, not 10".
 std::optional<std::string> RequestIntervalProblem(uint32_t ms);
 // "RequestTimeout must be 0 to 86400000 milliseconds, not ..." (the same

@@ -1,9 +1,9 @@
 #pragma once
 // Every value the program keeps under a settings key, by name and type:
-// the one list from which the administrator's layers are read and the
-// Group Policy templates are checked (the templates' test prints it with
-// tools/setting_value_names). ReadSettings reads each of these but
-// "ComConfig", which the serial port reads itself.
+// the one list from which the administrator's layers are read, the Group
+// Policy templates are checked and the settings reference is made (their
+// tests print it with tests/setting_value_names). ReadSettings reads each
+// of these but "ComConfig", which the serial port reads itself.
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +27,11 @@ struct TSettingValueInfo {
     // Why value cannot be used as this setting; nothing when it can. Null
     // for a record, whose reader checks it.
     std::optional<std::string> (*Problem)(const TSettingValue& value);
+    // For the settings reference (docs/settings-reference.md, made from
+    // this list by scripts/settings-reference.py): the values it takes, its
+    // range or form; and what it does, in one sentence.
+    const char* Form = nullptr;
+    const char* Does = nullptr;
 };
 
 // In the order the settings are read.

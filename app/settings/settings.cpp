@@ -2,6 +2,7 @@
 
 #include "app/settings/encoding_setting.h"
 #include "app/settings/end_marker.h"
+#include "app/settings/packet_rules.h"
 #include "app/settings/setting_problems.h"
 #include "app/settings/typing_method.h"
 #include "components/core/sysutils.h"
@@ -48,7 +49,8 @@ std::vector<std::string> SettingsProblems(const TSettings& settings)
     for (const std::optional<std::string>& problem :
          {EndMarkerProblem(settings.EndMarker), KeyDelayProblem(settings.KeyDelay),
           TranslateSettingProblem(settings.Translate), PatternSettingProblem("Filter", settings.Filter),
-          PatternSettingProblem("Extract", settings.Extract), EncodingTextProblem(settings.Encoding),
+          PatternSettingProblem("Extract", settings.Extract), RulesSettingProblem(settings.Rules),
+          NoRuleMatchProblem(settings.NoRuleMatch), EncodingTextProblem(settings.Encoding),
           TypingMethodProblem(settings.TypingMethod),
           KeyStringSettingProblem("PasteKeys", settings.PasteKeys),
           PasteRestoreTimeProblem(settings.PasteRestore)})
@@ -82,6 +84,8 @@ TLoadedSettings ReadSettings(TSettingsReader& reader)
              shaping);
     ReadInto([&] { s.Filter = reader.ReadText("Filter").value_or(""); }, shaping);
     ReadInto([&] { s.Extract = reader.ReadText("Extract").value_or(""); }, shaping);
+    ReadInto([&] { s.Rules = reader.ReadTextList("Rules").value_or(std::vector<std::string>{}); }, shaping);
+    ReadInto([&] { s.NoRuleMatch = reader.ReadText("NoRuleMatch").value_or(""); }, shaping);
 
     // The device's encoding: kept as written (the main window tells about
     // one it cannot use); one of another type is a notice.
@@ -143,6 +147,8 @@ TSettings WithOptionsOf(const TSettings& base, const TSettings& options)
     s.Translate = options.Translate;
     s.Filter = options.Filter;
     s.Extract = options.Extract;
+    s.Rules = options.Rules;
+    s.NoRuleMatch = options.NoRuleMatch;
     s.Encoding = options.Encoding;
     s.Request = options.Request;
     s.RequestInterval = options.RequestInterval;
@@ -166,6 +172,8 @@ void WriteOptions(const TSettings& settings, TSettingsWriter& writer)
     writer.WriteTextList("Translate", settings.Translate);
     writer.WriteText("Filter", settings.Filter);
     writer.WriteText("Extract", settings.Extract);
+    writer.WriteTextList("Rules", settings.Rules);
+    writer.WriteText("NoRuleMatch", settings.NoRuleMatch);
     writer.WriteText("Encoding", settings.Encoding);
     writer.WriteText("Request", settings.Request);
     writer.WriteNumber("RequestInterval", static_cast<int32_t>(settings.RequestInterval));

@@ -39,6 +39,11 @@ struct TSettings {
     std::vector<std::string> Translate;
     std::string Filter;
     std::string Extract;
+    // "Rules" (a multi-string): "PATTERN => TEMPLATE" lines, tried in order
+    // on the packet as Filter and Extract leave it; "NoRuleMatch": "Type"
+    // (also empty) or "Ignore" (packet_rules.h). Kept as written.
+    std::vector<std::string> Rules;
+    std::string NoRuleMatch;
     // "Encoding": the encoding of the device's bytes as the user wrote it
     // ("ANSI", "UTF-8", "OEM", "850"; empty: ANSI).
     std::string Encoding;
@@ -141,6 +146,6 @@ std::optional<std::string> NetworkPortProblem(const std::string& text);
 TSettings WithOptionsOf(const TSettings& base, const TSettings& options);
 
 // What the Options window's OK writes: "KeyDelay", "DeviceKeyStrings",
-// "Prefix", "Translate", "Filter", "Extract", "Encoding", then the request
-// values. Stops at the first write that fails.
+// "Prefix", "Translate", "Filter", "Extract", "Rules", "NoRuleMatch",
+// "Encoding", then the request values. Stops at the first write that fails.
 void WriteOptions(const TSettings& settings, TSettingsWriter& writer);

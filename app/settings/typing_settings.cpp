@@ -5,31 +5,3 @@ uint32_t KeyDelayFromSetting(int64_t stored)
     if (stored < 0 || stored > static_cast<int64_t>(kMaxKeyDelayMs)) return kDefaultKeyDelayMs;
     return static_cast<uint32_t>(stored);
 }
-
-std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid,
-                          size_t withoutKey)
-{
-    std::string notes;
-    if (controlsNotTyped > 0) {
-        notes = std::to_string(controlsNotTyped) +
-                (controlsNotTyped == 1 ? " control character not typed" : " control characters not typed");
-    }
-    if (invalidBytes > 0) {
-        if (!notes.empty()) notes += "; ";
-        notes += std::to_string(invalidBytes) + (invalidBytes == 1 ? " byte " : " bytes ") + notValid +
-                 ", not typed";
-    }
-    if (withoutKey > 0) {
-        if (!notes.empty()) notes += "; ";
-        notes += std::to_string(withoutKey) + (withoutKey == 1 ? " character without a key, not typed"
-                                                               : " characters without a key, not typed");
-    }
-    return notes.empty() ? "" : " (" + notes + ")";
-}
-
-std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes,
-                        const std::string& notValid, size_t withoutKey, bool pasted)
-{
-    return (pasted ? "Sent (pasted): " : "Sent: ") + text +
-           NotTypedNotes(controlsNotTyped, invalidBytes, notValid, withoutKey);
-}

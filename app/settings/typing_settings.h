@@ -1,10 +1,7 @@
 #pragma once
-// The per-user typing settings that SerWedge reads but never writes, and the
-// "Sent: " log line that reports what a packet typed.
+// The per-user typing settings that SerWedge reads but never writes.
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 // "KeyDelay": milliseconds between two typed characters, for targets that
 // drop keys which come too fast (remote desktops, browsers, terminals).
@@ -15,18 +12,3 @@ inline constexpr uint32_t kMaxKeyDelayMs = 1000;
 // registry class hands it over): 0 to 1000 is taken as it is; anything else
 // gives the default, as does a value of another type or none at all.
 uint32_t KeyDelayFromSetting(int64_t stored);
-
-// "Sent: " with the packet's bytes as they came and the end key string,
-// followed by what was left out: " (1 control character not typed)" or
-// " (n control characters not typed)", and the bytes not valid in the
-// device's encoding, notValid naming it (" (2 bytes not valid UTF-8, not
-// typed)"); both in one pair of parentheses, parted by "; ".
-// withoutKey: characters typed by key presses only that had no key and no
-// Alt code (" (1 character without a key, not typed)"). pasted: "Sent
-// (pasted): ".
-std::string SentLogLine(const std::string& text, size_t controlsNotTyped, size_t invalidBytes = 0,
-                        const std::string& notValid = "", size_t withoutKey = 0, bool pasted = false);
-// The part in parentheses with its blank in front, or "" when nothing was
-// left out.
-std::string NotTypedNotes(size_t controlsNotTyped, size_t invalidBytes, const std::string& notValid,
-                          size_t withoutKey = 0);

@@ -83,6 +83,8 @@ void TF_Main::comInOpenDone(TObject*)
         ShowConnected();
         return;
     }
+    // Nothing polled while the open was pending: the next try is due now.
+    tmReconnect->Update();
     ShowDisconnected();
     if (showWindow) Show();
     // As when the chosen port fails at once: the error box.

@@ -182,6 +182,7 @@ void TF_Main::dpPacketDataPacket(TObject*, TDataPacket* Packet)
     const TDeviceRequests::TAnswer answer(*requests_);
     uint32_t arrival = 0;
     if (!link_->ReceivedTick(arrival)) arrival = env_.TickCount();
+    delivery_->SetSource(env_.Profile.Name(), link_->DisplayName());
     delivery_->Deliver(Packet->PacketData(), arrival);
 }
 
@@ -216,7 +217,7 @@ void TF_Main::CreateDelivery()
     deliverySeat_->OnPlaceChanged = [this] { delivery_->Resume(); };
     deliverySeat_->OnWaiting = [this](const std::string& why) {
         if (requests_) requests_->SetDataWaiting(!why.empty());
-        trayComm->SetHint(!why.empty() ? why : comIn->Active() ? ConnectedHint() : DisconnectedHint());
+        trayComm->SetHint(!why.empty() ? why : link_->Active() ? ConnectedHint() : DisconnectedHint());
     };
     // The "Application Error" box of a packet whose handling failed waits
     // for the keys before it, as the typing path's own boxes do.

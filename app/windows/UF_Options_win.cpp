@@ -11,31 +11,20 @@
 #include "app/delivery/typing_preview.h"
 #include "app/windows/form_builders_win.h"
 #include "app/windows/modal_window_win.h"
+#include "app/settings/typing_method.h"
 #include "keys/sendkeys.h"
 #include "components/core/exception_handler.h"
 
 namespace {
 
-// Placement, at 96 pixels per inch: labels on the left, fields on the right,
-// each field's message below it.
-constexpr int kClientWidth = 520;
-constexpr int kClientHeight =
-    474 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
-constexpr int kLabelLeft = 8;
-constexpr int kFieldLeft = 176;
-constexpr int kFieldWidth = 336;
-constexpr int kEncodingWidth = 96;
-constexpr int kMessageHeight = 30; // two lines
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += "\r\n";
-        text += lines[i];
-    }
-    return text;
-}
+// At 96 pixels per inch: the narrowest page, the window's margin and the
+// OK and Cancel buttons.
+constexpr int kDesignPageWidth = 500;
+constexpr int kMargin = 8;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+// Try it's result: three lines.
+constexpr int kTryItLines = 3;
 
 // Text for a window of this program, which shows the ANSI code page: a
 // character that it lacks shows as '?'.
@@ -54,25 +43,6 @@ std::string ShownText(const std::u16string& text)
 
 } // namespace
 
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    if (text.empty()) return lines;
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
-    }
-    lines.push_back(line);
-    return lines;
-}
-
 TF_Options::TF_Options(const TSettings& settings, TComponent* owner) : TForm(owner), settings_(settings)
 {
     CreateComponents();
@@ -82,105 +52,120 @@ TF_Options::TF_Options(const TSettings& settings, TComponent* owner) : TForm(own
     DoCreate();
 }
 
+TFieldPage& TF_Options::AddPage(const std::string& title)
+{
+    pages_.push_back(std::make_unique<TFieldPage>(this, pcPages->AddPage(title)));
+    return *pages_.back();
+}
+
 void TF_Options::CreateComponents()
 {
+    // Laid out at the screen's resolution by its pages (field_page_win.h).
+    Scaled = false;
     SetCaption("SerWedge Options");
-    SetClientWidth(kClientWidth);
-    SetClientHeight(kClientHeight);
 
-    lblKeyDelay = MakeFieldLabel(this, this, "Key delay (ms, 0 to 1000)", kLabelLeft, 8);
-    edKeyDelay = MakeEdit(this, this, kFieldLeft, 8, 60);
-    edKeyDelay->SetMaxLength(4);
-    lblKeyDelayError = MakeMessageLabel(this, this, kFieldLeft + 68, 11, kFieldWidth - 68, 16);
+    pcPages = new TPageControl(this, this);
+    TFieldPage& data = AddPage("Data");
+    data_ = std::make_unique<TDataFields>(this, data);
+    TFieldPage& typing = AddPage("Typing");
+    method_ = std::make_unique<TTypingMethodFields>(this, typing);
+    target_ = std::make_unique<TTargetWindowField>(this, typing);
+    TFieldPage& requests = AddPage("Requests");
+    requests_ = std::make_unique<TRequestFields>(this, requests);
+    parts_ = {data_.get(), method_.get(), target_.get(), requests_.get()};
 
-    cbDeviceKeyStrings = new TCheckBox(this, this);
-    cbDeviceKeyStrings->SetCaption("Type device data as key strings");
-    cbDeviceKeyStrings->SetBounds(kLabelLeft, 36, kClientWidth - 2 * kLabelLeft, 17);
+    TDataFields& d = *data_;
+    lblEncoding = d.lblEncoding;
+    cbxEncoding = d.cbxEncoding;
+    lblEncodingError = d.lblEncodingError;
+    cbDeviceKeyStrings = d.cbDeviceKeyStrings;
+    lblFilter = d.lblFilter;
+    edFilter = d.edFilter;
+    lblFilterError = d.lblFilterError;
+    lblExtract = d.lblExtract;
+    edExtract = d.edExtract;
+    lblExtractError = d.lblExtractError;
+    lblTranslate = d.lblTranslate;
+    lblTranslateHint = d.lblTranslateHint;
+    edTranslate = d.edTranslate;
+    lblTranslateError = d.lblTranslateError;
+    lblPrefix = d.lblPrefix;
+    edPrefix = d.edPrefix;
+    lblPrefixError = d.lblPrefixError;
+    lblKeyDelay = method_->lblKeyDelay;
+    edKeyDelay = method_->edKeyDelay;
+    lblKeyDelayError = method_->lblKeyDelayError;
 
-    lblEncoding = MakeFieldLabel(this, this, "Encoding of the device", kLabelLeft, 60);
-    cbxEncoding = new TComboBox(this, this);
-    cbxEncoding->SetBounds(kFieldLeft, 60, kEncodingWidth, kEditHeight);
-    for (const char* item : {"ANSI", "UTF-8", "OEM", "437", "850", "1250", "1251", "1252", "932", "936"})
-        cbxEncoding->Items().Add(item);
-    lblEncodingError = MakeMessageLabel(this, this, kFieldLeft + kEncodingWidth + 8, 57,
-                                        kFieldWidth - kEncodingWidth - 8, kMessageHeight);
-
-    lblPrefix = MakeFieldLabel(this, this, "Prefix (key string)", kLabelLeft, 88);
-    edPrefix = MakeEdit(this, this, kFieldLeft, 88, kFieldWidth);
-    lblPrefixError = MakeMessageLabel(this, this, kFieldLeft, 111, kFieldWidth, kMessageHeight);
-
-    lblTranslate = MakeFieldLabel(this, this, "Translate", kLabelLeft, 148);
-    lblTranslateHint = MakeFieldLabel(this, this, "HH=KEYSTRING, a line each", kLabelLeft, 164);
-    edTranslate = new TEdit(this, this, true);
-    edTranslate->SetBounds(kFieldLeft, 148, kFieldWidth, 72);
-    lblTranslateError = MakeMessageLabel(this, this, kFieldLeft, 222, kFieldWidth, kMessageHeight);
-
-    lblFilter = MakeFieldLabel(this, this, "Filter (pattern)", kLabelLeft, 254);
-    edFilter = MakeEdit(this, this, kFieldLeft, 254, kFieldWidth);
-    lblFilterError = MakeMessageLabel(this, this, kFieldLeft, 277, kFieldWidth, kMessageHeight);
-
-    lblExtract = MakeFieldLabel(this, this, "Extract (pattern)", kLabelLeft, 309);
-    edExtract = MakeEdit(this, this, kFieldLeft, 309, kFieldWidth);
-    lblExtractError = MakeMessageLabel(this, this, kFieldLeft, 332, kFieldWidth, kMessageHeight);
-
-    lblTryIt = MakeFieldLabel(this, this, "Try it (\\xHH: a byte)", kLabelLeft, 364);
-    edTryIt = MakeEdit(this, this, kFieldLeft, 364, kFieldWidth);
-    lblTryItResult = new TLabel(this, this);
-    lblTryItResult->SetAutoSize(false);
-    lblTryItResult->SetBounds(kFieldLeft, 388, kFieldWidth, 45);
-
-    requests_ = std::make_unique<TRequestFields>(this, this, 436, kLabelLeft, kFieldLeft, kFieldWidth);
-    method_ = std::make_unique<TTypingMethodFields>(this, this, 436 + TRequestFields::kHeight, kLabelLeft,
-                                                    kFieldLeft, kFieldWidth);
-    target_ = std::make_unique<TTargetWindowField>(
-        this, this, 436 + TRequestFields::kHeight + TTypingMethodFields::kHeight, kLabelLeft, kFieldLeft,
-        kFieldWidth);
-    constexpr int kButtonTop =
-        440 + TRequestFields::kHeight + TTypingMethodFields::kHeight + TTargetWindowField::kHeight;
+    tryIt_ = std::make_unique<TFieldPage>(this, this);
+    edTryIt = tryIt_->AddEdit("Tr&y it (\\xHH: a byte)", TFieldSize::Full(), &lblTryIt, &lblTryItResult,
+                              kTryItLines);
+    lblTryItResult->SetFontColor(CLR_INVALID);
 
     // Buttons last: the tab order is the order of creation.
-    MakeAnswerButtons(this, this, kClientWidth, kLabelLeft, kButtonTop, btnOK, btnCancel);
-    CenterOnWorkArea(*this, kClientWidth, kClientHeight);
+    MakeAnswerButtons(this, this, 0, 0, 0, btnOK, btnCancel);
+    LayOut();
+}
+
+void TF_Options::LayOut()
+{
+    const TFieldPage& rows = *tryIt_;
+    const int margin = rows.Scaled(kMargin);
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    // The frame: the window's size less its client area's.
+    const int frameWidth = Width() - ClientWidth();
+    const int frameHeight = Height() - ClientHeight();
+
+    // The pages' width: what the widest needs, within the work area.
+    int pageWidth = rows.Scaled(kDesignPageWidth);
+    for (const auto& page : pages_) pageWidth = std::max(pageWidth, page->NeededWidth());
+    const SIZE tabsFrame = pcPages->SizeForPages(0, 0);
+    const int widest = (area.right - area.left) - frameWidth - 2 * margin - tabsFrame.cx;
+    pageWidth = std::max(1, std::min(pageWidth, widest));
+    int pageHeight = 0;
+    for (const auto& page : pages_) pageHeight = std::max(pageHeight, page->LayOut(pageWidth));
+    const SIZE control = pcPages->SizeForPages(pageWidth, pageHeight);
+    pcPages->SetBounds(margin, margin, control.cx, control.cy);
+
+    const int clientWidth = control.cx + 2 * margin;
+    int y = margin + control.cy;
+    y += tryIt_->LayOut(clientWidth, y) - margin;
+
+    const int buttonWidth = rows.Scaled(kButtonWidth);
+    const int buttonHeight = std::max(rows.Scaled(kButtonHeight), rows.LineHeight() + rows.Scaled(4));
+    btnCancel->SetBounds(clientWidth - margin - buttonWidth, y, buttonWidth, buttonHeight);
+    btnOK->SetBounds(btnCancel->Left() - margin / 2 - buttonWidth, y, buttonWidth, buttonHeight);
+    const int clientHeight = y + buttonHeight + margin;
+
+    SetClientWidth(clientWidth);
+    SetClientHeight(clientHeight);
+    // In the middle of the work area; one too large for it starts at its
+    // top left corner.
+    const int left = area.left + std::max(0L, (area.right - area.left - Width()) / 2);
+    const int top = area.top + std::max(0L, (area.bottom - area.top - Height()) / 2);
+    SetLeft(left);
+    SetTop(top);
+    (void)frameHeight;
 }
 
 void TF_Options::WireEvents()
 {
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-    for (TEdit* edit : {edKeyDelay, edPrefix, edTranslate, edFilter, edExtract, edTryIt})
-        edit->OnChange = [this](TObject* s) { FieldChange(s); };
-    cbxEncoding->OnChange = [this](TObject* s) { FieldChange(s); };
-    method_->cbxTypingMethod->OnChange = [this](TObject* s) { FieldChange(s); };
-    method_->edPasteKeys->OnChange = [this](TObject* s) { FieldChange(s); };
-    cbDeviceKeyStrings->OnClick = [this](TObject* s) { FieldChange(s); };
-    edKeyDelay->OnKeyPress = [this](TObject* s, char& k) { edKeyDelayKeyPress(s, k); };
+    for (TOptionsPart* part : parts_) part->OnChange = [this] { FieldChange(nullptr); };
+    edTryIt->OnChange = [this](TObject* s) { FieldChange(s); };
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
     btnCancel->OnClick = [this](TObject* s) { btnCancelClick(s); };
 }
 
 void TF_Options::ShowSettings()
 {
-    edKeyDelay->SetText(std::to_string(settings_.KeyDelay));
-    cbDeviceKeyStrings->SetChecked(settings_.DeviceKeyStrings);
-    cbxEncoding->SetText(settings_.Encoding.empty() ? "ANSI" : settings_.Encoding);
-    edPrefix->SetText(settings_.Prefix);
-    edTranslate->SetText(JoinLines(settings_.Translate));
-    edFilter->SetText(settings_.Filter);
-    edExtract->SetText(settings_.Extract);
-    requests_->Show(settings_);
-    method_->Show(settings_);
-    target_->Show(settings_);
+    for (TOptionsPart* part : parts_) part->Show(settings_);
 }
 
 TSettings TF_Options::FieldSettings() const
 {
     TSettings s = settings_;
-    s.DeviceKeyStrings = cbDeviceKeyStrings->Checked();
-    s.Encoding = cbxEncoding->Text();
-    s.Prefix = edPrefix->Text();
-    s.Translate = TextLines(edTranslate->Text());
-    s.Filter = edFilter->Text();
-    s.Extract = edExtract->Text();
-    method_->Take(s);
+    for (const TOptionsPart* part : parts_) part->Take(s);
     return s;
 }
 
@@ -188,32 +173,21 @@ std::optional<TSettings> TF_Options::Edited()
 {
     TSettings s = FieldSettings();
     bool good = true;
-    const auto show = [&good](TLabel* label, const std::optional<std::string>& problem) {
-        label->SetCaption(problem.value_or(""));
-        if (problem) good = false;
-    };
-
-    const std::string delay = edKeyDelay->Text();
-    const bool digits =
-        !delay.empty() && delay.size() <= 4 && delay.find_first_not_of("0123456789") == std::string::npos;
-    uint32_t value = 0;
-    for (char c : delay) value = value * 10 + static_cast<uint32_t>(c - '0');
-    if (digits && value <= kMaxKeyDelayMs) {
-        s.KeyDelay = value;
-        show(lblKeyDelayError, std::nullopt);
-    } else {
-        show(lblKeyDelayError, "must be 0 to " + std::to_string(kMaxKeyDelayMs) + " milliseconds");
-    }
-    show(lblEncodingError, EncodingProblem(*DefaultCodePages(), s.Encoding));
-    show(lblPrefixError, KeyStringSettingProblem("Prefix", s.Prefix));
-    show(lblTranslateError, TranslateSettingProblem(s.Translate));
-    show(lblFilterError, PatternSettingProblem("Filter", s.Filter));
-    show(lblExtractError, PatternSettingProblem("Extract", s.Extract));
-    if (!requests_->Read(s)) good = false;
-    if (!method_->Read(s)) good = false;
-    if (!target_->Read(s)) good = false;
+    for (TOptionsPart* part : parts_)
+        if (!part->Read(s)) good = false;
     if (!good) return std::nullopt;
     return s;
+}
+
+void TF_Options::ShowFirstProblem()
+{
+    for (int i = 0; i < PageCount(); ++i) {
+        TControl* field = Page(i).FirstFieldWithMessage();
+        if (!field) continue;
+        pcPages->SetActivePageIndex(i);
+        SendMessageA(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field->Handle()), TRUE);
+        return;
+    }
 }
 
 void TF_Options::UpdateTryIt()
@@ -246,16 +220,13 @@ void TF_Options::FieldChange(TObject*)
     UpdateTryIt();
 }
 
-void TF_Options::edKeyDelayKeyPress(TObject*, char& Key)
-{
-    if ((Key >= '0' && Key <= '9') || Key == '\b') return;
-    Key = 0;
-}
-
 void TF_Options::btnOKClick(TObject*)
 {
     const std::optional<TSettings> edited = Edited();
-    if (!edited) return;
+    if (!edited) {
+        ShowFirstProblem();
+        return;
+    }
     try {
         if (OnAccept) OnAccept(*edited);
     } catch (...) {
@@ -282,6 +253,8 @@ void TF_Options::FormClose(TObject*, TCloseAction& Action)
 bool TF_Options::ShowModal(const std::vector<HWND>& disable)
 {
     outcome_ = TOutcome::Open;
-    RunModal(*this, disable, *edKeyDelay, [this] { return outcome_ != TOutcome::Open; });
+    TControl* first = Page(pcPages->ActivePageIndex()).FirstField();
+    RunModal(*this, disable, first ? *first : static_cast<TControl&>(*pcPages),
+             [this] { return outcome_ != TOutcome::Open; });
     return outcome_ == TOutcome::Accepted;
 }

@@ -1,15 +1,22 @@
 #pragma once
-// The Options window: the settings that the main window does not show (the
-// key delay, key string devices, the device's encoding, the shaping of
-// packets: Prefix, Translate, Filter, Extract, and the requests to the
-// device), with a Try it field that tells at once what a packet would
-// become.
+// The Options window: the settings that the main window does not show, in
+// pages of a tab control, one concern each (Data: how packets are read and
+// shaped; Typing: how they go to the target; Requests: what is sent to the
+// device), with a Try it field below the pages, in view on every page,
+// that tells at once what a packet would become.
 //
 // It edits its own copy of the settings value and hands the edited value
 // to OnAccept when the user confirms with OK and every field is good; a bad
-// field gets its message beside it and nothing is handed over. Cancel, Esc
-// and the close box leave everything as it was. The window never reaches
-// into another window.
+// field gets its message beside it, its page is shown with the focus in it,
+// and nothing is handed over. Cancel, Esc and the close box leave
+// everything as it was. The window never reaches into another window.
+//
+// Layout. Each page's fields are rows of a caption and a field
+// (field_page_win.h), captions measured in their font, at the screen's
+// resolution; the window takes the width its widest page needs (at least
+// its design width, at most the work area's), the height of its tallest
+// page, and opens in the middle of the work area, never above or left of
+// it.
 //
 // Windows only; everything runs on the main thread.
 
@@ -19,15 +26,18 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/field_page_win.h"
+#include "app/windows/options_data_page_win.h"
 #include "app/windows/request_options_win.h"
-#include "app/windows/typing_method_options_win.h"
 #include "app/windows/target_window_field_win.h"
+#include "app/windows/typing_method_options_win.h"
 #include "app/settings/settings.h"
 #include "components/forms/button_win.h"
 #include "components/forms/combo_box_win.h"
 #include "components/forms/edit_win.h"
 #include "components/forms/form_win.h"
 #include "components/forms/label_win.h"
+#include "components/forms/page_control_win.h"
 
 class TF_Options : public TForm {
 public:
@@ -38,7 +48,7 @@ public:
 
     // Shows the window and handles the application's messages until it
     // is closed; true when it was closed with OK. The windows given are
-    // disabled meanwhile.
+    // disabled meanwhile. The first field of the page shown has the focus.
     bool ShowModal(const std::vector<HWND>& disable = {});
 
     // The settings as the fields show them now; nothing when a field is
@@ -50,7 +60,25 @@ public:
     // stays open.
     std::function<void(const TSettings& settings)> OnAccept;
 
-    // --- components --------------------------------------------------------------
+    // The pages, in the order of their tabs, and the rows of each.
+    TPageControl* pcPages = nullptr;
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    TFieldPage& Page(int index) const { return *pages_.at(static_cast<size_t>(index)); }
+    // The rows below the pages (Try it).
+    TFieldPage& TryItRows() const { return *tryIt_; }
+
+    // --- parts: the fields of each page ------------------------------------------
+    // Data (options_data_page_win.h).
+    std::unique_ptr<TDataFields> data_;
+    // Typing: the key delay and how packets go to the target
+    // (typing_method_options_win.h), the target window (target_window_field_win.h).
+    std::unique_ptr<TTypingMethodFields> method_;
+    std::unique_ptr<TTargetWindowField> target_;
+    // Requests: what is sent to the device, when, and the answers
+    // (request_options_win.h).
+    std::unique_ptr<TRequestFields> requests_;
+
+    // --- components (those of the parts, named as the window names them) ---------
     TLabel* lblKeyDelay = nullptr;
     TEdit* edKeyDelay = nullptr;
     TLabel* lblKeyDelayError = nullptr;
@@ -74,33 +102,33 @@ public:
     TLabel* lblTryIt = nullptr;
     TEdit* edTryIt = nullptr;
     TLabel* lblTryItResult = nullptr;
-    // What is sent to the device, when, and the answers (request_options_win.h).
-    std::unique_ptr<TRequestFields> requests_;
-    // How packets go to the target (typing_method_options_win.h).
-    std::unique_ptr<TTypingMethodFields> method_;
-    std::unique_ptr<TTargetWindowField> target_;
     TButton* btnOK = nullptr;
     TButton* btnCancel = nullptr;
 
     // --- handlers ------------------------------------------------------------------
     void FieldChange(TObject* Sender);
-    void edKeyDelayKeyPress(TObject* Sender, char& Key);
     void btnOKClick(TObject* Sender);
     void btnCancelClick(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
 
 private:
     void CreateComponents();
+    // A new page with this tab title, its rows to be added.
+    TFieldPage& AddPage(const std::string& title);
+    // Sizes the pages to the widest and tallest, places Try it and the
+    // buttons below them, and the window on the work area.
+    void LayOut();
     void WireEvents();
     void ShowSettings();
     // The fields as settings, whether good or not.
     TSettings FieldSettings() const;
     void UpdateTryIt();
+    // Shows the page of the first field with a message and focuses it.
+    void ShowFirstProblem();
 
     TSettings settings_;
+    std::vector<std::unique_ptr<TFieldPage>> pages_;
+    std::unique_ptr<TFieldPage> tryIt_;
+    std::vector<TOptionsPart*> parts_;
     enum class TOutcome { Open, Accepted, Cancelled } outcome_ = TOutcome::Open;
 };
-
-// The lines of a multi-line field's text (CR LF, LF or CR between them);
-// the empty text has none.
-std::vector<std::string> TextLines(const std::string& text);

@@ -57,7 +57,7 @@ void TNetworkDevice::TakeLineSettings()
 void TNetworkDevice::OpenFailed()
 {
     if (!inUse_ || !net_->OpenRefused() || !hooks_.Announce) return;
-    hooks_.Announce(notices_.Refused(net_->DisplayName()));
+    hooks_.Announce(notices_.Refused(net_->DisplayName(), net_->OpenRefusalWords()));
 }
 
 void TNetworkDevice::Opened()

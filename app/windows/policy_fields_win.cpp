@@ -48,50 +48,43 @@ void MarkMainWindowPolicies(TF_Main& w, const std::vector<std::string>& enforced
 
 void MarkOptionsPolicies(TF_Options& w, const std::vector<std::string>& enforced)
 {
-    const int fieldLeft = w.edPrefix->Left();
-    if (PolicySets(enforced, "KeyDelay")) MarkUnderCaption(&w, &w, w.edKeyDelay, *w.lblKeyDelay, fieldLeft);
-    if (PolicySets(enforced, "DeviceKeyStrings")) {
-        // The box's caption fills its row: the note goes at its end.
-        TCheckBox& box = *w.cbDeviceKeyStrings;
-        box.SetBounds(box.Left(), box.Top(), fieldLeft + 60 - box.Left(), box.Height());
-        MarkSetByAdministrator(&w, &w, &box, fieldLeft + 68, box.Top() + 2, w.ClientWidth() - fieldLeft - 76);
-    }
-    if (PolicySets(enforced, "Encoding")) MarkUnderCaption(&w, &w, w.cbxEncoding, *w.lblEncoding, fieldLeft);
-    if (PolicySets(enforced, "Prefix")) MarkUnderCaption(&w, &w, w.edPrefix, *w.lblPrefix, fieldLeft);
-    // Under the caption and its hint.
-    if (PolicySets(enforced, "Translate"))
-        MarkUnderCaption(&w, &w, w.edTranslate, *w.lblTranslate, fieldLeft, 2);
-    if (PolicySets(enforced, "Filter")) MarkUnderCaption(&w, &w, w.edFilter, *w.lblFilter, fieldLeft);
-    if (PolicySets(enforced, "Extract")) MarkUnderCaption(&w, &w, w.edExtract, *w.lblExtract, fieldLeft);
-    TRequestFields& r = *w.requests_;
+    const TRequestFields& r = *w.requests_;
+    const TTypingMethodFields& m = *w.method_;
+    // Each value the window shows and its field.
     const struct {
         const char* Name;
-        TEdit* Field;
-        TLabel* Caption;
-    } requestFields[] = {
-        {"Request", r.edRequest, r.lblRequest},
-        {"ConnectRequest", r.edConnectRequest, r.lblConnectRequest},
-        {"RequestInterval", r.edRequestInterval, r.lblRequestInterval},
-        {"RequestHotkey", r.edRequestHotkey, r.lblRequestHotkey},
-        {"RequestTimeout", r.edRequestTimeout, r.lblRequestTimeout},
-        {"SkipRepeats", r.edSkipRepeats, r.lblSkipRepeats},
+        TControl* Field;
+    } fields[] = {
+        {"Encoding", w.cbxEncoding},
+        {"DeviceKeyStrings", w.cbDeviceKeyStrings},
+        {"Filter", w.edFilter},
+        {"Extract", w.edExtract},
+        {"Translate", w.edTranslate},
+        {"Prefix", w.edPrefix},
+        {"KeyDelay", m.edKeyDelay},
+        {"TypingMethod", m.cbxTypingMethod},
+        {"PasteKeys", m.edPasteKeys},
+        {"PasteRestore", m.edPasteRestore},
+        {"TargetWindow", w.target_->edTargetWindow},
+        {"Request", r.edRequest},
+        {"ConnectRequest", r.edConnectRequest},
+        {"RequestInterval", r.edRequestInterval},
+        {"RequestHotkey", r.edRequestHotkey},
+        {"RequestAfterPacket", r.cbRequestAfterPacket},
+        {"RequestTimeout", r.edRequestTimeout},
+        {"SkipRepeats", r.edSkipRepeats},
     };
-    TTypingMethodFields& m = *w.method_;
-    if (PolicySets(enforced, "TypingMethod"))
-        MarkUnderCaption(&w, &w, m.cbxTypingMethod, *m.lblTypingMethod, fieldLeft);
-    if (PolicySets(enforced, "PasteKeys"))
-        MarkUnderCaption(&w, &w, m.edPasteKeys, *m.lblPasteKeys, fieldLeft);
-    if (PolicySets(enforced, "PasteRestore"))
-        MarkUnderCaption(&w, &w, m.edPasteRestore, *m.lblPasteRestore, fieldLeft);
-    for (const auto& f : requestFields)
-        if (PolicySets(enforced, f.Name)) MarkUnderCaption(&w, &w, f.Field, *f.Caption, fieldLeft);
-    if (PolicySets(enforced, "TargetWindow")) {
-        TTargetWindowField& t = *w.target_;
-        MarkUnderCaption(&w, &w, t.edTargetWindow, *t.lblTargetWindow, fieldLeft);
-    }
-    if (PolicySets(enforced, "RequestAfterPacket")) {
-        TCheckBox& box = *r.cbRequestAfterPacket;
-        box.SetBounds(box.Left(), box.Top(), fieldLeft + 60 - box.Left(), box.Height());
-        MarkSetByAdministrator(&w, &w, &box, fieldLeft + 68, box.Top() + 2, w.ClientWidth() - fieldLeft - 76);
+    for (const auto& f : fields) {
+        if (!PolicySets(enforced, f.Name)) continue;
+        for (int i = 0; i < w.PageCount(); ++i) {
+            TLabel* message = w.Page(i).MessageOf(f.Field);
+            if (!message) continue;
+            // The note takes the place of the field's message, which never
+            // shows while the value is the policy's.
+            message->Hide();
+            TLabel* note = MarkSetByAdministrator(&w, message->Parent(), f.Field, message->Left(),
+                                                  message->Top(), message->Width());
+            note->SetBounds(message->Left(), message->Top(), message->Width(), message->Height());
+        }
     }
 }

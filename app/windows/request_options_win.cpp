@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int kNumberWidth = 80;
-constexpr int kRowHeight = 26;
-constexpr int kMessageHeight = 16;
-
 // Milliseconds as written: digits only; empty is 0.
 std::optional<uint32_t> Milliseconds(const std::string& text)
 {
@@ -29,39 +25,24 @@ ShiftedKey VkKeyOfChar(char c)
 
 } // namespace
 
-TRequestFields::TRequestFields(TComponent* owner, TWinControl* parent, int top, int labelLeft, int fieldLeft,
-                               int fieldWidth)
+TRequestFields::TRequestFields(TComponent*, TFieldPage& page)
 {
-    const int besideLeft = fieldLeft + kNumberWidth + 8;
-    const int besideWidth = fieldWidth - kNumberWidth - 8;
-    int y = top;
-    lblRequest = MakeFieldLabel(owner, parent, "Request (\\r \\n \\xHH {DTR ms})", labelLeft, y);
-    edRequest = MakeEdit(owner, parent, fieldLeft, y, fieldWidth);
-    lblRequestError = MakeMessageLabel(owner, parent, fieldLeft, y + 23, fieldWidth, kMessageHeight);
-    y += 42;
-    lblConnectRequest = MakeFieldLabel(owner, parent, "Request at each opening", labelLeft, y);
-    edConnectRequest = MakeEdit(owner, parent, fieldLeft, y, fieldWidth);
-    lblConnectRequestError = MakeMessageLabel(owner, parent, fieldLeft, y + 23, fieldWidth, kMessageHeight);
-    y += 42;
-    lblRequestInterval = MakeFieldLabel(owner, parent, "Request every (ms, 0: off)", labelLeft, y);
-    edRequestInterval = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
-    lblRequestIntervalError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
-    y += kRowHeight;
-    lblRequestHotkey = MakeFieldLabel(owner, parent, "Request hotkey ({F9}, ^+w)", labelLeft, y);
-    edRequestHotkey = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
-    lblRequestHotkeyError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
-    y += kRowHeight;
-    cbRequestAfterPacket = new TCheckBox(owner, parent);
-    cbRequestAfterPacket->SetCaption("Send the request again after each packet");
-    cbRequestAfterPacket->SetBounds(labelLeft, y + 2, fieldLeft + fieldWidth - labelLeft, 17);
-    y += kRowHeight;
-    lblRequestTimeout = MakeFieldLabel(owner, parent, "Answer within (ms, 0: any time)", labelLeft, y);
-    edRequestTimeout = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
-    lblRequestTimeoutError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
-    y += kRowHeight;
-    lblSkipRepeats = MakeFieldLabel(owner, parent, "Skip repeats within (ms, 0: off)", labelLeft, y);
-    edSkipRepeats = MakeEdit(owner, parent, fieldLeft, y, kNumberWidth);
-    lblSkipRepeatsError = MakeMessageLabel(owner, parent, besideLeft, y + 3, besideWidth, kMessageHeight);
+    // The largest number a field takes.
+    const TFieldSize number = TFieldSize::ForText("86400000");
+    edRequest =
+        page.AddEdit("&Request (\\r \\n \\xHH {DTR ms})", TFieldSize::Full(), &lblRequest, &lblRequestError);
+    edConnectRequest = page.AddEdit("Request at each &opening", TFieldSize::Full(), &lblConnectRequest,
+                                    &lblConnectRequestError);
+    edRequestInterval =
+        page.AddEdit("Request &every (ms, 0: off)", number, &lblRequestInterval, &lblRequestIntervalError);
+    edRequestHotkey = page.AddEdit("Request &hotkey ({F9}, ^+w)", TFieldSize::ForText("^+{F12}  "),
+                                   &lblRequestHotkey, &lblRequestHotkeyError);
+    cbRequestAfterPacket =
+        page.AddCheckBox("&Send the request again after each packet", &lblRequestAfterPacketMessage);
+    edRequestTimeout =
+        page.AddEdit("&Answer within (ms, 0: any time)", number, &lblRequestTimeout, &lblRequestTimeoutError);
+    edSkipRepeats =
+        page.AddEdit("S&kip repeats within (ms, 0: off)", number, &lblSkipRepeats, &lblSkipRepeatsError);
     for (TEdit* edit : {edRequestInterval, edRequestTimeout, edSkipRepeats}) edit->SetMaxLength(8);
 }
 
@@ -102,8 +83,8 @@ bool TRequestFields::Read(TSettings& s)
     s.ConnectRequest = edConnectRequest->Text();
     s.RequestHotkey = edRequestHotkey->Text();
     s.RequestAfterPacket = cbRequestAfterPacket->Checked();
-    show(lblRequestError, text(RequestTextProblem("Request", s.Request)));
-    show(lblConnectRequestError, text(RequestTextProblem("ConnectRequest", s.ConnectRequest)));
+    show(lblRequestError, text(RequestTextProblem("Request", s.Request, s.NetworkPort)));
+    show(lblConnectRequestError, text(RequestTextProblem("ConnectRequest", s.ConnectRequest, s.NetworkPort)));
     number(edRequestInterval, lblRequestIntervalError, s.RequestInterval, [](uint32_t ms) {
         return RequestIntervalProblem(ms) ? std::optional<std::string>("0, or 50 to 86400000") : std::nullopt;
     });

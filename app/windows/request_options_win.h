@@ -6,24 +6,17 @@
 //
 // Windows only; runs on the main thread.
 
-#include "app/settings/settings.h"
-#include "components/forms/button_win.h"
-#include "components/forms/edit_win.h"
-#include "components/forms/label_win.h"
+#include "app/windows/field_page_win.h"
+#include "app/windows/options_part_win.h"
 
-class TRequestFields {
+class TRequestFields : public TOptionsPart {
 public:
-    // The height of the block.
-    static constexpr int kHeight = 218;
+    TRequestFields(TComponent* owner, TFieldPage& page);
 
-    // Made in parent from top down, at the window's label and field columns.
-    TRequestFields(TComponent* owner, TWinControl* parent, int top, int labelLeft, int fieldLeft,
-                   int fieldWidth);
-
-    void Show(const TSettings& settings);
-    // The fields' values into settings; false when one is not good (its
-    // message is then shown beside it).
-    bool Read(TSettings& settings);
+    void Show(const TSettings& settings) override;
+    // Try it needs none of them.
+    void Take(TSettings&) const override {}
+    bool Read(TSettings& settings) override;
 
     TLabel* lblRequest = nullptr;
     TEdit* edRequest = nullptr;
@@ -38,6 +31,7 @@ public:
     TEdit* edRequestHotkey = nullptr;
     TLabel* lblRequestHotkeyError = nullptr;
     TCheckBox* cbRequestAfterPacket = nullptr;
+    TLabel* lblRequestAfterPacketMessage = nullptr;
     TLabel* lblRequestTimeout = nullptr;
     TEdit* edRequestTimeout = nullptr;
     TLabel* lblRequestTimeoutError = nullptr;

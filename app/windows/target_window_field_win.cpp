@@ -6,30 +6,26 @@
 #include "app/settings/target_window.h"
 #include "app/windows/form_builders_win.h"
 
-namespace {
-
-constexpr int kTryWidth = 60;
-
-} // namespace
-
-TTargetWindowField::TTargetWindowField(TComponent* owner, TWinControl* parent, int top, int labelLeft,
-                                       int fieldLeft, int fieldWidth)
+TTargetWindowField::TTargetWindowField(TComponent* owner, TFieldPage& page)
 {
-    lblTargetWindow = MakeFieldLabel(owner, parent, "Target window (pattern, exe:NAME.exe)", labelLeft, top);
-    edTargetWindow = MakeEdit(owner, parent, fieldLeft, top, fieldWidth - kTryWidth - 8);
-    btnTryTarget = new TButton(owner, parent);
-    btnTryTarget->SetCaption("Try it");
-    btnTryTarget->SetBounds(fieldLeft + fieldWidth - kTryWidth, top - 1, kTryWidth, kEditHeight + 2);
+    edTargetWindow = page.AddEdit("Tar&get window (pattern, exe:NAME.exe)", TFieldSize::Full(),
+                                  &lblTargetWindow, &lblTargetWindowError);
+    // Try it in the field column below, what it found beside it.
+    btnTryTarget = new TButton(owner, page.Parent());
+    btnTryTarget->SetCaption("Try &it");
     btnTryTarget->OnClick = [this](TObject*) { TryIt(); };
-    lblTargetWindowError = MakeMessageLabel(owner, parent, fieldLeft, top + 24, fieldWidth, 16);
-    lblTryTargetResult = new TLabel(owner, parent);
-    lblTryTargetResult->SetAutoSize(false);
-    lblTryTargetResult->SetBounds(fieldLeft, top + 42, fieldWidth, 28);
+    lblTryTargetResult = page.AddField(btnTryTarget, TFieldSize::ForText("   Try it   "), 2);
+    lblTryTargetResult->SetFontColor(CLR_INVALID);
 }
 
 void TTargetWindowField::Show(const TSettings& settings)
 {
     edTargetWindow->SetText(settings.TargetWindow);
+}
+
+void TTargetWindowField::Take(TSettings& settings) const
+{
+    settings.TargetWindow = edTargetWindow->Text();
 }
 
 bool TTargetWindowField::Read(TSettings& settings)

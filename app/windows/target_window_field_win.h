@@ -2,26 +2,22 @@
 // The Options window's target window field: the rule (a caption pattern or
 // exe:NAME.exe), its message when it cannot be used, and Try it, which
 // shows the last window of another program that was in front and whether
-// the rule matches it. A block that the window places below its own.
+// the rule matches it. Rows of the Typing page.
 //
 // Windows only; runs on the main thread.
 
-#include "app/settings/settings.h"
-#include "components/forms/button_win.h"
-#include "components/forms/edit_win.h"
-#include "components/forms/label_win.h"
+#include "app/windows/field_page_win.h"
+#include "app/windows/options_part_win.h"
 
-class TTargetWindowField {
+class TTargetWindowField : public TOptionsPart {
 public:
-    static constexpr int kHeight = 72;
+    TTargetWindowField(TComponent* owner, TFieldPage& page);
 
-    TTargetWindowField(TComponent* owner, TWinControl* parent, int top, int labelLeft, int fieldLeft,
-                       int fieldWidth);
-
-    void Show(const TSettings& settings);
+    void Show(const TSettings& settings) override;
+    void Take(TSettings& settings) const override;
     // The rule into settings; false when it cannot be used (its message is
     // then shown under it).
-    bool Read(TSettings& settings);
+    bool Read(TSettings& settings) override;
 
     TLabel* lblTargetWindow = nullptr;
     TEdit* edTargetWindow = nullptr;

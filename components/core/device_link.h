@@ -132,6 +132,8 @@ public:
     // A request's steps (line_step.h), in order; false when the link is
     // closed or the steps cannot go out.
     virtual bool SendSteps(TLineSteps steps);
+    // Nothing sent with SendSteps is still queued or going out.
+    virtual bool StepsDone() const { return true; }
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

@@ -18,3 +18,4 @@ constexpr UINT kTrayIconMessage = WM_APP + 0x53;
 constexpr UINT kNetOpenedMessage = WM_APP + 0x61; // WPARAM generation
 constexpr UINT kNetEventMessage = WM_APP + 0x62;  // WPARAM generation
 constexpr UINT kNetFailMessage = WM_APP + 0x63;   // WPARAM generation, LPARAM Winsock error (0: closed)
+constexpr UINT kNetWriteMessage = WM_APP + 0x64;  // WPARAM generation, LPARAM what a request met

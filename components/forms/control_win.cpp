@@ -163,6 +163,23 @@ SIZE TextExtent(const std::string& text)
     return size;
 }
 
+SIZE CaptionExtent(const std::string& text, bool accelChar)
+{
+    if (text.empty()) return TextExtent(text);
+    SIZE size{0, 0};
+    HDC dc = GetDC(nullptr);
+    if (!dc) return size;
+    HGDIOBJ old = SelectObject(dc, DefaultFont());
+    RECT rc{0, 0, 0, 0};
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rc,
+              DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | (accelChar ? 0u : static_cast<UINT>(DT_NOPREFIX)));
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    size.cx = rc.right - rc.left;
+    size.cy = rc.bottom - rc.top;
+    return size;
+}
+
 std::vector<std::string> TStrings::ToVector() const
 {
     std::vector<std::string> result;

@@ -75,6 +75,10 @@ int ScreenPixelsPerInch();
 
 // Width and height of text in the default font.
 SIZE TextExtent(const std::string& text);
+// The size of a static control's caption in the default font: each line
+// (CR LF between them) measured, the widest counted; with accelChar a '&'
+// marks an access key and takes no room ("&&" is one '&').
+SIZE CaptionExtent(const std::string& text, bool accelChar);
 
 // --- strings shown by a control ----------------------------------------------
 

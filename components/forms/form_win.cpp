@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "components/core/exception_handler.h"
+#include "components/forms/page_control_win.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ bool IsFormDialogMessage(MSG& msg)
     if (!msg.hwnd) return false;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (!root || !IsOurForm(root)) return false;
+    if (TPageControl::IsPageControlKey(msg)) return true;
     return IsDialogMessageA(root, &msg) != FALSE;
 }
 

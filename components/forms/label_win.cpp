@@ -19,10 +19,22 @@ void TLabel::SetAutoSize(bool value)
     AdjustSize();
 }
 
+void TLabel::SetShowAccelChar(bool value)
+{
+    showAccelChar_ = value;
+    if (Handle()) {
+        LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
+        style = value ? style & ~static_cast<LONG_PTR>(SS_NOPREFIX) : style | SS_NOPREFIX;
+        SetWindowLongPtrA(Handle(), GWL_STYLE, style);
+        InvalidateRect(Handle(), nullptr, TRUE);
+    }
+    AdjustSize();
+}
+
 void TLabel::AdjustSize()
 {
     if (!autoSize_) return;
-    SIZE size = TextExtent(caption_);
+    SIZE size = CaptionExtent(caption_, showAccelChar_);
     SetBounds(Left(), Top(), size.cx, size.cy);
 }
 

@@ -4,10 +4,14 @@
 #include <ws2tcpip.h>
 #include <mstcpip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <memory>
 #include <vector>
+
+#include "components/net/address_share.h"
+#include "components/net/server_refusal.h"
 
 struct TNetConnection::Context {
     TNetConnectionSetup Setup;
@@ -21,8 +25,12 @@ struct TNetConnection::Context {
     int Error = 0;
     bool TimedOut = false;
     bool HostUnknown = false;
+    std::string RefusalWords;   // what a server that refused said
+    bool Negotiating = false;   // the link is not open yet: nothing is told (this thread only)
+    bool LineUnsettled = false; // opened without the line ready (written before DoneEvent)
 
-    mutable std::mutex Mutex; // the socket's sends and the codec
+    mutable std::mutex Mutex; // the socket handle and the codec
+    std::mutex SendMutex;     // one sender at a time: answers and requests never interleave
     SOCKET Socket = INVALID_SOCKET;
     std::unique_ptr<TTelnetCodec> Codec;
     TTelnetCodec::TComPort ComPortTold = TTelnetCodec::TComPort::Asked;
@@ -52,9 +60,13 @@ namespace {
 
 using TConnectionContext = TNetConnection::Context;
 
+// How often a send that waits for room looks whether it is to stop.
+constexpr DWORD kSendSliceMs = 50;
+
 // Sends all of bytes on a non-blocking socket, waiting for room at most
-// timeoutMs in all; false when it could not. Called under the mutex.
-bool SendAll(SOCKET s, const std::string& bytes, uint32_t timeoutMs)
+// timeoutMs in all (and never past stop, when given); the bytes it sent.
+// Called under the send mutex.
+size_t SendAll(SOCKET s, const std::string& bytes, uint32_t timeoutMs, HANDLE stop = nullptr)
 {
     size_t sent = 0;
     const DWORD start = GetTickCount();
@@ -64,17 +76,18 @@ bool SendAll(SOCKET s, const std::string& bytes, uint32_t timeoutMs)
             sent += static_cast<size_t>(n);
             continue;
         }
-        if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return sent;
         const DWORD spent = GetTickCount() - start;
-        if (spent >= timeoutMs) return false;
+        if (spent >= timeoutMs) return sent;
+        if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return sent;
         fd_set writable;
         FD_ZERO(&writable);
         FD_SET(s, &writable);
-        const DWORD left = timeoutMs - spent;
-        timeval tv{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-        if (select(0, nullptr, &writable, nullptr, &tv) <= 0) return false;
+        const DWORD left = std::min<DWORD>(timeoutMs - spent, kSendSliceMs);
+        timeval tv{0, static_cast<long>(left * 1000)};
+        if (select(0, nullptr, &writable, nullptr, &tv) < 0) return sent;
     }
-    return true;
+    return sent;
 }
 
 // Connects s to address within the time left; the Winsock error, 0 when
@@ -134,13 +147,19 @@ SOCKET Connect(TConnectionContext& c)
         return INVALID_SOCKET;
     }
     SOCKET connected = INVALID_SOCKET;
+    size_t addresses = 0;
+    for (const addrinfo* a = found; a; a = a->ai_next) ++addresses;
     for (const addrinfo* a = found; a && connected == INVALID_SOCKET && !c.Stopped(); a = a->ai_next) {
+        const size_t left = addresses--;
         const SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET) {
             c.Error = WSAGetLastError();
             continue;
         }
-        const int error = ConnectOne(c, s, *a, deadline);
+        // Each address its share of the time left (address_share.h).
+        const DWORD now = GetTickCount();
+        const uint32_t remaining = static_cast<int32_t>(deadline - now) > 0 ? deadline - now : 0;
+        const int error = ConnectOne(c, s, *a, now + AddressShareMs(remaining, left));
         if (error == 0) {
             connected = s;
             break;
@@ -149,10 +168,8 @@ SOCKET Connect(TConnectionContext& c)
         if (error == -1) break;
         // The refusal of any address is what the user is told of.
         if (c.Error != WSAECONNREFUSED) c.Error = error;
-        if (error == WSAETIMEDOUT) {
-            c.TimedOut = c.Error == WSAETIMEDOUT;
-            break;
-        }
+        // An address that did not answer in its share gives way to the next.
+        if (error == WSAETIMEDOUT) c.TimedOut = c.Error == WSAETIMEDOUT;
     }
     freeaddrinfo(found);
     return connected;
@@ -167,42 +184,52 @@ void Take(TConnectionContext& c, const uint8_t* bytes, size_t n, std::vector<uin
     data.clear();
     if (c.Codec) {
         std::string reply;
-        std::lock_guard<std::mutex> lock(c.Mutex);
-        c.Codec->Receive(bytes, n, data, reply);
-        if (!reply.empty()) SendAll(c.Socket, reply, 1000);
-        news = c.Codec->ComPort() != c.ComPortTold || c.Codec->Confirmed() != c.ConfirmedTold;
-        c.ComPortTold = c.Codec->ComPort();
-        c.ConfirmedTold = c.Codec->Confirmed();
-        if (!data.empty()) c.Setup.Queue->Push(data.data(), data.size(), tick);
+        SOCKET socket = INVALID_SOCKET;
+        {
+            std::lock_guard<std::mutex> lock(c.Mutex);
+            c.Codec->Receive(bytes, n, data, reply);
+            socket = c.Socket;
+            news = c.Codec->ComPort() != c.ComPortTold || c.Codec->Confirmed() != c.ConfirmedTold;
+            c.ComPortTold = c.Codec->ComPort();
+            c.ConfirmedTold = c.Codec->Confirmed();
+            if (!data.empty()) c.Setup.Queue->Push(data.data(), data.size(), tick);
+        }
+        if (!reply.empty()) {
+            std::lock_guard<std::mutex> sending(c.SendMutex);
+            SendAll(socket, reply, 1000);
+        }
     } else {
         c.Setup.Queue->Push(bytes, n, tick);
     }
-    if (news || !data.empty() || !c.Codec) c.PostEvent();
+    if ((news || !data.empty() || !c.Codec) && !c.Negotiating) c.PostEvent();
 }
 
-// ser2net takes a connection while its port is in use, answers this line
-// and closes it: that server is busy, as one that refuses the connection.
-constexpr char kBusyAnswer[] = "Port already in use\r\n";
-// How long after connecting a busy answer is waited for. Well below the
-// main window's wait for an open, so that a link is not told "connecting".
-constexpr DWORD kBusyCheckMs = 100;
+// A device server that serves one client at a time takes a connection while
+// its port is in use, says so (or not) and closes it at once
+// (server_refusal.h): a connection the server closes within its first
+// moment (TNetConnectionSetup::FirstMomentMs) is a refusal, and nothing it
+// said is device data. Words that may be a refusal line wait longer for the
+// close.
+constexpr DWORD kRefusalCloseMs = 1000;
+// More than a refusal line: device data, handed over at once.
+constexpr size_t kMaxHeld = 256;
 
-enum class TFirstMoment { Open, Busy, Closed, Stopped };
+enum class TFirstMoment { Open, Refused, Stopped };
 
-// The first moment of a connection: what comes is kept in held while it
-// may still be the busy answer; the answer followed by the close is Busy,
-// another close Closed (error set), anything else Open.
-TFirstMoment FirstMoment(TConnectionContext& c, SOCKET s, std::string& held, int& error)
+// The first moment of a connection: what comes meanwhile is kept in held;
+// a close (or reset) within it is Refused, anything else Open.
+TFirstMoment FirstMoment(TConnectionContext& c, SOCKET s, std::string& held)
 {
-    const DWORD until = GetTickCount() + kBusyCheckMs;
-    const std::string busy = kBusyAnswer;
+    const DWORD start = GetTickCount();
     for (;;) {
-        const DWORD now = GetTickCount();
-        if (static_cast<int32_t>(until - now) <= 0) return TFirstMoment::Open;
+        const DWORD limit =
+            std::max<DWORD>(MayBeRefusalWords(held) ? kRefusalCloseMs : 0, c.Setup.FirstMomentMs);
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= limit) return TFirstMoment::Open;
         const HANDLE waits[2] = {c.StopEvent, c.NetEvent};
-        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, until - now);
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, limit - spent);
         if (woke == WAIT_OBJECT_0) return TFirstMoment::Stopped;
-        if (woke != WAIT_OBJECT_0 + 1) return TFirstMoment::Open;
+        if (woke != WAIT_OBJECT_0 + 1) continue;
         WSANETWORKEVENTS events{};
         WSAEnumNetworkEvents(s, c.NetEvent, &events);
         for (;;) {
@@ -210,14 +237,10 @@ TFirstMoment FirstMoment(TConnectionContext& c, SOCKET s, std::string& held, int
             const int n = recv(s, buffer, sizeof buffer, 0);
             if (n > 0) {
                 held.append(buffer, static_cast<size_t>(n));
-                if (busy.compare(0, held.size(), held) != 0 || held.size() > busy.size())
-                    return TFirstMoment::Open;
+                if (held.size() > kMaxHeld) return TFirstMoment::Open;
                 continue;
             }
-            if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
-                error = n == 0 ? 0 : WSAGetLastError();
-                return held == busy ? TFirstMoment::Busy : TFirstMoment::Closed;
-            }
+            if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) return TFirstMoment::Refused;
             break;
         }
     }
@@ -249,6 +272,48 @@ bool ReadAvailable(TConnectionContext& c, std::vector<char>& buffer, std::vector
     }
 }
 
+// An RFC 2217 link is open for the program only once its line is ready
+// (TTelnetCodec::Settled: the COM port option answered, the line settings
+// confirmed, BINARY settled), so that the ConnectRequest reaches the device
+// at the line's settings and a lone CR goes as it is; or once
+// kLineSettleMs have passed, which is told. False when the connection
+// ended meanwhile (error set; 0 for the server's close) or was stopped.
+constexpr DWORD kLineSettleMs = 2000;
+
+bool SettleLine(TConnectionContext& c, SOCKET s, std::vector<char>& buffer, std::vector<uint8_t>& data,
+                int& error)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(c.Mutex);
+            if (c.Codec->Settled()) return true;
+        }
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= kLineSettleMs) {
+            c.LineUnsettled = true;
+            return true;
+        }
+        const HANDLE waits[2] = {c.StopEvent, c.NetEvent};
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kLineSettleMs - spent);
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) {
+            error = 0;
+            return false;
+        }
+        if (woke != WAIT_OBJECT_0 + 1) continue;
+        WSANETWORKEVENTS events{};
+        if (WSAEnumNetworkEvents(s, c.NetEvent, &events) == SOCKET_ERROR) {
+            error = WSAGetLastError();
+            return false;
+        }
+        if (!ReadAvailable(c, buffer, data, error)) return false;
+        if ((events.lNetworkEvents & FD_CLOSE) && events.iErrorCode[FD_CLOSE_BIT] != 0) {
+            error = events.iErrorCode[FD_CLOSE_BIT];
+            return false;
+        }
+    }
+}
+
 void Run(std::shared_ptr<TConnectionContext> c)
 {
     SOCKET s = Connect(*c);
@@ -258,24 +323,52 @@ void Run(std::shared_ptr<TConnectionContext> c)
     }
     std::string held;
     int error = 0;
-    TFirstMoment first = TFirstMoment::Open;
     if (s != INVALID_SOCKET) {
         TuneSocket(*c, s);
         WSAEventSelect(s, c->NetEvent, FD_READ | FD_CLOSE);
-        first = FirstMoment(*c, s, held, error);
-        if (first == TFirstMoment::Busy || first == TFirstMoment::Stopped) {
+        const TFirstMoment first = FirstMoment(*c, s, held);
+        if (first != TFirstMoment::Open) {
             closesocket(s);
             s = INVALID_SOCKET;
-            if (first == TFirstMoment::Busy) c->Error = WSAECONNREFUSED;
+        }
+        if (first == TFirstMoment::Refused) {
+            c->Error = WSAECONNREFUSED;
+            c->RefusalWords = RefusalWords(held);
         }
     }
     if (s != INVALID_SOCKET) {
-        std::lock_guard<std::mutex> lock(c->Mutex);
-        c->Socket = s;
-        c->Connected = true;
-        if (c->Setup.Address.Kind == TNetLinkKind::Rfc2217) {
-            c->Codec = std::make_unique<TTelnetCodec>(c->Setup.Line);
-            SendAll(s, c->Codec->Opening(), 1000);
+        std::string opening;
+        {
+            std::lock_guard<std::mutex> lock(c->Mutex);
+            c->Socket = s;
+            c->Connected = true;
+            if (c->Setup.Address.Kind == TNetLinkKind::Rfc2217) {
+                c->Codec = std::make_unique<TTelnetCodec>(c->Setup.Line);
+                opening = c->Codec->Opening();
+            }
+        }
+        std::lock_guard<std::mutex> sending(c->SendMutex);
+        if (!opening.empty()) SendAll(s, opening, 1000);
+    }
+    std::vector<char> buffer(16384);
+    std::vector<uint8_t> data;
+    if (s != INVALID_SOCKET) {
+        // Until the link is open for the program, what comes waits in the
+        // queue untold.
+        c->Negotiating = true;
+        if (!held.empty()) Take(*c, reinterpret_cast<const uint8_t*>(held.data()), held.size(), data);
+        const bool settled = !c->Codec || SettleLine(*c, s, buffer, data, error);
+        c->Negotiating = false;
+        if (!settled) {
+            std::lock_guard<std::mutex> sending(c->SendMutex);
+            {
+                std::lock_guard<std::mutex> lock(c->Mutex);
+                c->Socket = INVALID_SOCKET;
+                c->Connected = false;
+            }
+            closesocket(s);
+            s = INVALID_SOCKET;
+            c->Error = error > 0 ? error : WSAECONNRESET;
         }
     }
     c->Finished = true;
@@ -283,11 +376,9 @@ void Run(std::shared_ptr<TConnectionContext> c)
     c->Post(c->Setup.OpenedMessage);
     if (s == INVALID_SOCKET) return;
 
-    std::vector<char> buffer(16384);
-    std::vector<uint8_t> data;
-    if (!held.empty()) Take(*c, reinterpret_cast<const uint8_t*>(held.data()), held.size(), data);
+    if (c->Setup.Queue->Size() > 0) c->PostEvent();
     // Bytes that came with the connection are read before the first wait.
-    bool open = first != TFirstMoment::Closed && ReadAvailable(*c, buffer, data, error);
+    bool open = ReadAvailable(*c, buffer, data, error);
     while (open) {
         const HANDLE waits[3] = {c->StopEvent, c->NetEvent, c->RoomEvent};
         const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
@@ -315,10 +406,15 @@ void Run(std::shared_ptr<TConnectionContext> c)
         open = ReadAvailable(*c, buffer, data, error);
     }
     {
-        std::lock_guard<std::mutex> lock(c->Mutex);
-        c->Socket = INVALID_SOCKET;
+        // A send of the writer's that is under way ends before the socket
+        // closes: it never sends on a handle closed (or reused) under it.
+        std::lock_guard<std::mutex> sending(c->SendMutex);
+        {
+            std::lock_guard<std::mutex> lock(c->Mutex);
+            c->Socket = INVALID_SOCKET;
+        }
+        closesocket(s);
     }
-    closesocket(s);
     if (!open && !c->Stopped()) c->Post(c->Setup.FailMessage, static_cast<LPARAM>(error));
 }
 
@@ -402,6 +498,16 @@ bool TNetConnection::Refused() const
     return Finished() && !context_->Connected && context_->Error == WSAECONNREFUSED;
 }
 
+bool TNetConnection::LineUnsettled() const
+{
+    return Connected() && context_->LineUnsettled;
+}
+
+std::string TNetConnection::RefusalWords() const
+{
+    return Refused() ? context_->RefusalWords : std::string();
+}
+
 bool TNetConnection::TimedOut() const
 {
     return Finished() && !context_->Connected && context_->TimedOut;
@@ -424,15 +530,46 @@ void TNetConnection::RoomFreed()
 
 int TNetConnection::Write(const void* data, int count, uint32_t timeoutMs)
 {
-    if (!context_ || !data || count <= 0) return 0;
+    if (!data || count <= 0) return 0;
+    const std::string bytes(static_cast<const char*>(data), static_cast<size_t>(count));
+    return SendData(bytes, timeoutMs, nullptr) == TSendResult::Sent ? count : 0;
+}
+
+TNetConnection::TSendResult TNetConnection::SendData(const std::string& bytes, uint32_t timeoutMs,
+                                                     HANDLE stop)
+{
+    if (!context_) return TSendResult::Failed;
     Context& c = *context_;
-    std::lock_guard<std::mutex> lock(c.Mutex);
-    if (c.Socket == INVALID_SOCKET) return 0;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    const std::string wire =
-        c.Codec ? c.Codec->Encode(bytes, static_cast<size_t>(count))
-                : std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-    return SendAll(c.Socket, wire, timeoutMs) ? count : 0;
+    std::lock_guard<std::mutex> sending(c.SendMutex);
+    SOCKET socket = INVALID_SOCKET;
+    std::string wire;
+    {
+        std::lock_guard<std::mutex> lock(c.Mutex);
+        socket = c.Socket;
+        if (socket == INVALID_SOCKET) return TSendResult::Failed;
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        wire = c.Codec ? c.Codec->Encode(data, bytes.size()) : bytes;
+    }
+    const size_t sent = SendAll(socket, wire, timeoutMs, stop);
+    if (sent == wire.size()) return TSendResult::Sent;
+    if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return TSendResult::Stopped;
+    return sent == 0 ? TSendResult::NotTaken : TSendResult::Cut;
+}
+
+bool TNetConnection::SetControl(uint8_t code)
+{
+    if (!context_) return false;
+    Context& c = *context_;
+    std::lock_guard<std::mutex> sending(c.SendMutex);
+    SOCKET socket = INVALID_SOCKET;
+    {
+        std::lock_guard<std::mutex> lock(c.Mutex);
+        if (!c.Codec || c.Codec->ComPort() != TTelnetCodec::TComPort::Accepted) return false;
+        socket = c.Socket;
+    }
+    if (socket == INVALID_SOCKET) return false;
+    const std::string command = TTelnetCodec::SetControl(code);
+    return SendAll(socket, command, 1000) == command.size();
 }
 
 TTelnetCodec::TComPort TNetConnection::ComPort() const

@@ -9,6 +9,7 @@
 #include "components/core/sysutils.h"
 #include "components/core/window_messages_win.h"
 #include "components/net/net_connection_win.h"
+#include "components/net/net_writer_win.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ TNetworkPort::~TNetworkPort()
     CancelOpen();
     SetDataProcessor(nullptr);
     // Closed without events: the owner and the sinks may be half destroyed.
+    if (writer_) writer_->Stop();
+    writer_.reset();
     if (connection_) connection_->Stop();
     connection_.reset();
     active_ = false;
@@ -53,7 +56,7 @@ TNetworkPort::~TNetworkPort()
 LRESULT CALLBACK TNetworkPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == kNetOpenedMessage || msg == kNetEventMessage || msg == kNetFailMessage ||
-        (msg == WM_TIMER && wp == kTimeLimitTimer)) {
+        msg == kNetWriteMessage || (msg == WM_TIMER && wp == kTimeLimitTimer)) {
         auto* self = WindowOwner<TNetworkPort>(wnd);
         if (!self) return 0;
         try {
@@ -63,6 +66,8 @@ LRESULT CALLBACK TNetworkPort::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM 
                 self->HandleReceiveEvent(wp);
             else if (msg == kNetFailMessage)
                 self->HandleFailure(wp, static_cast<int>(lp));
+            else if (msg == kNetWriteMessage)
+                self->HandleWriteNotice(wp, lp);
             else
                 self->HandleTimeLimit();
         } catch (...) {
@@ -111,6 +116,7 @@ void TNetworkPort::StartAttempt()
     setup.Address = address_;
     setup.Line = LineSettings;
     setup.ConnectTimeoutMs = ConnectTimeoutMs;
+    setup.FirstMomentMs = FirstMomentMs;
     setup.KeepAliveTimeMs = kKeepAliveTimeMs;
     setup.KeepAliveIntervalMs = kKeepAliveIntervalMs;
     setup.Window = window_.Handle();
@@ -125,6 +131,7 @@ void TNetworkPort::StartAttempt()
     if (!attempt->Start(setup, error)) Fail(SysErrorMessage(error));
     openError_.clear();
     openRefused_ = false;
+    refusalWords_.clear();
     queue_ = setup.Queue;
     opening_ = std::move(attempt);
     SetTimer(window_.Handle(), kTimeLimitTimer, ConnectTimeoutMs + kTimeLimitMarginMs, nullptr);
@@ -185,13 +192,21 @@ void TNetworkPort::FinishOpen(bool raise)
         comPortTold_ = false;
         lineTold_ = false;
         LogLine(dlSimple, "The connection to " + DisplayName() + " is opened");
+        if (connection_->LineUnsettled()) {
+            const std::string line = DisplayName() + " did not answer the line settings within 2 seconds";
+            LogLine(dlSimple, line);
+            if (OnNotice) OnNotice(this, line);
+        }
         NotifyMedium(mekOpened);
         return;
     }
     queue_.reset();
     openRefused_ = attempt->Refused();
+    refusalWords_ = attempt->RefusalWords();
     std::string reason;
-    if (openRefused_)
+    if (!refusalWords_.empty())
+        reason = "The server refused the connection: " + refusalWords_;
+    else if (openRefused_)
         reason = "The server refused the connection (busy or closed)";
     else if (attempt->TimedOut())
         reason = "No answer within " + std::to_string(ConnectTimeoutMs / 1000) + " seconds";
@@ -210,6 +225,8 @@ void TNetworkPort::ClosePort(TCloseReason reason)
 {
     if (!active_) return;
     ++generation_;
+    if (writer_) writer_->Stop(); // a request on its way is given up
+    writer_.reset();
     connection_->Stop(); // the socket closes on the connection's thread
     connection_.reset();
     active_ = false;
@@ -287,6 +304,36 @@ TNetworkPort::TComPortState TNetworkPort::ComPortState() const
     case TTelnetCodec::TComPort::Asked: break;
     }
     return TComPortState::NotAnswered;
+}
+
+bool TNetworkPort::SendSteps(TLineSteps steps)
+{
+    if (!active_ || !connection_) return false;
+    if (!writer_) {
+        auto writer = std::make_unique<TNetWriter>(connection_, window_.Handle(), kNetWriteMessage,
+                                                   static_cast<WPARAM>(generation_), kWriteTimeoutMs);
+        DWORD error = 0;
+        if (!writer->Start(error)) return false;
+        writer_ = std::move(writer);
+    }
+    return writer_->Push(std::move(steps));
+}
+
+bool TNetworkPort::StepsDone() const
+{
+    return !writer_ || writer_->Idle();
+}
+
+void TNetworkPort::HandleWriteNotice(WPARAM generation, LPARAM notice)
+{
+    if (!active_ || generation != static_cast<WPARAM>(generation_)) return;
+    if (notice == nwTakenAgain) {
+        LogLine(dlDetail, DisplayName() + " takes data again");
+        return;
+    }
+    const std::string line = "Request not sent: " + DisplayName() + " does not take data";
+    LogLine(dlSimple, line);
+    if (OnNotice) OnNotice(this, line);
 }
 
 int TNetworkPort::WriteData(const void* data, int count)

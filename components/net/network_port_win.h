@@ -11,11 +11,12 @@
 // the server for the line settings given (LineSettings). The program only
 // connects out; it never listens.
 //
-// Threading: see net_connection_win.h. The connection (the name look-up
-// included) runs on a thread of its own and never blocks the main thread;
-// it reads into the link's receive queue, which the main thread hands to
-// the processor whenever no ReceiveHold stands. Everything in this class
-// runs on the main thread.
+// Threading: see net_connection_win.h and net_writer_win.h. The connection
+// (the name look-up included) runs on a thread of its own and never blocks
+// the main thread; it reads into the link's receive queue, which the main
+// thread hands to the processor whenever no ReceiveHold stands. Requests go
+// out on a writer thread of the open link. Everything in this class runs
+// on the main thread.
 //
 // Order of effects
 //   BeginOpen(wait):   the attempt begins; Opened when it connected within
@@ -47,6 +48,7 @@
 #include "components/serial/queued_link_win.h"
 
 class TNetConnection;
+class TNetWriter;
 
 class TNetworkPort : public TQueuedLink {
 public:
@@ -71,6 +73,11 @@ public:
     TComLineSettings LineSettings;
     // The time limit of an attempt (name look-up and connect).
     uint32_t ConnectTimeoutMs = kConnectTimeoutMs;
+    // A server that closes a connection within this moment of taking it
+    // refused it (server_refusal.h): below the main window's wait for an
+    // open, so that a link is not told "connecting" for it.
+    static constexpr uint32_t kFirstMomentMs = 200;
+    uint32_t FirstMomentMs = kFirstMomentMs;
 
     // --- open and close (Active(): queued_link_win.h) -------------------------
     void SetActive(bool value) override;
@@ -84,6 +91,10 @@ public:
     // The last failed attempt was refused by the server (nothing listens,
     // or it serves one client and has one).
     bool OpenRefused() const { return openRefused_; }
+    // What the server said when it took the connection only to close it
+    // at once ("Port's device already in use"); empty when it said nothing
+    // or refused outright. Never device data.
+    const std::string& OpenRefusalWords() const { return refusalWords_; }
 
     // A network device has no removal notice of the system: nothing to do.
     void DeviceRemoved() override {}
@@ -101,6 +112,14 @@ public:
 
     // Outgoing data (encoded for Telnet); the count written, 0 when closed.
     int WriteData(const void* data, int count) override;
+    // A request's steps for the link's writer thread (net_writer_win.h),
+    // started with the first request of an open link: false when closed or
+    // while the request before is still going out. A request the server
+    // does not take within kWriteTimeoutMs is dropped and told, once until
+    // one goes through again ("Request not sent: scale-1:4001 does not take
+    // data", in the log and OnNotice).
+    bool SendSteps(TLineSteps steps) override;
+    bool StepsDone() const override;
 
 protected:
     void ReceiveMessageTaken() override;
@@ -113,15 +132,18 @@ private:
     void FinishOpen(bool raise);
     void HandleOpened(WPARAM generation);
     void HandleFailure(WPARAM generation, int error);
+    void HandleWriteNotice(WPARAM generation, LPARAM notice);
     void HandleTimeLimit();
     void ClosePort(TCloseReason reason);
     [[noreturn]] void Fail(const std::string& reason);
 
     TNetAddress address_;
-    std::unique_ptr<TNetConnection> connection_; // the open one
+    std::shared_ptr<TNetConnection> connection_; // the open one (its writer holds it too)
+    std::unique_ptr<TNetWriter> writer_;         // of the open one, from its first request
     std::unique_ptr<TNetConnection> opening_;    // an attempt going on
     std::string openError_;
     bool openRefused_ = false;
+    std::string refusalWords_;
     bool comPortTold_ = false;
     bool lineTold_ = false;
 };

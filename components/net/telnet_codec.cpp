@@ -163,6 +163,19 @@ void TTelnetCodec::Command(TState verb, uint8_t option, std::string& reply)
     }
 }
 
+std::string TTelnetCodec::SetControl(uint8_t code)
+{
+    std::string out;
+    out += static_cast<char>(kIac);
+    out += static_cast<char>(kSb);
+    out += static_cast<char>(kComPortOption);
+    out += static_cast<char>(kSetControl);
+    PutEscaped(out, code);
+    out += static_cast<char>(kIac);
+    out += static_cast<char>(kSe);
+    return out;
+}
+
 void TTelnetCodec::SendLineSettings(std::string& reply)
 {
     const auto sub = [&reply](uint8_t command, std::initializer_list<uint8_t> values) {

@@ -48,6 +48,14 @@ inline constexpr uint8_t kSetParity = 3;
 inline constexpr uint8_t kSetStopSize = 4;
 inline constexpr uint8_t kSetControl = 5;
 inline constexpr uint8_t kServerReply = 100;
+
+// SET-CONTROL codes of the line's break, DTR and RTS.
+inline constexpr uint8_t kControlBreakOn = 5;
+inline constexpr uint8_t kControlBreakOff = 6;
+inline constexpr uint8_t kControlDtrOn = 8;
+inline constexpr uint8_t kControlDtrOff = 9;
+inline constexpr uint8_t kControlRtsOn = 11;
+inline constexpr uint8_t kControlRtsOff = 12;
 } // namespace telnet
 
 class TTelnetCodec {
@@ -70,10 +78,23 @@ public:
     std::string Encode(const uint8_t* bytes, size_t count) const;
 
     TComPort ComPort() const { return comPort_; }
+
+    // SET-CONTROL with code (kControl...), as it goes on the connection.
+    static std::string SetControl(uint8_t code);
     // The line settings that the server confirmed, each member as it
     // answered; Confirmed() once all five answers have come.
     const TComLineSettings& ServerLine() const { return serverLine_; }
     bool Confirmed() const { return answers_ == kAllAnswers; }
+
+    // The line is ready for the device's data: the server has answered the
+    // COM port option (refused it, or taken it and confirmed all five line
+    // settings) and both directions of BINARY are settled (agreed or
+    // refused), so a lone CR goes as it is.
+    bool Settled() const
+    {
+        const bool line = comPort_ == TComPort::Refused || (comPort_ == TComPort::Accepted && Confirmed());
+        return line && us_[kBinaryOption] != TOption::WantYes && him_[kBinaryOption] != TOption::WantYes;
+    }
 
     // Whether an option is in effect on our side (we do it) or the server's.
     bool WeDo(uint8_t option) const { return us_[option] == TOption::Yes; }
@@ -87,6 +108,7 @@ private:
     enum class TState : uint8_t { Data, DataCr, Iac, Will, Wont, Do, Dont, Sb, SbIac };
     enum class TOption : uint8_t { No, WantYes, Yes };
     static constexpr unsigned kAllAnswers = 0x1F;
+    static constexpr uint8_t kBinaryOption = telnet::kBinary;
 
     void Command(TState state, uint8_t option, std::string& reply);
     void Subnegotiation(std::string& reply);

@@ -26,26 +26,30 @@ namespace {
 
 using TOpenerContext = TPortOpener::Context;
 
-// Waits until every close of the port has finished; false when the open was
-// given up meanwhile.
-bool AwaitCloses(TOpenerContext& c)
+// Waits until every close of the port has finished, CloseWaitMs at most; 0,
+// or ERROR_OPERATION_ABORTED when the open was given up meanwhile, or
+// ERROR_BUSY when a close did not finish in time.
+DWORD AwaitCloses(TOpenerContext& c)
 {
+    const DWORD start = GetTickCount();
     for (const TWinHandle& close : c.Closes) {
         const HANDLE closeOrCancel[2] = {close.Get(), c.CancelEvent.Get()};
-        if (WaitForMultipleObjects(2, closeOrCancel, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
+        const DWORD spent = GetTickCount() - start;
+        const DWORD left = spent < c.Settings.CloseWaitMs ? c.Settings.CloseWaitMs - spent : 0;
+        const DWORD woke = WaitForMultipleObjects(2, closeOrCancel, FALSE, left);
+        if (woke == WAIT_TIMEOUT) return ERROR_BUSY;
+        if (woke != WAIT_OBJECT_0) return ERROR_OPERATION_ABORTED;
     }
     // Both may have come before the wait, and the close is the one it tells.
-    return WaitForSingleObject(c.CancelEvent.Get(), 0) != WAIT_OBJECT_0;
+    return WaitForSingleObject(c.CancelEvent.Get(), 0) == WAIT_OBJECT_0 ? ERROR_OPERATION_ABORTED : 0;
 }
 
 // The driver's calls in order; the handle, or INVALID_HANDLE_VALUE with error.
 HANDLE OpenPort(TOpenerContext& c, DWORD& error)
 {
     TCommDriver& d = *c.Driver;
-    if (!AwaitCloses(c)) {
-        error = ERROR_OPERATION_ABORTED;
-        return INVALID_HANDLE_VALUE;
-    }
+    error = AwaitCloses(c);
+    if (error) return INVALID_HANDLE_VALUE;
     TPortOpenSettings& s = c.Settings;
     HANDLE port = d.Open(s.Path);
     if (port == INVALID_HANDLE_VALUE || port == nullptr) {

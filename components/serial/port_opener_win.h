@@ -8,7 +8,9 @@
 // One short-lived thread per open. It first waits until the closes of the
 // same port that are still going on have finished (their Done events, given
 // at the start; port_closer_win.h), so that a port reopened at once is never
-// open twice: to the caller that is just a slow open. It then runs the
+// open twice: to the caller that is just a slow open. The wait is bounded
+// (CloseWaitMs): a close that never ends fails the open, which is told and
+// tried again, rather than leaving it pending for ever. It then runs the
 // driver's calls that make a
 // usable port -- open, queue sizes, line settings, time-outs, event mask --
 // on copies of the settings taken when the open began, then records the
@@ -43,6 +45,10 @@ struct TPortOpenSettings {
     DCB Dcb{};
     COMMTIMEOUTS Timeouts{};
     DWORD Mask = 0;
+    // The longest wait for the earlier closes (a driver stuck in its close
+    // after a surprise removal never finishes): then the open fails with
+    // ERROR_BUSY, and the reconnection tries again.
+    DWORD CloseWaitMs = 10000;
 };
 
 class TPortOpener {

@@ -159,6 +159,7 @@ TPortOpenSettings TSerialPort::OpenSettings()
     settings.Dcb = dcb_;
     settings.Timeouts = timeouts_;
     settings.Mask = EV_RXCHAR;
+    settings.CloseWaitMs = CloseWaitMs;
     return settings;
 }
 

@@ -120,6 +120,10 @@ public:
     // BeginOpen with that wait, so a slow new port ends Pending and is told
     // through OnOpenDone.
     uint32_t ReopenWaitMs = INFINITE;
+    // The longest a BeginOpen waits for an earlier close of the same port
+    // (a driver stuck in its close after a surprise removal); then the open
+    // fails with ERROR_BUSY and is tried again by the reconnection.
+    uint32_t CloseWaitMs = 10000;
     // Gives a pending open up: the port is closed again as soon as its
     // driver lets go (on a closer's thread), OnOpenDone is not raised. SetActive(false), a port
     // number change and the component's destruction do it too.
@@ -222,7 +226,7 @@ public:
     // failure does.
     bool SendSteps(TLineSteps steps) override;
     // Every step given has been carried out (or dropped with a failure).
-    bool StepsDone() const;
+    bool StepsDone() const override;
 
     // Closes still going on behind (the reader ending, the handle closing).
     size_t ClosesPending() const;

@@ -128,7 +128,10 @@ DWORD WINAPI WriterThread(void* param)
         if (c.Abandoned) holder.release();
         std::lock_guard<std::mutex> lock(c.Mutex);
         c.Busy = false;
-        if (error == ERROR_OPERATION_ABORTED) return 0;
+        // Only our own stop ends the writer quietly. A driver that aborts a
+        // write by itself (Bluetooth and USB adapters do when their link
+        // drops) has lost the port, whatever code it gives.
+        if (WaitForSingleObject(c.Stop.Get(), 0) == WAIT_OBJECT_0) return 0;
         if (error) {
             c.Failed = true;
             c.Queue.clear();

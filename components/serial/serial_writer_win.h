@@ -17,8 +17,10 @@
 //   Wait    the time.
 //
 // Every wait also ends at Stop. A pulse that the driver refuses (RTS under
-// RTS handshake) is skipped. A write that fails, or that does not complete
-// even when cancelled, means the port is lost: the thread posts FailMessage
+// RTS handshake) is skipped. A write that fails (with any code, also
+// ERROR_OPERATION_ABORTED when the driver aborted it by itself: only our own
+// Stop ends the thread quietly), or that does not complete even when
+// cancelled, means the port is lost: the thread posts FailMessage
 // (WPARAM the generation, LPARAM the Win32 error code) to the component's
 // window, as the reader does for a failed read, drops what is queued and
 // takes nothing more. The thread never touches the component: it knows only

@@ -47,6 +47,36 @@ void Search(benchmark::State& state, const char* patternText, const std::string&
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(packet.size()));
 }
 
+// Every group captured: the search's time grows with the input's length
+// alone (the fitted complexity is printed as BigO), whatever the number of
+// groups. A balance's lines, the last one the reading wanted; the pattern
+// anchored at the end, so that every line is looked at on the way.
+void BM_AllGroupsCapturedLinear(benchmark::State& state)
+{
+    const auto size = static_cast<size_t>(state.range(0));
+    const std::string packet = Repeated("S D     0.120 g\r\n", size - 16) + "S S     0.125 g";
+    TPattern pattern;
+    TPatternError error;
+    TPattern::Compile("(?<status>S ([SD]))\\s+(-?)(\\d+)\\.(\\d+)\\s+(?<unit>\\S+)$", pattern, error);
+    TPatternMatch match;
+    if (!pattern.Search(packet, match) || match.Groups.size() != 6 ||
+        match.Group(4).End - match.Group(4).Begin != 1) {
+        state.SkipWithError("unexpected result");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pattern.Search(packet, match));
+        benchmark::DoNotOptimize(match);
+    }
+    state.SetComplexityN(static_cast<int64_t>(size));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(packet.size()));
+}
+BENCHMARK(BM_AllGroupsCapturedLinear)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
 // Scale lines; the reading wanted is in the last one (the pattern is
 // anchored at the end), so every line's number is looked at on the way.
 void BM_ExtractReadingAtTheEnd(benchmark::State& state)
@@ -141,7 +171,7 @@ BENCHMARK(BM_CompileEmptyGroupsNestedDeepest)->Unit(benchmark::kMicrosecond);
 // Just under the limit: a program of 5000 steps of empty groups.
 void BM_CompileEmptyGroupsAtTheLimit(benchmark::State& state)
 {
-    Compile(state, "()" + Times("(", 2) + "(){17}){17}){17}", true);
+    Compile(state, "()" + Times("(?:", 2) + "(?:){17}){17}){17}", true);
 }
 BENCHMARK(BM_CompileEmptyGroupsAtTheLimit)->Unit(benchmark::kMicrosecond);
 
@@ -164,14 +194,14 @@ BENCHMARK(BM_CompileOptionalRun)->Unit(benchmark::kMicrosecond);
 
 void BM_CompileOptionalRunAtTheLimit(benchmark::State& state)
 {
-    Compile(state, "x(a)(b?){0,990}", true);
+    Compile(state, "x(a)(?:b?){0,990}", true);
 }
 BENCHMARK(BM_CompileOptionalRunAtTheLimit)->Unit(benchmark::kMicrosecond);
 
 // Alternatives of alternatives at the limit of the program.
 void BM_CompileAlternativesAtTheLimit(benchmark::State& state)
 {
-    Compile(state, "(" + Times("(a|b|c|)", 4) + "){100}", true);
+    Compile(state, "(?:" + Times("(?:a|b|c|)", 4) + "){100}", true);
 }
 BENCHMARK(BM_CompileAlternativesAtTheLimit)->Unit(benchmark::kMicrosecond);
 
@@ -180,7 +210,8 @@ BENCHMARK(BM_CompileAlternativesAtTheLimit)->Unit(benchmark::kMicrosecond);
 // nested repetitions (most ways that consume nothing to work out).
 void BM_CompileWorstFound(benchmark::State& state)
 {
-    Compile(state, "((((b?)*((()){29}()*(a){0,10})?(){0,6}($){32}($)*){15})*(b?)?)?$", true);
+    Compile(state, "((?:(?:(?:b?)*(?:(?:(?:)){29}(?:)*(?:a){0,10})?(?:){0,6}(?:$){32}(?:$)*){15})*(?:b?)?)?$",
+            true);
 }
 BENCHMARK(BM_CompileWorstFound)->Unit(benchmark::kMicrosecond);
 

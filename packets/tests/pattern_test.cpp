@@ -145,6 +145,13 @@ std::string Visible(const std::string& s)
     return out;
 }
 
+// Group n's text, or kNoGroup when it took no part.
+std::string GroupText(const std::string& input, const TPatternMatch& m, size_t n)
+{
+    const TPatternSpan group = m.Group(n);
+    return group.Matched ? input.substr(group.Begin, group.End - group.Begin) : std::string(kNoGroup);
+}
+
 TEST_P(PatternTable, FindsTheMatchAndTheFirstGroupOfECMAScript)
 {
     const PatternCase& c = GetParam();
@@ -161,12 +168,7 @@ TEST_P(PatternTable, FindsTheMatchAndTheFirstGroupOfECMAScript)
     ASSERT_TRUE(found);
     EXPECT_EQ(Visible(c.input.substr(m.Begin, m.End - m.Begin)), Visible(c.match));
     EXPECT_EQ(m.Begin, c.at);
-    if (c.group == kNoGroup) {
-        EXPECT_FALSE(m.GroupMatched) << Visible(c.input.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin));
-    } else {
-        ASSERT_TRUE(m.GroupMatched);
-        EXPECT_EQ(Visible(c.input.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin)), Visible(c.group));
-    }
+    EXPECT_EQ(Visible(GroupText(c.input, m, 1)), Visible(c.group));
 }
 
 // The same when the matcher follows the ways as it goes, as it does for
@@ -187,12 +189,134 @@ TEST_P(PatternTable, FindsTheSameWithoutWaysWorkedOutInAdvance)
     if (!foundA) return;
     EXPECT_EQ(a.Begin, b.Begin);
     EXPECT_EQ(a.End, b.End);
-    EXPECT_EQ(a.GroupMatched, b.GroupMatched);
-    EXPECT_EQ(a.GroupBegin, b.GroupBegin);
-    EXPECT_EQ(a.GroupEnd, b.GroupEnd);
+    ASSERT_EQ(a.Groups.size(), b.Groups.size());
+    for (size_t n = 1; n <= a.Groups.size(); ++n)
+        EXPECT_EQ(GroupText(c.input, a, n), GroupText(c.input, b, n)) << "group " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, PatternTable, ::testing::ValuesIn(kCases));
+
+// Every group is captured. What a group inside a repetition captured is
+// forgotten when the next pass begins, so a group that took no part in
+// the last pass has no text, as in ECMAScript (checked against node's
+// RegExp exec).
+struct GroupsCase {
+    std::string pattern;
+    std::string input;
+    std::vector<std::string> groups; // group 1, 2, ...: its text, or kNoGroup
+    std::string match = "";
+};
+
+void PrintTo(const GroupsCase& c, std::ostream* os)
+{
+    *os << c.pattern << " on " << c.input;
+}
+
+const std::vector<GroupsCase> kGroupCases = {
+    {"(\\d+)-(\\d+)-(\\d+)", "2026-12-18", {"2026", "12", "18"}},
+    {"(a)|(b)", "b", {kNoGroup, "b"}},
+    {"(?:(a)|b)+", "ab", {kNoGroup}},
+    {"(?:(a)|(b))+", "ab", {kNoGroup, "b"}},
+    {"((a)|b)+", "ab", {"b", kNoGroup}},
+    {"(?:(a)|b){2}", "ab", {kNoGroup}},
+    {"(?:(a)|b)*?c", "abc", {kNoGroup}},
+    {"(a)?(b)", "b", {kNoGroup, "b"}},
+    {"(a*)*(b)", "aab", {"aa", "b"}},
+    {"(?:x(\\d)?)+", "x1x", {kNoGroup}},
+    {"(?:(x)|(y))*z", "xyz", {kNoGroup, "y"}},
+    {"(?<w>\\d+)\\s*(?<unit>\\w+)", "S S 0.125 kg", {"125", "kg"}, "125 kg"},
+    {"^(?:S\\s+)(\\S)\\s+(-?[\\d.]+)\\s+(\\S+)$", "S S     0.125 kg", {"S", "0.125", "kg"}},
+    {"^(?:)$", "", {}},
+    {"(?<a>(?<b>x)y)z", "xyz", {"xy", "x"}},
+    {"(a)(?:b)(c)", "abc", {"a", "c"}},
+    {"((((((((((a))))))))))", "a", std::vector<std::string>(10, "a")},
+    {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)",
+     "abcdefghijk",
+     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}},
+    {"(|a)+b", "aab", {"a"}},
+    {"(a|)+?b", "ab", {"a"}},
+};
+
+class PatternGroups : public ::testing::TestWithParam<GroupsCase> {};
+
+TEST_P(PatternGroups, CaptureEveryGroupAsECMAScriptDoes)
+{
+    const GroupsCase& c = GetParam();
+    TPatternTree tree;
+    TPatternError error;
+    ASSERT_TRUE(ParsePattern(c.pattern, tree, error)) << error.Text();
+    ASSERT_EQ(static_cast<size_t>(tree.Groups), c.groups.size());
+    // Both ways of following the program give the same.
+    for (const bool precompute : {true, false}) {
+        SCOPED_TRACE(precompute ? "ways worked out in advance" : "ways followed as it goes");
+        TPatternMatch m;
+        ASSERT_TRUE(RunPattern(CompilePattern(tree, precompute), c.input, m));
+        if (!c.match.empty()) {
+            EXPECT_EQ(c.input.substr(m.Begin, m.End - m.Begin), c.match);
+        }
+        ASSERT_EQ(m.Groups.size(), c.groups.size());
+        for (size_t n = 1; n <= c.groups.size(); ++n)
+            EXPECT_EQ(Visible(GroupText(c.input, m, n)), Visible(c.groups[n - 1])) << "group " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PatternGroups, ::testing::ValuesIn(kGroupCases));
+
+TEST(Pattern, NamesItsGroups)
+{
+    TPattern pattern;
+    TPatternError error;
+    ASSERT_TRUE(TPattern::Compile("(?<weight>[\\d.]+)(?:\\s+)(\\w+)(?<$unit_2>!)?", pattern, error));
+    EXPECT_EQ(pattern.GroupCount(), 3u);
+    EXPECT_EQ(pattern.Names(), (std::vector<std::string>{"weight", "", "$unit_2"}));
+    EXPECT_EQ(pattern.GroupNumber("weight"), 1u);
+    EXPECT_EQ(pattern.GroupNumber("$unit_2"), 3u);
+    EXPECT_EQ(pattern.GroupNumber("unit"), 0u);
+    EXPECT_EQ(pattern.GroupNumber(""), 0u);
+}
+
+// The compiler's output, pinned: every group saved, none for (?:X), a pass
+// of a repetition over groups clearing them first, the guard around a
+// pass that could match nothing.
+struct ProgramCase {
+    std::string pattern;
+    std::string program;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* os)
+{
+    *os << c.pattern;
+}
+
+const std::vector<ProgramCase> kPrograms = {
+    {"a", "  0  save 0\n  1  byte 'a'\n  2  save 1\n  3  match\n"},
+    {"(a)(?:b)",
+     "  0  save 0\n  1  save 2\n  2  byte 'a'\n  3  save 3\n  4  byte 'b'\n  5  save 1\n  6  match\n"},
+    {"a?", "  0  save 0\n  1  split 2, 3\n  2  byte 'a'\n  3  save 1\n  4  match\n"},
+    {"a??", "  0  save 0\n  1  split 3, 2\n  2  byte 'a'\n  3  save 1\n  4  match\n"},
+    {"(?:(a)|b)*",
+     "  0  save 0\n  1  split 2, 10\n  2  clear 2-3\n  3  split 4, 8\n  4  save 2\n  5  byte 'a'\n"
+     "  6  save 3\n  7  jump 9\n  8  byte 'b'\n  9  jump 1\n 10  save 1\n 11  match\n"},
+    {"(a*)+",
+     "  0  save 0\n  1  clear 2-3\n  2  save 2\n  3  split 4, 6\n  4  byte 'a'\n  5  jump 3\n"
+     "  6  save 3\n  7  split 8, 17\n  8  enter 1\n  9  clear 2-3\n 10  save 2\n 11  split 12, 14\n"
+     " 12  byte 'a'\n 13  jump 11\n 14  save 3\n 15  check 1\n 16  jump 7\n 17  save 1\n 18  match\n"},
+    {"^[\\d.]{2}$", "  0  save 0\n  1  start\n  2  class [.0-9]\n  3  class [.0-9]\n  4  end\n  5  save 1\n"
+                    "  6  match\n"},
+};
+
+class PatternPrograms : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(PatternPrograms, AreCompiledSo)
+{
+    const ProgramCase& c = GetParam();
+    TPatternTree tree;
+    TPatternError error;
+    ASSERT_TRUE(ParsePattern(c.pattern, tree, error)) << error.Text();
+    EXPECT_EQ(DumpPatternProgram(CompilePattern(tree)), c.program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PatternPrograms, ::testing::ValuesIn(kPrograms));
 
 struct ErrorCase {
     std::string pattern;
@@ -211,7 +335,18 @@ const std::vector<ErrorCase> kErrors = {
     {"[a-\\w]", "range of a class escape at 2"},
     {"*a", "nothing to repeat at 1"},
     {"a|+", "nothing to repeat at 3"},
-    {"(?:a)", "nothing to repeat at 2"},
+    {"(?=a)", "unsupported group (?= at 1"},
+    {"x(?!a)", "unsupported group (?! at 2"},
+    {"(?<=a)b", "unsupported group (?<= at 1"},
+    {"(?<!a)b", "unsupported group (?<! at 1"},
+    {"(?i)a", "unsupported group (?i at 1"},
+    {"(?", "unsupported group (? at 1"},
+    {"(?<1a>x)", "invalid group name at 4"},
+    {"(?<>x)", "invalid group name at 4"},
+    {"(?<a-b>x)", "invalid group name at 4"},
+    {"(?<ab", "invalid group name at 4"},
+    {"(?<w>a)(?<w>b)", "duplicate group name w at 11"},
+    {"(?:a", "missing ) at 5"},
     {"a**", "nothing to repeat at 3"},
     {"a{2}{3}", "nothing to repeat at 5"},
     {"^*", "nothing to repeat at 2"},
@@ -262,23 +397,28 @@ struct MultiplyCase {
 };
 
 const std::vector<MultiplyCase> kMultiplying = {
-    {"()((((){1000}){1000}){1000}){1000}", "repetitions too large at 3"},
-    {"((){1000}){1000}", "repetitions too large at 1"},
-    {"x((){1000}){6}", "repetitions too large at 2"},
-    {"(((a){0}){1000}){1000}", "repetitions too large at 1"},
+    {"(?:)(?:(?:(?:(?:){1000}){1000}){1000}){1000}", "repetitions too large at 5"},
+    {"(?:(?:){1000}){1000}", "repetitions too large at 1"},
+    {"x(?:(?:){1000}){6}", "repetitions too large at 2"},
+    {"(?:(?:(?:a){0}){1000}){1000}", "repetitions too large at 1"},
     {"(|){1000}", "repetitions too large at 1"},
-    {"(a(){1000}){5}", "repetitions too large at 1"},
-    {"(a|((){100}){100})b", "repetitions too large at 4"},
-    {"((){100}){100}|(){1000}", "repetitions too large at 1"},
-    {"(){1000}(){1000}(){1000}(){1000}(){1000}(){1000}", "pattern too large at 25"},
-    {"((){1000}){1000}(", "missing ) at 18"},
+    {"(?:a(?:){1000}){5}", "repetitions too large at 1"},
+    {"(?:a|(?:(?:){100}){100})b", "repetitions too large at 6"},
+    {"(?:(?:){100}){100}|(?:){1000}", "repetitions too large at 1"},
+    {"(?:){1000}(?:){1000}(?:){1000}(?:){1000}(?:){1000}(?:){1000}", "pattern too large at 51"},
+    {"(?:(?:){1000}){1000}(", "missing ) at 22"},
+    // Groups cost their saves, and a pass over groups its clear.
+    {"(a){1000}(b){1000}", "pattern too large at 10"},
+    {"(()){1000}", "repetitions too large at 1"},
+    {"(?:|){1000}", "", "a", ""},
     // At the limit and below it: compiled, and they match as before.
+    {"(?:){1000}", "", "ab", ""},
     {"(){1000}", "", "ab", ""},
-    {"(a(){1000}){4}", "", "aaaaa", "aaaa"},
-    {"()((((){10}){10}){10}){4}b", "", "ab", "b"},
-    {"((a){0}){1000}b", "", "ab", "b"},
-    {"(()*|a){1,300}b", "", "aab", "aab"},
-    {"(a{0,2}|()){499}", "", "aaa", "aaa"},
+    {"(?:a(?:){1000}){4}", "", "aaaaa", "aaaa"},
+    {"(?:)(?:(?:(?:(?:){10}){10}){10}){4}b", "", "ab", "b"},
+    {"(?:(?:a){0}){1000}b", "", "ab", "b"},
+    {"(?:(?:)*|a){1,300}b", "", "aab", "aab"},
+    {"(?:a{0,2}|(?:)){499}", "", "aaa", "aaa"},
 };
 
 void PrintTo(const MultiplyCase& c, std::ostream* os)
@@ -361,9 +501,7 @@ TEST_P(PatternCharacters, MatchWholeCharactersOfADoubleByteCodePage)
     ASSERT_TRUE(found);
     EXPECT_EQ(Visible(c.input.substr(m.Begin, m.End - m.Begin)), Visible(c.match));
     EXPECT_EQ(m.Begin, c.at);
-    const std::string group =
-        m.GroupMatched ? c.input.substr(m.GroupBegin, m.GroupEnd - m.GroupBegin) : std::string(kNoGroup);
-    EXPECT_EQ(Visible(group), Visible(c.group));
+    EXPECT_EQ(Visible(GroupText(c.input, m, 1)), Visible(c.group));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShiftJis, PatternCharacters, ::testing::ValuesIn(kCharacterCases));
@@ -397,7 +535,7 @@ TEST(Pattern, ZeroBytesArePartOfTheData)
     TPatternMatch m;
     ASSERT_TRUE(pattern.Search(std::string("\0a\0\0b", 5), m));
     EXPECT_EQ(m.Begin, 1u);
-    EXPECT_EQ(m.GroupBegin, 4u);
+    EXPECT_EQ(m.Group(1).Begin, 4u);
 }
 
 TEST(Pattern, TheLargestAcceptedPatternsWork)
@@ -427,7 +565,7 @@ TEST(Pattern, ALongPacketIsSearchedWithoutRecursion)
     ASSERT_TRUE(TPattern::Compile("^(a|a)*b$", pattern, error));
     TPatternMatch m;
     ASSERT_TRUE(pattern.Search(data, m));
-    EXPECT_EQ(m.GroupBegin, data.size() - 2);
+    EXPECT_EQ(m.Group(1).Begin, data.size() - 2);
 }
 
 } // namespace

@@ -15,11 +15,16 @@
 // A listening socket on 127.0.0.1 and the one connection it accepts.
 class TestServer {
 public:
-    TestServer()
+    // receiveBuffer: the size of the connection's receive buffer (0: the
+    // system's), small for a server that is to stop reading and be full.
+    explicit TestServer(int receiveBuffer = 0)
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (receiveBuffer > 0)
+            setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                       sizeof receiveBuffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -67,6 +72,28 @@ public:
             const int r = recv(client_, buffer, static_cast<int>(std::min(sizeof buffer, n - got.size())), 0);
             if (r <= 0) break;
             got.append(buffer, static_cast<size_t>(r));
+        }
+        return got;
+    }
+    // Reads until what came ends with tail, or nothing came for 5 s; all
+    // that came.
+    std::string ReceiveUntil(const std::string& tail)
+    {
+        std::string got;
+        DWORD last = GetTickCount();
+        while (
+            !(got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) &&
+            GetTickCount() - last < 5000) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(client_, &readable);
+            timeval tv{0, 100000};
+            if (select(0, &readable, nullptr, nullptr, &tv) != 1) continue;
+            char buffer[65536];
+            const int r = recv(client_, buffer, sizeof buffer, 0);
+            if (r <= 0) break;
+            got.append(buffer, static_cast<size_t>(r));
+            last = GetTickCount();
         }
         return got;
     }

@@ -527,6 +527,35 @@ TEST(TryIt, TellsWhatIsTypedOrWhyNot)
         EXPECT_EQ(Told(c.settings, c.input, c.endKeys, c.encoding), c.told) << c.input;
 }
 
+TSettings Ruled(std::vector<std::string> rules, std::string noRuleMatch = "")
+{
+    TSettings s;
+    s.Rules = std::move(rules);
+    s.NoRuleMatch = std::move(noRuleMatch);
+    return s;
+}
+
+// Try it tells which rule matched and what it types, or why nothing.
+TEST(TryIt, TellsTheRuleThatMatched)
+{
+    const std::vector<std::string> balance = {"^S D => ignored", "^S S\\s+(-?[\\d.]+)\\s+(\\S+) => "
+                                                                 "${1:number 0.000}{TAB}$2"};
+    const struct {
+        TSettings settings;
+        std::string input;
+        std::string told;
+    } cases[] = {
+        {Ruled(balance), "S S     0.125 kg", "Rule 2: 0.125{TAB}kg{ENTER}"},
+        {Ruled(balance), "S D     0.125 kg", "Rule 1: ignored{ENTER}"},
+        {Ruled(balance), "S I", "Types: S I{ENTER}"},
+        {Ruled(balance, "Ignore"), "S I", "Ignored: no rule matches"},
+        {Ruled({"(.+) => ${1:number 0.00}"}), "12a", "Ignored: rule 1: \"12a\" is not a number"},
+        {Ruled({"x(y)? => $1"}), "x", "Nothing to type: rule 1 gives nothing to type"},
+        {Ruled({"x => x", "(a)(b) => $3"}), "x", "Not valid: Rule 2: $3 names no group (the pattern has 2)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Told(c.settings, c.input, "{ENTER}", {}), c.told) << c.input;
+}
+
 } // namespace
 
 // Try it by typing method: the pasted and typed steps in order, and the

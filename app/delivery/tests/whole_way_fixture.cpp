@@ -65,6 +65,9 @@ WholeWay::WholeWay(const TSettings& settings, int32_t packetTimeoutMs)
     medium.Open();
     delivery = std::make_unique<TPacketDelivery>(seat, log, pages, integrity, detector);
     delivery->UseClipboard(&clipboard);
+    facts.Tick = [] { return static_cast<uint32_t>(manual_clock::Now()); };
+    delivery->UseRuleFacts(facts);
+    delivery->SetSource("Scale", "COM3");
     delivery->Configure(settings);
     // As the main window wires dpPacket.
     detector.OnDataPacket = [this](TObject*, TDataPacket* packet) {

@@ -22,6 +22,7 @@
 #include "app/settings/settings.h"
 #include "tools/testsupport/app/fake_clipboard.h"
 #include "tools/testsupport/app/fake_integrity.h"
+#include "tools/testsupport/app/fake_rule_facts.h"
 #include "tools/testsupport/keys/fake_code_pages.h"
 #include "tools/testsupport/keys/fake_keyboard.h"
 #include "packets/data_processor.h"
@@ -117,6 +118,8 @@ public:
     TFakeCodePages pages;
     FakeIntegrity integrity;
     TFakeClipboard clipboard;
+    // On the manual clock; the source is profile "Scale" on COM3.
+    FakeRuleFacts facts;
     TRecordingLog log;
     RecordingSeat seat;
     FakeMedium medium;

@@ -306,6 +306,31 @@ TEST(WhereKeysGo, APacketWhoseWindowClosesStopsAndTellsWhatWasNotTyped)
     EXPECT_EQ(way.log.Lines.back(), "Sent: 7{enter}");
 }
 
+// SkipRepeats: a reading cut short by its window's close was never typed
+// whole, so the same reading that follows is typed, not skipped as a repeat.
+TEST(WhereKeysGo, AReadingCutShortIsNotARepeatForSkipRepeats)
+{
+    TSettings settings = Settings(250);
+    settings.SkipRepeats = 60000;
+    WholeWay way(settings);
+    Script script(way);
+    script.at.push_back({1800, [&] { way.seat.place = OtherInFront(); }});
+    script.at.push_back({3000, [&] { way.seat.closed.insert(RecordingSeat::WindowNo(1)); }});
+    script.Install();
+    way.Feed("4006381333931\r");
+    EXPECT_EQ(way.Typed(), u"40063813");
+
+    way.keyboard.DuringWait = nullptr;
+    way.seat.place = RecordingSeat::ReceiverInFront();
+    way.Feed("4006381333931\r");
+    EXPECT_EQ(way.Typed(), u"400638134006381333931\r");
+    EXPECT_EQ(way.log.Lines.back(), "Sent: 4006381333931{enter}");
+    // Typed whole now: the next equal reading is a repeat.
+    way.Feed("4006381333931\r");
+    EXPECT_EQ(way.Typed(), u"400638134006381333931\r");
+    EXPECT_EQ(way.log.Lines.back(), "Ignored: repeat of 4006381333931");
+}
+
 // A close request while a packet stands still gives the rest up; a packet
 // that began with no window in front keeps to none.
 TEST(WhereKeysGo, ACloseGivesUpAStandingPacketAndNoWindowBindsNone)

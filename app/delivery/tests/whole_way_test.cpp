@@ -163,6 +163,69 @@ const std::vector<WayCase>& Cases()
          u"z",
          {"Dropped: 16384 bytes without an end of packet", "(empty string not sent)", "Sent: z"},
          {}},
+        // Rules: the first that matches types its template; NoRuleMatch
+        // says what becomes of the others; the log names the rule.
+        {"RulesTypeOnlyStableWeightsOfAnMtSicsBalance",
+         Changed(With("0D0A", "{ENTER}"),
+                 [](TSettings& s) {
+                     s.Rules = {"^S S\\s+(-?[\\d.]+)\\s+(\\S+) => ${1:number 0.000}{TAB}$2"};
+                     s.NoRuleMatch = "Ignore";
+                 }),
+         {Arrive("S D     0.120 g\r\nS S     0.125 g\r\nS S    -1.5 kg\r\nS I\r\n")},
+         u"0.125\tg\r-1.500\tkg\r",
+         {"Ignored: no rule matches: S D     0.120 g", "Sent (rule 1): S S     0.125 g{ENTER}",
+          "Sent (rule 1): S S    -1.5 kg{ENTER}", "Ignored: no rule matches: S I"},
+         {}},
+        {"TheFirstMatchingRuleWinsAndOthersAreTypedAsTheyAre",
+         Changed(With("0D", "{enter}"),
+                 [](TSettings& s) {
+                     s.Rules = {"^(\\d{13})$ => EAN $1", "^(\\d+)$ => NUM $1"};
+                 }),
+         {Arrive("4006381333931\r42\rabc\r")},
+         u"EAN 4006381333931\rNUM 42\rabc\r",
+         {"Sent (rule 1): 4006381333931{enter}", "Sent (rule 2): 42{enter}", "Sent: abc{enter}"},
+         {}},
+        {"DataAnItemCannotFormatIsNotTyped",
+         Changed(With("0D", "{enter}"),
+                 [](TSettings& s) {
+                     s.Rules = {"x => y", "^(\\S+) => ${1:number 0.00}"};
+                 }),
+         {Arrive("12a\r1.005\r")},
+         u"1.01\r",
+         {"Ignored: rule 2: \"12a\" is not a number", "Sent (rule 2): 1.005{enter}"},
+         {}},
+        {"TheDeviceDataOfItemsIsTypedAsTextAndTranslated",
+         Changed(With("0D", "{enter}"),
+                 [](TSettings& s) {
+                     s.Translate = {"2C={TAB}"};
+                     s.Rules = {"^ID:(.*)$ => +{TAB}$1|$$"};
+                 }),
+         {Arrive("ID:+a{ENTER},~\r")},
+         u"+a{ENTER}\t~|$\r",
+         {"Sent (rule 1): ID:+a{ENTER},~{enter}"},
+         {}},
+        {"RulesSeeThePacketAsFilterAndExtractLeaveIt",
+         Changed(With("0D", "{enter}"),
+                 [](TSettings& s) {
+                     s.Filter = "^ST,";
+                     s.Extract = "ST,GS,(.*)";
+                     s.Rules = {"(\\d\\S*)kg$ => $`[$1]"};
+                 }),
+         {Arrive("US,GS,+1.5kg\rST,GS,+  12.345kg\r")},
+         u"+  [12.345]\r",
+         {"Ignored: US,GS,+1.5kg", "Sent (rule 1): ST,GS,+  12.345kg{enter}"},
+         {}},
+        {"ScanTimeCounterAndSourceAreTheRulesItems",
+         Changed(With("0D", "{enter}"),
+                 [](TSettings& s) {
+                     s.Rules = {"^x => -", "^(.+)$ => ${date yyyy-MM-dd} ${time HH:mm:ss.fff} #${seq} "
+                                           "${profile}@${port}/${computer}: $1"};
+                 }),
+         {Arrive("ab\r"), Wait(1500), Arrive("x\r"), Wait(250), Arrive("cd\r")},
+         u"2026-12-18 09:05:07.042 #1 Scale@COM3/DESK-12: ab\r-\r"
+         u"2026-12-18 09:05:08.792 #3 Scale@COM3/DESK-12: cd\r",
+         {"Sent (rule 2): ab{enter}", "Sent (rule 1): x{enter}", "Sent (rule 2): cd{enter}"},
+         {}},
         {"ACloseDuringAPacketEndsTheTyping",
          With("0D", "{enter}"),
          {Arrive("1\r2\r3\r")},

@@ -41,12 +41,17 @@ TEST(NetworkNotices, ARefusalIsToldOnceUntilAConnectionOpens)
         {"refused", "scale-2:4001", "scale-2:4001 refused the connection (busy or closed)"},
         {"opened", "scale-1:4001", ""}, // not the one that refused last
         {"refused", "scale-2:4001", ""},
+        {"opened", "scale-2:4001", ""},
+        {"said", "scale-2:4001", "Connection to scale-2:4001 refused: Port's device already in use"},
+        {"said", "scale-2:4001", ""}, // its words are told once too
     };
     int row = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE("row " + std::to_string(row++) + ": " + s.event + " " + s.name);
         if (std::string(s.event) == "opened")
             notices.Opened(s.name);
+        else if (std::string(s.event) == "said")
+            EXPECT_EQ(notices.Refused(s.name, "Port's device already in use"), s.told);
         else
             EXPECT_EQ(notices.Refused(s.name), s.told);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,10 +180,48 @@ public:
         return true;
     }
     bool InputWaiting() const override { return waiting; }
+    bool Sending() const override { return sending; }
     bool open = true;
     bool waiting = false;
+    bool sending = false;
     std::vector<std::string> sent;
 };
+
+// A raw TCP device has no modem lines: a request that pulses one is refused
+// when it is checked, not sent without its pulse.
+TEST(RequestSettings, LinePulsesAreRefusedForARawTcpDeviceOnly)
+{
+    const struct {
+        const char* networkPort;
+        const char* request;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {"scale-1:4001", "{DTR 100}SI\\r",
+         "Request is not valid: {DTR 100} cannot go over raw TCP to "
+         "scale-1:4001; an rfc2217:// address carries it"},
+        {"tcp://scale-1:4001", "P{BREAK 50}",
+         "Request is not valid: {BREAK 50} cannot go over raw TCP to "
+         "scale-1:4001; an rfc2217:// address carries it"},
+        {"scale-1:4001", "SI{WAIT 500}\\r", std::nullopt},
+        {"rfc2217://scale-1:4001", "{RTS 10}SI", std::nullopt},
+        {"", "{DTR 100}", std::nullopt},               // a COM port
+        {"not an address", "{DTR 100}", std::nullopt}, // the COM port is used
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.networkPort) + " " + c.request);
+        EXPECT_EQ(RequestTextProblem("Request", c.request, c.networkPort), c.problem);
+        TSettings s;
+        s.NetworkPort = c.networkPort;
+        s.Request = c.request;
+        s.ConnectRequest = c.request;
+        EXPECT_EQ(RequestSettingProblems(s).size(), c.problem ? 2u : 0u);
+        // The schedule leaves a refused request off.
+        FakeLink link;
+        TRequestSchedule schedule(link, [](const std::string&, bool) {});
+        schedule.Configure(s);
+        EXPECT_EQ(schedule.HasRequest(), !c.problem);
+    }
+}
 
 class Schedule : public testing::Test {
 protected:
@@ -320,15 +359,19 @@ TEST_F(Schedule, ARunOfUnansweredIntervalRequestsIsToldOnce)
     settings.RequestInterval = 300;
     settings.RequestTimeout = 1000;
     Start();
-    // Timed from the first unanswered request, not restarted by the others.
+    // Awaited for its time: the ones due meanwhile are skipped.
     manual_clock::Advance(1299);
-    EXPECT_TRUE(TakeLines().empty());
+    EXPECT_EQ(TakeLines(),
+              (std::vector<std::string>{"Request skipped: the one before is still waiting (1 skipped)"}));
     manual_clock::Advance(1);
     EXPECT_EQ(TakeLines(), (std::vector<std::string>{"(balloon) No answer to the request"}));
-    // The run goes on: nothing more is told, and only the interval runs.
+    // The run goes on: no more "No answer", one request in flight at a time
+    // (sent at 300, 1500, 2700, ...), the ones due meanwhile skipped.
     manual_clock::Advance(5000);
     EXPECT_TRUE(TakeLines().empty());
-    EXPECT_EQ(manual_clock::RunningTimers(), 1);
+    const std::vector<std::string> sent = TakeSent();
+    EXPECT_EQ(sent.size(), 6u) << testing::PrintToString(sent);
+    EXPECT_EQ(sent.back(), "SI\r\n @6300");
 
     schedule.PacketArrived();
     EXPECT_EQ(TakeLines(), (std::vector<std::string>{"(balloon) The device answers again"}));
@@ -337,6 +380,56 @@ TEST_F(Schedule, ARunOfUnansweredIntervalRequestsIsToldOnce)
     // A new run is told again.
     manual_clock::Advance(1300);
     EXPECT_EQ(TakeLines(), (std::vector<std::string>{"(balloon) No answer to the request"}));
+}
+
+// An interval shorter than the request's own waits, or a line that does not
+// take the request: the one before is still in flight, and the requests due
+// meanwhile are skipped and counted, told at once and then once a minute.
+TEST_F(Schedule, ARequestDueWhileTheOneBeforeIsInFlightIsSkippedAndCounted)
+{
+    settings.RequestInterval = 300;
+    settings.RequestTimeout = 0;
+    Start();
+    manual_clock::Advance(300);
+    EXPECT_EQ(TakeSent(), (std::vector<std::string>{"SI\r\n @300"}));
+    link.sending = true; // the writer still holds it
+    schedule.Send(TRequestSource::Hotkey);
+    EXPECT_EQ(TakeLines(),
+              (std::vector<std::string>{"Request skipped: the one before is still waiting (1 skipped)"}));
+    manual_clock::Advance(59900); // 60200
+    EXPECT_TRUE(TakeLines().empty()) << "at most once a minute";
+    link.sending = false;
+    manual_clock::Advance(100); // 60300: a minute since the first was told
+    EXPECT_EQ(TakeLines(),
+              (std::vector<std::string>{"Request skipped: the one before is still waiting (199 skipped)"}));
+    EXPECT_EQ(TakeSent(), (std::vector<std::string>{"SI\r\n @60300"}));
+    manual_clock::Advance(60000); // a minute without a skip ends the quiet
+    EXPECT_TRUE(TakeLines().empty());
+    EXPECT_EQ(TakeSent().size(), 200u);
+    EXPECT_EQ(manual_clock::RunningTimers(), 1) << "only the interval";
+    link.sending = true;
+    manual_clock::Advance(300);
+    EXPECT_EQ(TakeLines(),
+              (std::vector<std::string>{"Request skipped: the one before is still waiting (1 skipped)"}));
+}
+
+// After-packet requests beside an interval: each answer brings the next
+// request, and the interval's requests fall while one is awaited, so there
+// is one chain, not one more per interval.
+TEST_F(Schedule, AfterPacketRequestsFormOneChainBesideTheInterval)
+{
+    settings.RequestInterval = 100;
+    settings.RequestAfterPacket = true;
+    settings.RequestTimeout = 1000;
+    Start();
+    manual_clock::Advance(100);
+    EXPECT_EQ(TakeSent().size(), 1u);
+    for (int i = 0; i < 10; ++i) {
+        manual_clock::Advance(250); // the device answers each after 250 ms
+        schedule.PacketArrived();
+        schedule.PacketDone();
+    }
+    EXPECT_EQ(TakeSent().size(), 10u) << "one request per answer";
 }
 
 TEST_F(Schedule, AnsweredRequestsTellNothingAndEachUnansweredUserRequestIsTold)

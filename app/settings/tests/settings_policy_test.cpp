@@ -266,13 +266,26 @@ TEST(PolicyGuardedWriter, NeverWritesAValueThePolicySets)
     TPolicyGuardedWriter guarded(user, {"eop_out", "KeyDelay", "Filter"});
     WriteSettings(s, guarded);
     WriteOptions(s, guarded);
-    const std::vector<std::pair<std::string, PolicyStored>> expected = {
-        {"EOP_In", std::string("0D")}, {"NetworkPort", std::string("")}, {"DeviceKeyStrings", 0},
-        {"Prefix", std::string("")}, {"Translate", Lines{}}, {"Extract", std::string("")},
-        {"Encoding", std::string("")}, {"Request", std::string("")}, {"RequestInterval", 0},
-        {"RequestHotkey", std::string("")}, {"RequestAfterPacket", 0}, {"ConnectRequest", std::string("")},
-        {"RequestTimeout", 2000}, {"SkipRepeats", 0}, {"TypingMethod", std::string("Keys")},
-        {"PasteKeys", std::string("^v")}, {"PasteRestore", 500}, {"TargetWindow", std::string("")}};
+    const std::vector<std::pair<std::string, PolicyStored>> expected = {{"EOP_In", std::string("0D")},
+                                                                        {"NetworkPort", std::string("")},
+                                                                        {"DeviceKeyStrings", 0},
+                                                                        {"Prefix", std::string("")},
+                                                                        {"Translate", Lines{}},
+                                                                        {"Extract", std::string("")},
+                                                                        {"Rules", Lines{}},
+                                                                        {"NoRuleMatch", std::string("")},
+                                                                        {"Encoding", std::string("")},
+                                                                        {"Request", std::string("")},
+                                                                        {"RequestInterval", 0},
+                                                                        {"RequestHotkey", std::string("")},
+                                                                        {"RequestAfterPacket", 0},
+                                                                        {"ConnectRequest", std::string("")},
+                                                                        {"RequestTimeout", 2000},
+                                                                        {"SkipRepeats", 0},
+                                                                        {"TypingMethod", std::string("Keys")},
+                                                                        {"PasteKeys", std::string("^v")},
+                                                                        {"PasteRestore", 500},
+                                                                        {"TargetWindow", std::string("")}};
     EXPECT_EQ(user.written, expected);
 }
 

@@ -139,22 +139,28 @@ TEST(ReadSettings, TheShapingIsKeptAsWrittenAndAnUnreadableValueIsAShapingProble
     store.values = {{"Prefix", std::string("{F2}")},
                     {"Translate", Lines{"1D={F8}", "XX"}},
                     {"Filter", std::string("(")},
-                    {"Extract", std::string("(\\d+)")}};
+                    {"Extract", std::string("(\\d+)")},
+                    {"Rules", Lines{"(a) => $2", "b => x"}},
+                    {"NoRuleMatch", std::string("Drop")}};
     TLoadedSettings loaded = ReadSettings(store);
     EXPECT_EQ(loaded.Settings.Prefix, "{F2}");
     EXPECT_EQ(loaded.Settings.Translate, (Lines{"1D={F8}", "XX"}));
     EXPECT_EQ(loaded.Settings.Filter, "(");
     EXPECT_EQ(loaded.Settings.Extract, "(\\d+)");
+    EXPECT_EQ(loaded.Settings.Rules, (Lines{"(a) => $2", "b => x"}));
+    EXPECT_EQ(loaded.Settings.NoRuleMatch, "Drop");
     // Bad ones are the shaping's to tell, once, and not a box at start.
     EXPECT_TRUE(loaded.Problems.empty());
     EXPECT_TRUE(loaded.ShapingProblems.empty());
 
-    store.values = {{"Translate", 7}, {"Filter", WrongType{}}, {"Extract", Lines{"x"}}};
+    store.values = {
+        {"Translate", 7}, {"Filter", WrongType{}}, {"Extract", Lines{"x"}}, {"Rules", 3}, {"NoRuleMatch", 1}};
     loaded = ReadSettings(store);
     EXPECT_TRUE(loaded.Problems.empty());
     EXPECT_EQ(loaded.ShapingProblems,
               (Lines{"Invalid data type for 'Translate'", "Invalid data type for 'Filter'",
-                     "Invalid data type for 'Extract'"}));
+                     "Invalid data type for 'Extract'", "Invalid data type for 'Rules'",
+                     "Invalid data type for 'NoRuleMatch'"}));
 }
 
 TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
@@ -164,6 +170,8 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
     s.Prefix = "{F2}";
     s.Translate = {"1D={F8}"};
     s.Extract = "(\\d+)";
+    s.Rules = {"^S S\\s+([\\d.]+) => $1", "x => y"};
+    s.NoRuleMatch = "Ignore";
     s.Encoding = "UTF-8";
     s.Request = "SI\\r\\n";
     s.RequestInterval = 300;
@@ -179,6 +187,8 @@ TEST(WriteOptions, WritesTheTypingSettingsAndTheShapingInOrder)
         {"Translate", Lines{"1D={F8}"}},
         {"Filter", std::string("")},
         {"Extract", std::string("(\\d+)")},
+        {"Rules", Lines{"^S S\\s+([\\d.]+) => $1", "x => y"}},
+        {"NoRuleMatch", std::string("Ignore")},
         {"Encoding", std::string("UTF-8")},
         {"Request", std::string("SI\\r\\n")},
         {"RequestInterval", 300},
@@ -249,10 +259,15 @@ TEST(SettingsProblems, OneMessagePerBadValue)
     shaping.Translate = {"1D"};
     shaping.Filter = "a)";
     shaping.Extract = "[";
-    EXPECT_EQ(SettingsProblems(shaping),
-              (std::vector<std::string>{"Translate is not valid: line 1: HH=KEYSTRING expected, not 1D",
-                                        "Filter pattern is not valid: unmatched ) at 2",
-                                        "Extract pattern is not valid: missing ] at 2"}));
+    shaping.Rules = {"(a) => $1", "(b) => ${1:number x}"};
+    shaping.NoRuleMatch = "Skip";
+    EXPECT_EQ(
+        SettingsProblems(shaping),
+        (std::vector<std::string>{
+            "Translate is not valid: line 1: HH=KEYSTRING expected, not 1D",
+            "Filter pattern is not valid: unmatched ) at 2", "Extract pattern is not valid: missing ] at 2",
+            "Rules is not valid: rule 2: unknown number picture \"x\" (0, 0.00 or 0,00) in ${1:number x}",
+            "NoRuleMatch must be Type or Ignore, not \"Skip\""}));
     EXPECT_TRUE(SettingsProblems(WithEncoding("utf-8")).empty());
     EXPECT_EQ(SettingsProblems(WithEncoding("UTF-16")),
               std::vector<std::string>{

@@ -126,7 +126,8 @@ TEST_F(RequestsProgramTest, APolledScaleTypesEachNewWeightOnceAndASilenceIsToldO
     WaitForLog("No answer to the request");
     const auto requests = [&] { return CountOf(device.Received().value_or(""), "SI\r\n"); };
     const int before = requests();
-    ASSERT_TRUE(WaitFor([&] { return requests() >= before + 8; }, 10000));
+    // One in flight at a time: each waits its RequestTimeout before the next.
+    ASSERT_TRUE(WaitFor([&] { return requests() >= before + 3; }, 10000));
     EXPECT_EQ(CountLog("No answer to the request"), 1);
     // It answers again: told, and the weight, placed again after the pause,
     // is typed again.

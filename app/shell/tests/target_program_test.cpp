@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,64 @@ TEST_F(TargetProgramTest, WithATargetWindowNothingIsTypedUntilItIsInFront)
     ASSERT_TRUE(BringToFront(first)) << first.Error();
     ASSERT_TRUE(WaitForText(first, kTyped)) << ReadSharedFile(LogPath());
     WaitForLog("Sent: " + kCode + "{enter}");
+    EXPECT_EQ(other.Text(), L"");
+    EXPECT_EQ(program.Stop(), 0u);
+}
+
+// The time of day of a typed "HH:mm:ss.fff", in milliseconds.
+int64_t MsOfDay(const std::wstring& text)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (swscanf(text.c_str(), L"%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) return -1;
+    return ((h * 60 + m) * 60 + sec) * 1000LL + ms;
+}
+
+int64_t LocalMsOfDay()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000LL + now.wMilliseconds;
+}
+
+// A Mettler balance (MT-SICS) through rules: only stable weights are typed,
+// their number and unit; a packet that waits for its window is typed with
+// the time it arrived, not the time it was typed.
+TEST_F(TargetProgramTest, RulesTypeStableWeightsAndTheTimeAPacketArrived)
+{
+    StoreSettings(0, "^Receiver$");
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+        reg.WriteStringList("Rules", {"^S S\\s+(-?[\\d.]+)\\s+(\\S+)$ => ${1:number 0.000}{TAB}$2",
+                                      "^T (\\w+)$ => $1 ${time HH:mm:ss.fff}"});
+        reg.WriteString("NoRuleMatch", "Ignore");
+    }
+    ASSERT_TRUE(program.Start()) << program.StartError();
+    ASSERT_TRUE(device.Send("S D     0.120 g\r\nS S     0.125 g\r\n"));
+    ASSERT_TRUE(WaitForText(first, L"0.125\tg\r\n")) << ReadSharedFile(LogPath());
+    WaitForLog("Sent (rule 1): S S     0.125 g{enter}");
+    EXPECT_EQ(CountLog("Ignored: no rule matches: S D     0.120 g"), 1);
+
+    // The packet arrives while another window is in front, and waits.
+    first.ClearText();
+    ASSERT_TRUE(BringToFront(other)) << other.Error();
+    const int64_t sent = LocalMsOfDay();
+    ASSERT_TRUE(device.Send("T scan\r\n"));
+    WaitForLog("Waiting for ^Receiver$");
+    const int64_t waiting = LocalMsOfDay();
+    // Typed at least two seconds after it arrived.
+    ASSERT_TRUE(WaitFor([&] { return LocalMsOfDay() >= waiting + 2000; }, 10000));
+    ASSERT_TRUE(BringToFront(first)) << first.Error();
+    ASSERT_TRUE(WaitFor([&] { return first.Text().size() == 19; }, 20000)) << ReadSharedFile(LogPath());
+    const std::wstring typed = first.Text();
+    EXPECT_EQ(typed.substr(0, 5), L"scan ");
+    EXPECT_EQ(typed.substr(17), L"\r\n");
+    const int64_t scanned = MsOfDay(typed.substr(5, 12));
+    // Between the send and the log line that says it waits (the system's
+    // clock counts in steps of up to 16 ms).
+    EXPECT_GE(scanned, sent - 20) << "typed " << std::string(typed.begin(), typed.end());
+    EXPECT_LE(scanned, waiting + 20) << "typed " << std::string(typed.begin(), typed.end());
+    WaitForLog("Sent (rule 2): T scan{enter}");
     EXPECT_EQ(other.Text(), L"");
     EXPECT_EQ(program.Stop(), 0u);
 }

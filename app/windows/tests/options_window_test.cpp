@@ -125,7 +125,9 @@ TEST_F(OptionsWindowTest, ShowsTheStoredValuesAndOkStoresTheEditedOnesForTheNext
                    EXPECT_EQ(o.edFilter->Text(), "^US,");
                    EXPECT_EQ(o.edExtract->Text(), "");
                    EXPECT_EQ(o.cbxEncoding->Text(), "850");
-                   EXPECT_EQ(GetFocus(), o.edKeyDelay->Handle());
+                   // The first field of the first page: the box's edit.
+                   EXPECT_EQ(o.pcPages->ActivePageIndex(), 0);
+                   EXPECT_TRUE(IsChild(o.cbxEncoding->Handle(), GetFocus()));
 
                    o.edKeyDelay->SetText("0");
                    o.edPrefix->SetText("");

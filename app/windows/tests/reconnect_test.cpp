@@ -445,6 +445,8 @@ TEST_F(MainWindowTest, ASlowPortIsToldAsConnectingAndNeverHoldsTheWindow)
     f.tmReconnectTimer(f.tmReconnect);
     Pump(100);
     EXPECT_EQ(driver.OpensBegun(), 1);
+    f.tmReconnect->Update();
+    EXPECT_FALSE(f.tmReconnect->Running()) << "nothing polls while the open is pending";
 
     // Disconnect gives it up; the port that comes later is closed again.
     f.acDisconnect->Execute();
@@ -486,6 +488,7 @@ TEST_F(MainWindowTest, ASlowPortIsToldAsConnectingAndNeverHoldsTheWindow)
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << LogText();
     EXPECT_NE(boxes[0].find("Device \"COM1\" Open Error"), std::string::npos) << boxes[0];
     EXPECT_EQ(f.trayComm->Hint(), "SerWedge is disconnected");
+    EXPECT_TRUE(f.tmReconnect->Running()) << "the next try is due once the pending open failed";
     driver.FailOpens(0);
     ASSERT_TRUE(f.Connect());
 

@@ -225,49 +225,63 @@ TEST_F(NetworkPortTest, ARefusedConnectionSaysSo)
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "OnClose 2"), 0);
 }
 
-// ser2net takes a connection while its line is in use, says so and closes
-// it: busy, as a refusal; not a connection whose words would be typed.
-TEST_F(NetworkPortTest, ABusyAnswerIsARefusalAndAnyOtherEarlyCloseALoss)
+// A device server that serves one client takes a connection while its line
+// is in use, may say so, and closes it at once: a refusal in every form,
+// its words told and never handed over as device data. Words that stay
+// open are the device's.
+TEST_F(NetworkPortTest, AServerThatClosesAtOnceRefusedWhateverItSaid)
 {
+    const std::string refused = "The server refused the connection";
+    // Longer than the program's moment: the test server's thread may be
+    // slow to close under load, and what is tested is what a close means.
+    port.FirstMomentMs = 2000;
     const struct {
         const char* what;
         std::string answer;
-        bool refused;
+        bool close;
+        std::string error; // after "Open Error !!!\r"; empty: opened
     } cases[] = {
-        {"ser2net busy", "Port already in use\r\n", true},
-        {"part of it, then the close", "Port already", false},
-        {"the device's own words", "Port already in use, sir\r\n", false},
+        {"ser2net busy", "Port already in use\r\n", true, refused + ": Port already in use"},
+        {"LF CR", "Port already in use\n\r", true, refused + ": Port already in use"},
+        {"the device busy", "Port's device already in use\r\n", true,
+         refused + ": Port's device already in use"},
+        {"the device failed", "Port's device failed open\r\n", true, refused + ": Port's device failed open"},
+        {"nothing said", "", true, refused + " (busy or closed)"},
+        {"part of it, then the close", "Port already", true, refused + ": Port already"},
+        {"anything, then the close", "8237059736947\r\n", true, refused + ": 8237059736947"},
+        {"words that stay open", "Port 1 ready\r\n", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         processor.Received.clear();
+        processor.Opened = 0;
         journal.clear();
         std::thread serverSide([&] {
             if (!server.Accept()) return;
-            server.Send(c.answer);
-            server.Close();
+            if (!c.answer.empty()) server.Send(c.answer);
+            if (c.close) server.Close();
         });
         port.SetAddress(server.Address());
-        bool refused = false;
+        std::string error;
         try {
             port.SetActive(true);
         } catch (const Exception& e) {
-            refused = true;
-            EXPECT_NE(e.Message.find("The server refused the connection (busy or closed)"),
-                      std::string::npos);
+            error = e.Message;
         }
         serverSide.join();
-        EXPECT_EQ(refused, c.refused);
-        EXPECT_EQ(port.OpenRefused(), c.refused);
-        if (!c.refused) {
-            ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kBound));
-            EXPECT_EQ(processor.Received, c.answer) << "device data, handed over before the loss";
-            EXPECT_EQ(port.CloseReason(), TDeviceLink::crDeviceFailure);
+        const std::string device = "Device \"" + port.DisplayName() + "\" Open Error !!!\r";
+        EXPECT_EQ(error, c.error.empty() ? "" : device + c.error);
+        EXPECT_EQ(port.OpenRefused(), !c.error.empty());
+        if (c.error.empty()) {
+            EXPECT_TRUE(Receives(c.answer)) << "device data";
+            port.SetActive(false);
+            server.Close();
         } else {
+            DispatchQueued();
             EXPECT_EQ(processor.Opened, 0);
-            EXPECT_EQ(processor.Received, "");
+            EXPECT_EQ(processor.Received, "") << "a refusal's words are not device data";
+            EXPECT_FALSE(port.Active());
         }
-        processor.Opened = 0;
     }
 }
 
@@ -336,6 +350,44 @@ TEST_F(NetworkPortTest, Rfc2217AsksForTheLineSettingsAndKeepsIacBytesIntact)
     EXPECT_EQ(server.Receive(3), S({0xFF, 0xFF, 'x'}));
 }
 
+// The link opens for the program (and a ConnectRequest goes) only once the
+// server has set the line and BINARY is settled; a server that never
+// answers is given 2 s, and that is told.
+TEST_F(NetworkPortTest, Rfc2217OpensOnlyOnceTheLineIsSet)
+{
+    int done = 0;
+    port.OnOpenDone = [&](TObject*) { ++done; };
+    port.SetAddress(server.Address(TNetLinkKind::Rfc2217));
+    ASSERT_EQ(port.BeginOpen(0), TDeviceLink::TOpenStart::Pending);
+    ASSERT_TRUE(server.Accept());
+    EXPECT_EQ(server.Receive(15).size(), 15u); // the opening
+    ASSERT_TRUE(server.Send(S({kIac, kDo, kBinary, kIac, kWill, kBinary, kIac, kDo, kComPortOption})));
+    EXPECT_EQ(server.Receive(38).size(), 38u); // the line settings
+    DispatchQueued();
+    EXPECT_FALSE(port.Active()) << "open before the server set the line";
+    ASSERT_TRUE(server.Send(S({kIac, kSb, 44,   101,  0,    0,    0x4B, 0,   kIac, kSe,  kIac, kSb,  44,
+                               102,  7,   kIac, kSe,  kIac, kSb,  44,   103, 3,    kIac, kSe,  kIac, kSb,
+                               44,   104, 1,    kIac, kSe,  kIac, kSb,  44,  105,  1,    kIac, kSe})));
+    ASSERT_TRUE(PumpUntil([&] { return port.Active(); }, kBound));
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(
+        log.Has("Comm: " + port.DisplayName() + " did not answer the line settings within 2 seconds"));
+    // A lone CR goes as it is: BINARY is agreed.
+    EXPECT_EQ(port.WriteData("\r", 1), 1);
+    EXPECT_EQ(server.Receive(1), "\r");
+    port.SetActive(false);
+    server.Close();
+
+    // A server that never answers: open after 2 s, told.
+    std::vector<std::string> notices;
+    port.OnNotice = [&](TObject*, const std::string& text) { notices.push_back(text); };
+    port.SetActive(true);
+    ASSERT_TRUE(server.Accept());
+    EXPECT_TRUE(port.Active());
+    EXPECT_EQ(notices, std::vector<std::string>{port.DisplayName() +
+                                                " did not answer the line settings within 2 seconds"});
+}
+
 TEST_F(NetworkPortTest, AServerThatRefusesTheComPortOptionIsUsedAsItIsAndToldOnce)
 {
     port.SetAddress(server.Address(TNetLinkKind::Rfc2217));
@@ -349,6 +401,79 @@ TEST_F(NetworkPortTest, AServerThatRefusesTheComPortOptionIsUsedAsItIsAndToldOnc
     EXPECT_TRUE(log.Has("Comm: " + port.DisplayName() + " does not take line settings (RFC 2217 refused)"));
     // Our opening, then the polite refusal of ECHO.
     EXPECT_EQ(server.Receive(18).substr(15), S({kIac, kWont, kEcho}));
+}
+
+// A server that stops reading (its device switched off, holding the line
+// with flow control): requests go out on the writer thread, so the caller
+// never waits; one is in flight at a time; the one the server does not take
+// is dropped and told once, never kept to arrive later.
+TEST(NetworkWriterTest, ARequestTheServerDoesNotTakeIsDroppedAndToldNotKept)
+{
+    TJournal journal;
+    TRecordingLog log{&journal};
+    TNetworkPort port;
+    port.SetLog(&log);
+    std::vector<std::string> notices;
+    port.OnNotice = [&](TObject*, const std::string& text) { notices.push_back(text); };
+    TestServer server(4096);
+    port.SetAddress(server.Address());
+    port.SetActive(true);
+    ASSERT_TRUE(server.Accept());
+
+    // More than the buffers of both sides hold.
+    const std::string filler(8 << 20, 'f');
+    ASSERT_TRUE(port.SendSteps({{TLineStep::TKind::Write, filler, 0}}));
+    EXPECT_FALSE(port.StepsDone()) << "going out on the writer thread";
+    EXPECT_FALSE(port.SendSteps({{TLineStep::TKind::Write, "A", 0}})) << "one request in flight";
+    const std::string told = "Request not sent: " + port.DisplayName() + " does not take data";
+    ASSERT_TRUE(PumpUntil([&] { return !notices.empty() && port.StepsDone(); }, kBound));
+    EXPECT_EQ(notices, std::vector<std::string>{told});
+
+    // Still full: dropped, not told again.
+    ASSERT_TRUE(port.SendSteps({{TLineStep::TKind::Write, "B", 0}}));
+    ASSERT_TRUE(PumpUntil([&] { return port.StepsDone(); }, kBound));
+    DispatchQueued();
+    EXPECT_EQ(notices.size(), 1u);
+
+    // The server reads again: what it gets is the part of the filler that
+    // went, and then the next request that it took; nothing of the dropped.
+    std::string got;
+    std::thread reader([&] { got = server.ReceiveUntil("C"); });
+    const std::string again = "Comm: " + port.DisplayName() + " takes data again";
+    for (int i = 0; i < 20 && !log.Has(again); ++i) {
+        ASSERT_TRUE(port.SendSteps({{TLineStep::TKind::Write, "C", 0}}));
+        ASSERT_TRUE(PumpUntil([&] { return port.StepsDone(); }, kBound));
+        DispatchQueued();
+    }
+    reader.join();
+    EXPECT_TRUE(log.Has(again));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), 'C');
+    EXPECT_EQ(got.find_first_not_of('f'), got.size() - 1) << "A and B never arrive";
+    EXPECT_LT(got.size(), filler.size() + 1) << "the filler was cut, not kept";
+    port.SetActive(false);
+}
+
+// Over RFC 2217 a request's line pulses go to the server as SET-CONTROL:
+// DTR off, the time, DTR on, then the bytes.
+TEST_F(NetworkPortTest, Rfc2217LinePulsesGoAsSetControl)
+{
+    port.SetAddress(server.Address(TNetLinkKind::Rfc2217));
+    port.SetActive(true);
+    ASSERT_TRUE(server.Accept());
+    EXPECT_EQ(server.Receive(15).size(), 15u); // the opening
+    ASSERT_TRUE(server.Send(S({kIac, kDo, kComPortOption})));
+    EXPECT_EQ(server.Receive(38).size(), 38u); // the line settings
+    ASSERT_TRUE(
+        PumpUntil([&] { return port.ComPortState() == TNetworkPort::TComPortState::Accepted; }, kBound));
+    ASSERT_TRUE(port.SendSteps({{TLineStep::TKind::Dtr, "", 100},
+                                {TLineStep::TKind::Break, "", 10},
+                                {TLineStep::TKind::Write, "P", 0}}));
+    const std::string expected =
+        TTelnetCodec::SetControl(kControlDtrOff) + TTelnetCodec::SetControl(kControlDtrOn) +
+        TTelnetCodec::SetControl(kControlBreakOn) + TTelnetCodec::SetControl(kControlBreakOff) + "P";
+    EXPECT_EQ(server.Receive(expected.size()), expected);
+    EXPECT_EQ(expected.substr(0, 6), S({kIac, kSb, kComPortOption, kSetControl, 9, kIac}));
 }
 
 } // namespace

@@ -180,6 +180,42 @@ TEST(TelnetCodec, NotesTheLineSettingsTheServerConfirms)
     EXPECT_TRUE(data.empty());
 }
 
+// The link opens for the program only once the line is ready: the COM port
+// option answered and the settings confirmed (or the option refused), and
+// BINARY settled both ways.
+TEST(TelnetCodec, IsSettledOnceTheLineIsSetAndBinaryAgreedOrRefused)
+{
+    const std::string binary = S({kIac, kDo, kBinary, kIac, kWill, kBinary});
+    const std::string noBinary = S({kIac, kDont, kBinary, kIac, kWont, kBinary});
+    const std::string answers = Sb(kServerReply + kSetBaudRate, {0, 0, 0x4B, 0}) +
+                                Sb(kServerReply + kSetDataSize, {7}) + Sb(kServerReply + kSetParity, {3}) +
+                                Sb(kServerReply + kSetStopSize, {1}) + Sb(kServerReply + kSetControl, {3});
+    const std::string takes = S({kIac, kDo, kComPortOption});
+    const struct {
+        const char* what;
+        std::string stream;
+        bool settled;
+    } cases[] = {
+        {"nothing yet", "", false},
+        {"binary only", binary, false},
+        {"option taken, line not confirmed", binary + takes, false},
+        {"four of five answers", binary + takes + answers.substr(0, answers.size() - 7), false},
+        {"line confirmed, binary not answered", takes + answers, false},
+        {"all", binary + takes + answers, true},
+        {"binary refused", noBinary + takes + answers, true},
+        {"option refused", binary + S({kIac, kDont, kComPortOption}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTelnetCodec codec(kLine);
+        codec.Opening();
+        std::vector<uint8_t> data;
+        std::string reply;
+        codec.Receive(reinterpret_cast<const uint8_t*>(c.stream.data()), c.stream.size(), data, reply);
+        EXPECT_EQ(codec.Settled(), c.settled);
+    }
+}
+
 TEST(TelnetCodec, EncodesDataForTheDevice)
 {
     const struct {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "components/core/hidden_window_win.h"
+#include "components/core/syserror_win.h"
 #include "components/core/sysutils.h"
 #include "components/serial/receive_queue.h"
 #include "components/serial/serial_port_win.h"
@@ -439,6 +440,29 @@ TEST_F(SerialSlowCloseTest, AReopenRightAfterACloseWaitsForItAndGetsEveryByteOnc
     }
     EXPECT_EQ(processor.MaxDepth, 1);
     EXPECT_EQ(processor.ForeignThreadCalls, 0);
+}
+
+// A close that never ends (a driver stuck after a surprise removal) holds
+// an open of the same port only for CloseWaitMs: the open fails, is told,
+// and the next one (the reconnection's) opens once the close has ended.
+TEST_F(SerialSlowCloseTest, AnOpenWaitsForAStuckCloseOnlySoLong)
+{
+    port.CloseWaitMs = 300;
+    port.SetActive(true);
+    ReaderInsideARead("late-");
+    port.SetActive(false);
+    const int opensBefore = driver.OpensBegun();
+    ASSERT_EQ(port.BeginOpen(0), TSerialPort::TOpenStart::Pending);
+    ASSERT_TRUE(PumpUntil([&] { return openDone == 1; }, kQueueWaitMs)) << "the open waited without end";
+    EXPECT_FALSE(port.Active());
+    EXPECT_FALSE(port.Opening());
+    EXPECT_EQ(driver.OpensBegun(), opensBefore) << "opened while the close was still going on";
+    EXPECT_EQ(port.OpenError(), "Device \"COM1\" Open Error !!!\r" + SysErrorMessage(ERROR_BUSY));
+
+    driver.HoldReads(false);
+    ASSERT_TRUE(PumpUntil([&] { return port.ClosesPending() == 0; }, kQueueWaitMs));
+    EXPECT_EQ(port.BeginOpen(kQueueWaitMs), TSerialPort::TOpenStart::Opened);
+    ASSERT_TRUE(ReceivedAll("late-")) << "received: " << processor.Received;
 }
 
 TEST_F(SerialSlowCloseTest, LateBytesOfAPortStayWithItWhenAnotherPortOpens)

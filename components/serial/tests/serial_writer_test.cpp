@@ -67,19 +67,27 @@ TEST_F(SerialWriterTest, AWriteTheLineHoldsBackNeverMakesTheCallerWait)
     EXPECT_TRUE(closes.empty());
 }
 
+// Any failure of a write is the link's, also an abort that the driver
+// gives by itself (a Bluetooth or USB adapter whose link dropped): only our
+// own stop ends the writer quietly.
 TEST_F(SerialWriterTest, AFailedWriteClosesThePortAsALostDevice)
 {
-    driver.FailWrites(ERROR_GEN_FAILURE);
-    ASSERT_TRUE(port.SendSteps({{K::Write, "SI\r\n", 0}}));
-    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kWriterWaitMs));
-    EXPECT_EQ(closes, (std::vector<TSerialPort::TCloseReason>{TSerialPort::crDeviceFailure}));
-    EXPECT_FALSE(port.SendSteps({{K::Write, "SI\r\n", 0}}));
+    for (const DWORD error : {DWORD(ERROR_GEN_FAILURE), DWORD(ERROR_OPERATION_ABORTED)}) {
+        SCOPED_TRACE(error);
+        closes.clear();
+        driver.FailWrites(error);
+        ASSERT_TRUE(port.SendSteps({{K::Write, "SI\r\n", 0}}));
+        ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }, kWriterWaitMs));
+        EXPECT_EQ(closes, (std::vector<TSerialPort::TCloseReason>{TSerialPort::crDeviceFailure}));
+        EXPECT_FALSE(port.SendSteps({{K::Write, "SI\r\n", 0}}));
 
-    // Opened again, the new writer works.
-    driver.FailWrites(0);
-    port.SetActive(true);
-    ASSERT_TRUE(port.SendSteps({{K::Write, "S\r\n", 0}}));
-    EXPECT_TRUE(LineIs("S\r\n"));
+        // Opened again, the new writer works.
+        driver.FailWrites(0);
+        port.SetActive(true);
+        const std::string before = driver.Line();
+        ASSERT_TRUE(port.SendSteps({{K::Write, "S\r\n", 0}}));
+        EXPECT_TRUE(LineIs(before + "S\r\n"));
+    }
 }
 
 TEST_F(SerialWriterTest, ClosingWithAWriteOnItsWayGivesItUp)

@@ -17,6 +17,8 @@ class TFakeCodePages final : public TCodePages {
 public:
     uint32_t GetACP() override { return acp_; }
     uint32_t GetOEMCP() override { return oemcp_; }
+    // Every language types in the system's ANSI code page here.
+    uint32_t LanguageAnsiCodePage(uint16_t) override { return acp_; }
     uint32_t MaxCharSize(uint32_t codePage) override;
     bool IsDBCSLeadByteEx(uint32_t codePage, uint8_t byte) override;
     bool MultiByteToWideChar(uint32_t codePage, std::string_view bytes, std::u16string& out) override;

@@ -94,7 +94,12 @@ TKeyboardLayout TFakeKeyboard::GetKeyboardLayout(uint32_t threadId)
 
 TKeyboardLayout TFakeKeyboard::TargetLayout()
 {
-    return TargetKeyboardLayout(*this);
+    // The layout of the window in front's thread, else this thread's: read
+    // from the fake's own state, not through the product's code that it
+    // stands in for.
+    const uint32_t thread = foreground_ ? GetWindowThreadProcessId(foreground_) : 0;
+    const TKeyboardLayout layout = thread ? GetKeyboardLayout(thread) : 0;
+    return layout ? layout : ownLayout_;
 }
 
 uint32_t TFakeKeyboard::MapVirtualKeyExA(uint32_t code, uint32_t mapType, TKeyboardLayout layout)

@@ -1,12 +1,13 @@
 // Differential fuzz target of the pattern matcher. The input drives a
 // generator of patterns of the language (literals, '.', classes with ranges
 // and negation, the shorthand classes, escapes, greedy and lazy
-// quantifiers, anchors, groups, alternation) and of short texts over a
+// quantifiers, anchors, groups captured, named or not captured,
+// alternation) and of short texts over a
 // small alphabet that the patterns use, so that matches are frequent.
 //
 // What must always hold:
 // - every generated pattern compiles, and the matcher finds the same match
-//   and first group, position for position, as ECMAScript's definition of
+//   and groups, position for position, as ECMAScript's definition of
 //   matching (pattern_reference.h), whether it follows its ways worked out
 //   in advance or as it goes;
 // - std::regex (ECMAScript grammar) finds the same too, wherever it follows
@@ -29,8 +30,8 @@
 #include <regex>
 #include <string>
 
-#include "packets/fuzz/pattern_reference.h"
-#include "packets/fuzz/std_regex_search.h"
+#include "tools/fuzz/packets/pattern_reference.h"
+#include "tools/fuzz/packets/std_regex_search.h"
 #include "packets/pattern.h"
 
 namespace {
@@ -108,9 +109,18 @@ private:
         case 3: return Class();
         case 4:
         case 5:
-            if (depth < 3) return "(" + Disjunction(depth + 1) + ")";
+            if (depth < 3) return GroupOpening() + Disjunction(depth + 1) + ")";
             [[fallthrough]];
         default: return Literal(Letter());
+        }
+    }
+
+    std::string GroupOpening()
+    {
+        switch (in_.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: return "(?:";
+        case 1: return "(?<g" + std::to_string(++names_) + ">";
+        default: return "(";
         }
     }
 
@@ -181,6 +191,7 @@ private:
 
     FuzzedDataProvider& in_;
     int budget_ = 10;
+    int names_ = 0;
 };
 
 // Whether libstdc++ follows ECMAScript on the pattern: no repetition may
@@ -194,12 +205,42 @@ bool StdRegexFollowsECMAScript(const TPatternNode& node)
     return true;
 }
 
-bool SameMatch(bool foundA, const TPatternMatch& a, bool foundB, const TPatternMatch& b)
+// Whether a repetition holds a group, whose capture std::regex would keep
+// from an earlier pass.
+bool GroupInRepetition(const TPatternNode& node)
+{
+    if (node.Kind == TPatternNodeKind::Repeat && node.GroupCount > 0) return true;
+    for (const auto& child : node.Children)
+        if (GroupInRepetition(*child)) return true;
+    return false;
+}
+
+bool SameMatch(bool foundA, const TPatternMatch& a, bool foundB, const TPatternMatch& b, bool groups = true)
 {
     if (foundA != foundB) return false;
     if (!foundA) return true;
-    if (a.Begin != b.Begin || a.End != b.End || a.GroupMatched != b.GroupMatched) return false;
-    return !a.GroupMatched || (a.GroupBegin == b.GroupBegin && a.GroupEnd == b.GroupEnd);
+    if (a.Begin != b.Begin || a.End != b.End) return false;
+    if (!groups) return true;
+    if (a.Groups.size() != b.Groups.size()) return false;
+    for (size_t n = 0; n < a.Groups.size(); ++n) {
+        const TPatternSpan& x = a.Groups[n];
+        const TPatternSpan& y = b.Groups[n];
+        if (x.Matched != y.Matched || (x.Matched && (x.Begin != y.Begin || x.End != y.End))) return false;
+    }
+    return true;
+}
+
+// The pattern with its named groups made plain, for std::regex.
+std::string WithoutNames(const std::string& pattern)
+{
+    std::string plain;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        plain += pattern[i];
+        if (pattern.compare(i, 3, "(?<") == 0 && (i == 0 || pattern[i - 1] != '\\')) {
+            i = pattern.find('>', i);
+        }
+    }
+    return plain;
 }
 
 void GeneratedPattern(FuzzedDataProvider& in)
@@ -229,17 +270,18 @@ void GeneratedPattern(FuzzedDataProvider& in)
     TPatternMatch theirs;
     bool foundTheirs = false;
     try {
-        foundTheirs = StdRegexSearch(pattern, input, tree.Groups > 0, theirs);
+        foundTheirs = StdRegexSearch(WithoutNames(pattern), input, static_cast<size_t>(tree.Groups), theirs);
     } catch (const std::regex_error& e) {
         Check(false, (std::string("std::regex refused the pattern: ") + e.what()).c_str(), pattern, input);
     }
-    Check(SameMatch(foundOurs, ours, foundTheirs, theirs), "differs from std::regex", pattern, input);
+    Check(SameMatch(foundOurs, ours, foundTheirs, theirs, !GroupInRepetition(*tree.Root)),
+          "differs from std::regex", pattern, input);
 }
 
 // Pattern texts made of the language's characters and any bytes.
 void ArbitraryPattern(FuzzedDataProvider& in)
 {
-    static const char kSyntax[] = "^$\\.*+?()[]{}|-,0123456789abxdwsDWS";
+    static const char kSyntax[] = "^$\\.*+?()[]{}|-,0123456789abxdwsDWS:<>=!";
     std::string pattern;
     const size_t length = in.ConsumeIntegralInRange<size_t>(0, 40);
     for (size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
@@ -260,10 +302,12 @@ void ArbitraryPattern(FuzzedDataProvider& in)
     TPatternMatch m;
     if (compiled.Search(input, m)) {
         Check(m.Begin <= m.End && m.End <= input.size(), "match outside the input", pattern, input);
-        Check(!m.GroupMatched ||
-                  (m.Begin <= m.GroupBegin && m.GroupBegin <= m.GroupEnd && m.GroupEnd <= m.End),
-              "group outside the match", pattern, input);
-        Check(compiled.HasGroup() || !m.GroupMatched, "a group without groups", pattern, input);
+        Check(m.Groups.size() == compiled.GroupCount(), "a group count other than the pattern's", pattern,
+              input);
+        for (const TPatternSpan& group : m.Groups)
+            Check(!group.Matched ||
+                      (m.Begin <= group.Begin && group.Begin <= group.End && group.End <= m.End),
+                  "group outside the match", pattern, input);
     }
     Check(ParsePattern(pattern, tree, error), "ParsePattern refused what Compile took", pattern, input);
     TPatternMatch asItGoes;

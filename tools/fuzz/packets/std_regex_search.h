@@ -7,5 +7,5 @@
 
 // Searches the input with std::regex; raises std::regex_error when it
 // refuses the pattern.
-bool StdRegexSearch(const std::string& pattern, const std::string& input, bool hasGroup,
+bool StdRegexSearch(const std::string& pattern, const std::string& input, size_t groups,
                     TPatternMatch& match);

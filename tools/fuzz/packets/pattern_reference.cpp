@@ -1,19 +1,18 @@
 #include "pattern_reference.h"
 
-#include <array>
 #include <functional>
+#include <vector>
 
 namespace {
 
-using Caps = std::array<long, 4>; // whole match, first group; -1: unset
+using Caps = std::vector<long>; // whole match, then each group's two; -1: unset
 using Cont = std::function<bool(size_t pos, const Caps& caps)>;
 
-bool ContainsGroupOne(const TPatternNode& node)
+// The groups inside a node, by number.
+void GroupsIn(const TPatternNode& node, std::vector<int>& groups)
 {
-    if (node.Kind == TPatternNodeKind::Group && node.Group == 1) return true;
-    for (const auto& child : node.Children)
-        if (ContainsGroupOne(*child)) return true;
-    return false;
+    if (node.Kind == TPatternNodeKind::Group) groups.push_back(node.Group);
+    for (const auto& child : node.Children) GroupsIn(*child, groups);
 }
 
 struct TGiveUp {};
@@ -39,10 +38,8 @@ public:
         case TPatternNodeKind::Group:
             return Match(*node.Children[0], pos, caps, [&](size_t end, const Caps& inner) {
                 Caps c = inner;
-                if (node.Group == 1) {
-                    c[2] = static_cast<long>(pos);
-                    c[3] = static_cast<long>(end);
-                }
+                c[2 * static_cast<size_t>(node.Group)] = static_cast<long>(pos);
+                c[2 * static_cast<size_t>(node.Group) + 1] = static_cast<long>(end);
                 return k(end, c);
             });
         case TPatternNodeKind::Repeat: return Repeat(node, node.Min, node.Max, pos, caps, k);
@@ -66,8 +63,12 @@ private:
             if (min == 0 && end == pos) return false;
             return Repeat(node, min == 0 ? 0 : min - 1, max < 0 ? -1 : max - 1, end, c, k);
         };
+        // Each pass forgets what the groups of its atom captured (found
+        // from the tree itself, not from the parser's count of them).
         Caps reset = caps;
-        if (ContainsGroupOne(*node.Children[0])) reset[2] = reset[3] = -1;
+        std::vector<int> groups;
+        GroupsIn(*node.Children[0], groups);
+        for (int g : groups) reset[2 * static_cast<size_t>(g)] = reset[2 * static_cast<size_t>(g) + 1] = -1;
         if (min != 0) return Match(*node.Children[0], pos, reset, d);
         if (!node.Greedy) return k(pos, caps) || Match(*node.Children[0], pos, reset, d);
         return Match(*node.Children[0], pos, reset, d) || k(pos, caps);
@@ -84,10 +85,11 @@ std::optional<bool> ReferenceSearch(const TPatternTree& tree, std::string_view i
 {
     TReference reference(input);
     for (size_t start = 0; start <= input.size(); ++start) {
-        Caps found{};
+        Caps found;
         bool ok = false;
         try {
-            ok = reference.Match(*tree.Root, start, Caps{-1, -1, -1, -1}, [&](size_t end, const Caps& c) {
+            const Caps none(2 * (static_cast<size_t>(tree.Groups) + 1), -1);
+            ok = reference.Match(*tree.Root, start, none, [&](size_t end, const Caps& c) {
                 found = c;
                 found[0] = static_cast<long>(start);
                 found[1] = static_cast<long>(end);
@@ -99,9 +101,14 @@ std::optional<bool> ReferenceSearch(const TPatternTree& tree, std::string_view i
         if (!ok) continue;
         match.Begin = static_cast<size_t>(found[0]);
         match.End = static_cast<size_t>(found[1]);
-        match.GroupMatched = found[2] >= 0;
-        match.GroupBegin = match.GroupMatched ? static_cast<size_t>(found[2]) : 0;
-        match.GroupEnd = match.GroupMatched ? static_cast<size_t>(found[3]) : 0;
+        match.Groups.assign(static_cast<size_t>(tree.Groups), TPatternSpan());
+        for (size_t n = 1; n <= match.Groups.size(); ++n) {
+            TPatternSpan& group = match.Groups[n - 1];
+            group.Matched = found[2 * n] >= 0;
+            if (!group.Matched) continue;
+            group.Begin = static_cast<size_t>(found[2 * n]);
+            group.End = static_cast<size_t>(found[2 * n + 1]);
+        }
         return true;
     }
     return false;
