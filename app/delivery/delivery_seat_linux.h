@@ -32,6 +32,7 @@ public:
     void ShowWaiting(const std::string& why) override;
     TDeliveryHoldPtr HoldCommands() override;
     TDeliveryHoldPtr TakeTypingTurn(const std::function<void()>& abandoned) override;
+    TDeliveryHoldPtr KeepWindow(const void* window) override;
     bool CloseRequested() override { return closeRequested_; }
     bool Ending() override { return closeRequested_; }
     void Announce(const std::string& text, TDetailLevel level) override;

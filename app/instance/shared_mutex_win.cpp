@@ -28,9 +28,9 @@ std::string UserSid()
     return text;
 }
 
-} // namespace
-
-HANDLE CreateSharedMutex(const std::string& name, bool initialOwner)
+// create with the shared objects' descriptor, else with the default one.
+template <class TCreate>
+HANDLE CreateShared(TCreate create)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const std::string sid = UserSid();
@@ -38,12 +38,11 @@ HANDLE CreateSharedMutex(const std::string& name, bool initialOwner)
         ConvertStringSecurityDescriptorToSecurityDescriptorA(SharedObjectSddl(sid).c_str(), SDDL_REVISION_1,
                                                              &descriptor, nullptr);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    HANDLE mutex =
-        CreateMutexA(descriptor ? &attributes : nullptr, initialOwner ? TRUE : FALSE, name.c_str());
+    HANDLE object = create(descriptor ? &attributes : nullptr);
     const DWORD error = GetLastError();
-    if (!mutex && descriptor) {
+    if (!object && descriptor) {
         // A label the system would not take: the default descriptor then.
-        mutex = CreateMutexA(nullptr, initialOwner ? TRUE : FALSE, name.c_str());
+        object = create(nullptr);
     } else {
         SetLastError(error);
     }
@@ -52,5 +51,20 @@ HANDLE CreateSharedMutex(const std::string& name, bool initialOwner)
         LocalFree(descriptor);
         SetLastError(kept);
     }
-    return mutex;
+    return object;
+}
+
+} // namespace
+
+HANDLE CreateSharedMutex(const std::string& name, bool initialOwner)
+{
+    return CreateShared([&](SECURITY_ATTRIBUTES* attributes) {
+        return CreateMutexA(attributes, initialOwner ? TRUE : FALSE, name.c_str());
+    });
+}
+
+HANDLE CreateSharedEvent(const std::string& name)
+{
+    return CreateShared(
+        [&](SECURITY_ATTRIBUTES* attributes) { return CreateEventA(attributes, TRUE, FALSE, name.c_str()); });
 }

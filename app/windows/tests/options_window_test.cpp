@@ -140,7 +140,8 @@ TEST_F(OptionsWindowTest, ShowsTheStoredValuesAndOkStoresTheEditedOnesForTheNext
                }});
     EXPECT_TRUE(IsWindowEnabled(f.Handle()));
     EXPECT_EQ(Stored("KeyDelay"), "0");
-    EXPECT_EQ(Stored("DeviceKeyStrings"), "0");
+    // Only what was changed is written: the box left as it was stays unset.
+    EXPECT_EQ(Stored("DeviceKeyStrings"), "(none)");
     EXPECT_EQ(Stored("Prefix"), "");
     EXPECT_EQ(Stored("Translate"), "2C={TAB}|");
     EXPECT_EQ(Stored("Filter"), "^ST,");
@@ -260,9 +261,9 @@ TEST_F(OptionsWindowTest, RequestValuesAreRefusedBesideTheirFieldsOrStoredAndPut
                        o.btnOK->Click();
                    }});
     EXPECT_EQ(Stored("Request"), "SI\\r\\n");
-    EXPECT_EQ(Stored("RequestInterval"), "0");
+    EXPECT_EQ(Stored("RequestInterval"), "(none)"); // as it was shown
     EXPECT_EQ(Stored("RequestHotkey"), "^%{F11}");
-    EXPECT_EQ(Stored("RequestAfterPacket"), "0");
+    EXPECT_EQ(Stored("RequestAfterPacket"), "(none)");
     EXPECT_EQ(Stored("RequestTimeout"), "0");
     EXPECT_EQ(Stored("SkipRepeats"), "2000");
 
@@ -569,13 +570,20 @@ TEST_F(MainWindowTest, ARecommendedValueIsUsedUntilTheUserSetsTheirOwn)
     Feed(f, "5\r\n");
     EXPECT_EQ(Typed(keyboard), "5\t");
 
+    // Saved with another change: the recommendation left alone is not
+    // written, so a later change of it still reaches the user.
+    f.edEOP_in->SetText("0D");
+    f.acSaveConfig->Execute();
+    EXPECT_EQ(Stored("EOP_In"), "0D");
+    EXPECT_EQ(Stored("EOP_Out"), "(none)");
+
     f.cbxEOP_out->SetText("{enter}");
     f.acSaveConfig->Execute();
     Destroy();
     keyboard.Clear();
     TF_Main& again = Create();
     EXPECT_EQ(again.cbxEOP_out->Text(), "{enter}");
-    Feed(again, "6\r\n");
+    Feed(again, "6\r");
     EXPECT_EQ(Typed(keyboard), "6\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
