@@ -8,7 +8,7 @@
 #       compiled a few at a time as one translation unit (a unity build), so
 #       names local to a test source are named for it.
 #   serwedge_wine_test(name SOURCES ... LIBS ... [SERIAL COMn ...] [NETDEV name ...]
-#                      [TIMEOUT s] [SHARDS n] [XKB_LAYOUT l ...] [ARGS ...])
+#                      [TIMEOUT s] [SHARDS n] [XKB_LAYOUT l ...] [SCREEN WxH] [DPI n] [ARGS ...])
 #       a GoogleTest program of Windows code, built in both Windows trees and
 #       run under Wine in the x86_64 one (the i686 programs cannot run here:
 #       building them proves that they compile and link for 32 bits).
@@ -24,8 +24,10 @@
 #       several, the program runs once per layout, as tests name_l.
 #       SHARDS splits a long program's tests into n runs that go side by
 #       side, as tests name_0 ... (GoogleTest's sharding).
+#       SCREEN gives the test's X display that size (1280x1024 otherwise),
+#       DPI Windows' logical resolution (96 otherwise; 120 is 125 %).
 #   serwedge_wine_run(name TARGET program [SERIAL ...] [NETDEV ...] [TIMEOUT s] [SHARDS n]
-#                     [XKB_LAYOUT l ...] [ARGS ...])
+#                     [XKB_LAYOUT l ...] [SCREEN WxH] [DPI n] [ARGS ...])
 #       another run of a program made by serwedge_wine_test, for example on
 #       other layouts or with a gtest filter.
 #   serwedge_shipped_program(name)
@@ -130,7 +132,7 @@ function(serwedge_native_test name)
 endfunction()
 
 function(serwedge_wine_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;SERIAL;NETDEV;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;SHARDS;SCREEN;DPI" "SOURCES;LIBS;SERIAL;NETDEV;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32)
     return()
   endif()
@@ -139,7 +141,7 @@ function(serwedge_wine_test name)
   target_precompile_headers(${name} REUSE_FROM serwedge_wine_test_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   serwedge_wine_run(${name} TARGET ${name} SERIAL ${T_SERIAL} NETDEV ${T_NETDEV} TIMEOUT ${T_TIMEOUT} SHARDS ${T_SHARDS}
-                    XKB_LAYOUT ${T_XKB_LAYOUT} ARGS ${T_ARGS})
+                    XKB_LAYOUT ${T_XKB_LAYOUT} SCREEN ${T_SCREEN} DPI ${T_DPI} ARGS ${T_ARGS})
 endfunction()
 
 # One CTest test of a serwedge_wine_run: shard `shard` of `shards` of the
@@ -160,7 +162,7 @@ macro(serwedge_add_wine_test test_name shards shard)
 endmacro()
 
 function(serwedge_wine_run name)
-  cmake_parse_arguments(T "" "TARGET;TIMEOUT;SHARDS" "SERIAL;NETDEV;ARGS;XKB_LAYOUT" ${ARGN})
+  cmake_parse_arguments(T "" "TARGET;TIMEOUT;SHARDS;SCREEN;DPI" "SERIAL;NETDEV;ARGS;XKB_LAYOUT" ${ARGN})
   if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
     return()
   endif()
@@ -171,6 +173,12 @@ function(serwedge_wine_run name)
   foreach(dev ${T_NETDEV})
     list(APPEND runner_args --netdev ${dev})
   endforeach()
+  if(T_SCREEN)
+    list(APPEND runner_args --screen ${T_SCREEN})
+  endif()
+  if(T_DPI)
+    list(APPEND runner_args --dpi ${T_DPI})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

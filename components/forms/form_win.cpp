@@ -271,8 +271,8 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NEXTDLGCTL: {
         // A multi-line edit passes Tab on; as in dialogs, an edit reached
         // so has its text selected.
-        HWND target =
-            LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(wnd, GetFocus(), wParam != 0);
+        HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                     : TPageControl::NextTabItem(wnd, GetFocus(), wParam != 0);
         if (target) {
             ::SetFocus(target);
             if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)

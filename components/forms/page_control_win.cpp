@@ -146,15 +146,45 @@ bool TPageControl::IsPageControlKey(const MSG& msg)
 {
     if (msg.message != WM_KEYDOWN || !msg.hwnd) return false;
     if (msg.wParam != VK_TAB && msg.wParam != VK_NEXT && msg.wParam != VK_PRIOR) return false;
-    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
-    const bool back = msg.wParam == VK_PRIOR || (msg.wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+    if (GetKeyState(VK_MENU) < 0) return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (!ctrl && msg.wParam != VK_TAB) return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     for (TPageControl* control : PageControls()) {
         HWND wnd = control->Handle();
-        if (!wnd || GetAncestor(wnd, GA_ROOT) != root || !IsWindowVisible(wnd) || control->PageCount() < 2)
-            continue;
-        control->Step(back ? -1 : 1);
+        if (!wnd || GetAncestor(wnd, GA_ROOT) != root || !IsWindowVisible(wnd)) continue;
+        if (ctrl) {
+            if (control->PageCount() < 2) continue;
+            control->Step(msg.wParam == VK_PRIOR || (msg.wParam == VK_TAB && shift) ? -1 : 1);
+            return true;
+        }
+        // Tab, unless the focused control takes it: the form moves the
+        // focus (NextTabItem, through WM_NEXTDLGCTL).
+        HWND focus = GetFocus();
+        if (focus &&
+            (SendMessageA(focus, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&msg)) & DLGC_WANTTAB))
+            return false;
+        SendMessageA(root, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
         return true;
     }
     return false;
+}
+
+HWND TPageControl::NextTabItem(HWND dialog, HWND focus, bool previous)
+{
+    HWND target = GetNextDlgTabItem(dialog, focus, previous);
+    for (TPageControl* control : PageControls()) {
+        HWND strip = control->Handle();
+        if (!strip || !IsChild(dialog, strip) || !IsWindowVisible(strip) || control->active_ < 0) continue;
+        HWND page = control->pages_[static_cast<size_t>(control->active_)]->Handle();
+        HWND first = GetNextDlgTabItem(page, nullptr, FALSE);
+        const bool firstInPage = first && IsChild(page, first);
+        const bool focusInPage = focus && IsChild(page, focus);
+        if (!previous && focus == strip && firstInPage) return first;
+        if (previous && focusInPage && focus == first) return strip;
+        // Into the page from outside: the tab row comes first.
+        if (!previous && target && IsChild(page, target) && !focusInPage && focus != strip) return strip;
+    }
+    return target;
 }

@@ -50,8 +50,17 @@ public:
 
     // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp in a form with
     // a visible page control: the page changes, the focus goes to the first
-    // field of the page, and the message is used up (true).
+    // field of the page, and the message is used up (true). Tab and
+    // Shift+Tab there move the focus as NextTabItem says (the system's
+    // dialog navigation would not stop at the tab row).
     static bool IsPageControlKey(const MSG& msg);
+
+    // The control Tab (previous: Shift+Tab) moves to from focus in the form
+    // dialog, as GetNextDlgTabItem, but with the tab row as a stop of its
+    // own before the page shown: Tab on the tab row goes into the page, and
+    // Shift+Tab on the page's first field back to the tab row; the system's
+    // navigation would pass the tab row by or go round it.
+    static HWND NextTabItem(HWND dialog, HWND focus, bool previous);
 
 protected:
     void ApplyBounds() override;

@@ -1,5 +1,6 @@
 // Shows the main window as a click on the tray icon does, then with the
-// log view, then the Options window with a scale's settings, and tells the
+// log view, then each page of the Options window with a scale's settings,
+// and tells the
 // screenshot script when each is on the screen: it creates <dir>\shotN and
 // waits for <dir>\doneN before going on.
 
@@ -72,8 +73,12 @@ int main(int argc, char** argv)
         TF_Options options(settings);
         options.edTryIt->SetText("ST,GS,+  12.345kg");
         options.Show();
-        PumpFor(2000);
-        Handshake(dir, 3);
+        // Each page in turn.
+        for (int page = 0; page < options.PageCount(); ++page) {
+            options.pcPages->SetActivePageIndex(page);
+            PumpFor(2000);
+            Handshake(dir, 3 + page);
+        }
     }
     delete form;
     return 0;

@@ -1,8 +1,11 @@
 #!/bin/bash
 # Takes the README's screenshots of the main window (docs/main-window.png
-# and docs/main-window-log.png) and of the Options window
-# (docs/options-window.png) under Xvfb, in a Wine virtual desktop so that
-# Wine draws the window frame itself.
+# and docs/main-window-log.png) and of each page of the Options window
+# (docs/options-window.png: Data, options-window-typing.png,
+# options-window-requests.png) under Xvfb, in a Wine virtual desktop so
+# that Wine draws the window frame itself. The test command runs it (the
+# CTest test docs_screenshots of the win64 tree), so they show the windows
+# as they are.
 #
 #   tools/screenshot/take-screenshots.sh BUILD_DIR   (a win64 build tree)
 set -euo pipefail
@@ -23,13 +26,12 @@ export DISPLAY=":$(head -n1 "$RUN/display" | tr -d '[:space:]')"
 
 "$WINE" explorer /desktop=shot,1024x768 "$EXE" "Z:${RUN//\//\\}" >/dev/null 2>&1 &
 mkdir -p "$ROOT/docs"
-for n in 1 2 3; do
+names=(main-window main-window-log options-window options-window-typing options-window-requests)
+for n in 1 2 3 4 5; do
     for _ in $(seq 600); do [ -f "$RUN/shot$n" ] && break; sleep 0.1; done
     [ -f "$RUN/shot$n" ] || { echo "the window did not appear" >&2; exit 1; }
     sleep 0.5
-    out="$ROOT/docs/main-window.png"
-    [ $n = 2 ] && out="$ROOT/docs/main-window-log.png"
-    [ $n = 3 ] && out="$ROOT/docs/options-window.png"
+    out="$ROOT/docs/${names[n - 1]}.png"
     import -window root "$RUN/full$n.png"
     # Crop to what is not the desktop's background colour.
     convert "$RUN/full$n.png" -crop 1024x740+0+0 +repage -fuzz 3% -trim +repage "$out"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs a Windows program of the test suite under Wine.
 #
-#   run-wine-test.sh --prefix DIR [--serial COMn]... [--netdev NAME]... [--xkb-layout L] -- program.exe [args]
+#   run-wine-test.sh --prefix DIR [--serial COMn]... [--netdev NAME]... [--xkb-layout L]
+#                    [--screen WxH] [--dpi N] -- program.exe [args]
 #
 # - a Wine slot: a private prefix DIR-N (created on first use), its own wine
 #   server and its own Xvfb display, so that several tests run at once and
@@ -17,6 +18,12 @@
 #   client leaves); the program finds L in the environment variable
 #   SERWEDGE_XKB_LAYOUT. An existing display is never changed: its tests see
 #   its own layout, and SERWEDGE_XKB_LAYOUT is not set;
+# - with --screen WxH, the runner's own display is that large (1280x1024
+#   otherwise), told in SERWEDGE_SCREEN (not set on an existing display);
+# - with --dpi N, Windows' logical resolution (the "LogPixels" of the
+#   user's desktop settings; 96 is 100 %, 120 is 125 %) is N for the run,
+#   told in SERWEDGE_DPI; without it, 96. The prefix keeps the value, so it
+#   is written only when it changes;
 # - the pseudo-terminal fix (ptyfix.so) preloaded into every Wine process;
 # - for each --serial COMn, a virtual serial device (vserial.py) behind the
 #   link DIR-N/dev/comn, which the prefix maps to COMn (the mapping is written
@@ -40,12 +47,16 @@ PREFIX=""
 PORTS=()
 NETDEVS=()
 XKB_LAYOUT=""
+SCREEN=""
+DPI=96
 while [ $# -gt 0 ]; do
     case "$1" in
         --prefix) PREFIX="$2"; shift 2 ;;
         --serial) PORTS+=("$2"); shift 2 ;;
         --netdev) NETDEVS+=("$2"); shift 2 ;;
         --xkb-layout) XKB_LAYOUT="$2"; shift 2 ;;
+        --screen) SCREEN="$2"; shift 2 ;;
+        --dpi) DPI="$2"; shift 2 ;;
         --) shift; break ;;
         *) echo "run-wine-test: unknown option $1" >&2; exit 2 ;;
     esac
@@ -113,14 +124,16 @@ PTYFIX="$(dirname "$BASE")/ptyfix.so"
     fi
 ) 8>"$BASE.ptyfix.lock"
 
-unset SERWEDGE_XKB_LAYOUT
+unset SERWEDGE_XKB_LAYOUT SERWEDGE_SCREEN
+[[ "$DPI" =~ ^[0-9]+$ ]] || { echo "run-wine-test: --dpi wants a number" >&2; exit 2; }
+[ -z "$SCREEN" ] || [[ "$SCREEN" =~ ^[0-9]+x[0-9]+$ ]] || { echo "run-wine-test: --screen wants WxH" >&2; exit 2; }
 if [ "${SERWEDGE_STRICT_TESTS:-0}" = 1 ]; then
     unset DISPLAY
 fi
 if [ -z "${DISPLAY:-}" ]; then
     XVFB_OPTS=()
     [ -n "$XKB_LAYOUT" ] && XVFB_OPTS+=(-noreset)
-    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp "${XVFB_OPTS[@]}" 7>"$RUNDIR/displayfd" >/dev/null 2>&1 &
+    Xvfb -displayfd 7 -screen 0 "${SCREEN:-1280x1024}x24" -nolisten tcp "${XVFB_OPTS[@]}" 7>"$RUNDIR/displayfd" >/dev/null 2>&1 &
     PIDS+=($!)
     for _ in $(seq 100); do
         [ -s "$RUNDIR/displayfd" ] && break
@@ -128,6 +141,7 @@ if [ -z "${DISPLAY:-}" ]; then
     done
     [ -s "$RUNDIR/displayfd" ] || { echo "run-wine-test: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(head -n1 "$RUNDIR/displayfd" | tr -d '[:space:]')"
+    if [ -n "$SCREEN" ]; then export SERWEDGE_SCREEN="$SCREEN"; fi
     if [ -n "$XKB_LAYOUT" ]; then
         setxkbmap -display "$DISPLAY" "$XKB_LAYOUT" ||
             { echo "run-wine-test: cannot set the X keyboard layout $XKB_LAYOUT" >&2; exit 1; }
@@ -152,6 +166,17 @@ if ! grep -qs '^"Managed"="N"' "$PREFIX/user.reg"; then
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     "$WINESERVER" -w
 fi
+
+# The logical resolution: written when the prefix holds another one (a
+# prefix that never had one is at 96).
+dpi_hex="$(printf 'dword:%08x' "$DPI")"
+if grep -qs '^"LogPixels"=dword:' "$PREFIX/user.reg" || [ "$DPI" != 96 ]; then
+    if ! grep -qs "^\"LogPixels\"=$dpi_hex" "$PREFIX/user.reg"; then
+        "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f >/dev/null 2>&1
+        "$WINESERVER" -w
+    fi
+fi
+export SERWEDGE_DPI="$DPI"
 
 # COMn of the prefix stands for the link DIR-N/dev/comn, which exists only
 # while a run has a virtual device there. The mount manager reads the
