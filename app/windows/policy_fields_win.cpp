@@ -50,6 +50,7 @@ void MarkOptionsPolicies(TF_Options& w, const std::vector<std::string>& enforced
 {
     const TRequestFields& r = *w.requests_;
     const TTypingMethodFields& m = *w.method_;
+    const TRulesFields& rules = *w.rules_;
     // Each value the window shows and its field.
     const struct {
         const char* Name;
@@ -61,6 +62,8 @@ void MarkOptionsPolicies(TF_Options& w, const std::vector<std::string>& enforced
         {"Extract", w.edExtract},
         {"Translate", w.edTranslate},
         {"Prefix", w.edPrefix},
+        {"Rules", rules.lbRules},
+        {"NoRuleMatch", rules.cbxNoRuleMatch},
         {"KeyDelay", m.edKeyDelay},
         {"TypingMethod", m.cbxTypingMethod},
         {"PasteKeys", m.edPasteKeys},
@@ -86,5 +89,14 @@ void MarkOptionsPolicies(TF_Options& w, const std::vector<std::string>& enforced
                                                   message->Top(), message->Width());
             note->SetBounds(message->Left(), message->Top(), message->Width(), message->Height());
         }
+    }
+    // The rules are edited through the field and the buttons beside the
+    // list: while the policy sets them, those do nothing either.
+    if (PolicySets(enforced, "Rules")) {
+        for (TControl* c :
+             {static_cast<TControl*>(rules.edRule), static_cast<TControl*>(rules.btnRuleAdd),
+              static_cast<TControl*>(rules.btnRuleChange), static_cast<TControl*>(rules.btnRuleRemove),
+              static_cast<TControl*>(rules.btnRuleUp), static_cast<TControl*>(rules.btnRuleDown)})
+            c->SetEnabled(false);
     }
 }

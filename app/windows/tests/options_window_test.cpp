@@ -559,6 +559,34 @@ TEST_F(OptionsWindowTest, PolicyValuesAreUsedShownDisabledWithANoteAndNeverWritt
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+TEST_F(OptionsWindowTest, RulesSetByPolicyCannotBeEditedInTheList)
+{
+    StoreString("EOP_In", "0D0A");
+    StorePolicyString("Rules", "^(\\d+)$ => N$1");
+    StorePolicyString("NoRuleMatch", "Ignore");
+    TF_Main& f = Create();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    Feed(f, "12\r\nAB\r\n");
+    EXPECT_EQ(Typed(keyboard), "N12");
+
+    RunOptions(f, {[&](TF_Options& o) {
+                   const TRulesFields& rules = *o.rules_;
+                   ASSERT_EQ(rules.Rules().size(), 1u);
+                   for (const TControl* c : {static_cast<const TControl*>(rules.lbRules),
+                                             static_cast<const TControl*>(rules.edRule),
+                                             static_cast<const TControl*>(rules.btnRuleAdd),
+                                             static_cast<const TControl*>(rules.btnRuleRemove),
+                                             static_cast<const TControl*>(rules.btnRuleUp),
+                                             static_cast<const TControl*>(rules.cbxNoRuleMatch)})
+                       EXPECT_FALSE(IsWindowEnabled(c->Handle()));
+                   EXPECT_TRUE(IsWindowEnabled(o.edPrefix->Handle()));
+                   EXPECT_EQ(Notes(o.Handle()), 2);
+                   o.btnOK->Click();
+               }});
+    EXPECT_EQ(Stored("Rules"), "(none)");
+    EXPECT_EQ(Stored("NoRuleMatch"), "(none)");
+}
+
 TEST_F(MainWindowTest, ARecommendedValueIsUsedUntilTheUserSetsTheirOwn)
 {
     StoreString("EOP_In", "0D0A");
