@@ -3,8 +3,9 @@
 
 Every picture is a list of shapes in a 32 x 32 design space, each given as a
 signed distance function (negative inside), painted in order with
-anti-aliased edges. Each .ico holds 32-bit images (with alpha) at 16, 24,
-32 and 48 pixels, all PNG-compressed (Windows Vista and later, and Wine, read
+anti-aliased edges. Each .ico holds 32-bit images (with alpha) at 16, 24
+and 32 pixels (the program's icon at 48 too, for Explorer's large icons),
+all PNG-compressed (Windows Vista and later, and Wine, read
 PNG images in icons), with the row filter that packs each row best: less
 than half the size of bitmaps, which keeps the program file small.
 
@@ -22,6 +23,10 @@ import struct
 import zlib
 
 SIZES = (16, 24, 32, 48)
+# The tray and the toolbar show small icons: 16 pixels at 100 %, 32 at
+# 200 %; beyond that Windows scales the 32-pixel image (a 48-pixel one
+# would cost the program file 2 KB a picture).
+SMALL_SIZES = (16, 24, 32)
 DESIGN = 32.0
 
 
@@ -377,12 +382,12 @@ def tb_log():
 
 
 PICTURES = [
-    ("app_icon.ico", app_icon),
-    ("tray_closed.ico", tray_closed),
-    ("tray_open.ico", tray_open),
-    ("tb_config.ico", tb_config),
-    ("tb_save.ico", tb_save),
-    ("tb_log.ico", tb_log),
+    ("app_icon.ico", app_icon, SIZES),
+    ("tray_closed.ico", tray_closed, SMALL_SIZES),
+    ("tray_open.ico", tray_open, SMALL_SIZES),
+    ("tb_config.ico", tb_config, SMALL_SIZES),
+    ("tb_save.ico", tb_save, SMALL_SIZES),
+    ("tb_log.ico", tb_log, SMALL_SIZES),
 ]
 
 
@@ -419,9 +424,9 @@ def main():
     args = parser.parse_args()
 
     rendered = []
-    for name, draw in PICTURES:
+    for name, draw, sizes in PICTURES:
         layers = draw()
-        images = [render(layers, size) for size in SIZES]
+        images = [render(layers, size) for size in sizes]
         write_ico(os.path.join(args.out, name), images)
         rendered.append((name, images))
     if args.preview:
