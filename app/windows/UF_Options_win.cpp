@@ -68,7 +68,10 @@ void TF_Options::CreateComponents()
     pcPages = new TPageControl(this, this);
     TFieldPage& data = AddPage("Data");
     data_ = std::make_unique<TDataFields>(this, data);
-    rules_ = std::make_unique<TRulesFields>(this, data);
+    // The rules on a page of their own: with Data's fields they would not
+    // fit a 768-pixel screen at 125 %.
+    TFieldPage& rules = AddPage("Rules");
+    rules_ = std::make_unique<TRulesFields>(this, rules);
     TFieldPage& typing = AddPage("Typing");
     method_ = std::make_unique<TTypingMethodFields>(this, typing);
     target_ = std::make_unique<TTargetWindowField>(this, typing);

@@ -71,7 +71,7 @@ public:
     // --- parts: the fields of each page ------------------------------------------
     // Data (options_data_page_win.h).
     std::unique_ptr<TDataFields> data_;
-    // Data too: the rules (options_rules_win.h).
+    // Rules (options_rules_win.h).
     std::unique_ptr<TRulesFields> rules_;
     // Typing: the key delay and how packets go to the target
     // (typing_method_options_win.h), the target window (target_window_field_win.h).

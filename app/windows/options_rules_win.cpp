@@ -16,12 +16,14 @@ constexpr int kRuleButtonGap = 6;
 
 TRulesFields::TRulesFields(TComponent* owner, TFieldPage& page) : page_(page)
 {
-    lblRules = page.AddCaption("R&ules", &lblRulesHint, "PATTERN => TEMPLATE, the first that matches");
+    lblRules = page.AddCaption("&Rules", &lblRulesHint, "PATTERN => TEMPLATE");
     lbRules = new TListBox(owner, page.Parent());
     lblRulesError = page.AddField(lbRules, TFieldSize::Full(kRuleLines));
     edRule = page.AddEdit("Ru&le", TFieldSize::Full(), &lblRule, &lblRuleError);
     panRuleButtons = new TPanel(owner, page.Parent());
-    page.AddField(panRuleButtons, TFieldSize::Full(), 0);
+    // The buttons in a row of their own at the margin: five of them are
+    // wider than the field column.
+    page.AddWideField(panRuleButtons, TFieldSize::Full(), 0);
     const auto button = [&](const char* caption) {
         auto* b = new TButton(owner, panRuleButtons);
         b->SetCaption(caption);
@@ -30,9 +32,9 @@ TRulesFields::TRulesFields(TComponent* owner, TFieldPage& page) : page_(page)
     btnRuleAdd = button("&Add");
     btnRuleChange = button("C&hange");
     btnRuleRemove = button("Re&move");
-    btnRuleUp = button("Up");
-    btnRuleDown = button("Down");
-    cbxNoRuleMatch = page.AddCombo("When no rule &matches", {"Type", "Ignore"}, TFieldSize::ForText("Ignore"),
+    btnRuleUp = button("&Up");
+    btnRuleDown = button("&Down");
+    cbxNoRuleMatch = page.AddCombo("When &no rule matches", {"Type", "Ignore"}, TFieldSize::ForText("Ignore"),
                                    &lblNoRuleMatch, &lblNoRuleMatchError);
 
     lbRules->OnChange = [this](TObject*) {

@@ -70,6 +70,8 @@ int main(int argc, char** argv)
         settings.Filter = "^ST,";
         settings.Extract = "([+-]?\\d+\\.\\d+)\\s*kg";
         settings.Translate = {"1D={F8}"};
+        settings.Rules = {"^S S\\s+(-?[\\d.]+)\\s+(\\S+) => ${1:number 0.000}{TAB}$2",
+                          "^([\\d.]+)$ => ${1:number 0,00}{TAB}kg"};
         TF_Options options(settings);
         options.edTryIt->SetText("ST,GS,+  12.345kg");
         options.Show();

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Takes the README's screenshots of the main window (docs/main-window.png
 # and docs/main-window-log.png) and of each page of the Options window
-# (docs/options-window.png: Data, options-window-typing.png,
+# (docs/options-window.png: Data, options-window-rules.png, options-window-typing.png,
 # options-window-requests.png) under Xvfb, in a Wine virtual desktop so
 # that Wine draws the window frame itself. The test command runs it (the
 # CTest test docs_screenshots of the win64 tree), so they show the windows
@@ -26,8 +26,8 @@ export DISPLAY=":$(head -n1 "$RUN/display" | tr -d '[:space:]')"
 
 "$WINE" explorer /desktop=shot,1024x768 "$EXE" "Z:${RUN//\//\\}" >/dev/null 2>&1 &
 mkdir -p "$ROOT/docs"
-names=(main-window main-window-log options-window options-window-typing options-window-requests)
-for n in 1 2 3 4 5; do
+names=(main-window main-window-log options-window options-window-rules options-window-typing options-window-requests)
+for n in 1 2 3 4 5 6; do
     for _ in $(seq 600); do [ -f "$RUN/shot$n" ] && break; sleep 0.1; done
     [ -f "$RUN/shot$n" ] || { echo "the window did not appear" >&2; exit 1; }
     sleep 0.5

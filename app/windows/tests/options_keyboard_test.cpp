@@ -88,6 +88,13 @@ void PressAndExpectFocus(std::vector<WORD> keys, const TControl* control, const 
     EXPECT_TRUE(HasFocus(control)) << what << ": " << Focused();
 }
 
+// The buttons beside the list of rules, in reading order.
+std::vector<const TControl*> RuleButtons(const TF_Options& o)
+{
+    const TRulesFields& r = *o.rules_;
+    return {r.btnRuleAdd, r.btnRuleChange, r.btnRuleRemove, r.btnRuleUp, r.btnRuleDown};
+}
+
 class OptionsKeyboard : public testing::Test {
 protected:
     void SetUp() override
@@ -106,13 +113,14 @@ protected:
 
 TEST_F(OptionsKeyboard, CtrlTabGoesRoundThePagesAndTheFirstFieldTakesTheFocus)
 {
-    ASSERT_EQ(o.PageCount(), 3);
+    ASSERT_EQ(o.PageCount(), 4);
     const struct {
         std::vector<WORD> keys;
         int page;
     } steps[] = {
-        {{VK_CONTROL, VK_TAB}, 1},           {{VK_CONTROL, VK_TAB}, 2},   {{VK_CONTROL, VK_TAB}, 0},
-        {{VK_CONTROL, VK_SHIFT, VK_TAB}, 2}, {{VK_CONTROL, VK_PRIOR}, 1}, {{VK_CONTROL, VK_NEXT}, 2},
+        {{VK_CONTROL, VK_TAB}, 1},  {{VK_CONTROL, VK_TAB}, 2},           {{VK_CONTROL, VK_TAB}, 3},
+        {{VK_CONTROL, VK_TAB}, 0},  {{VK_CONTROL, VK_SHIFT, VK_TAB}, 3}, {{VK_CONTROL, VK_PRIOR}, 2},
+        {{VK_CONTROL, VK_NEXT}, 3},
     };
     for (const auto& step : steps) {
         const std::string title = o.pcPages->PageTitle(step.page);
@@ -143,6 +151,11 @@ TEST_F(OptionsKeyboard, TabGoesThroughAPageInReadingOrderThenTryItAndTheButtons)
             EXPECT_TRUE(rc.top > previous.top || (rc.top == previous.top && rc.left > previous.left))
                 << "rows out of reading order";
             previous = rc;
+            // A row of buttons: Tab stops at each of them.
+            if (row.Field == o.rules_->panRuleButtons) {
+                for (const TControl* b : RuleButtons(o)) expected.push_back(b);
+                continue;
+            }
             expected.push_back(row.Field);
         }
         for (const TControl* c : {static_cast<TControl*>(o.edTryIt), static_cast<TControl*>(o.btnOK),
@@ -174,6 +187,19 @@ TEST_F(OptionsKeyboard, EachCaptionsAccessKeyPutsTheFocusInItsField)
         std::vector<std::pair<char, const TControl*>> rows;
         for (const TFieldPage* page : {&o.Page(i), &o.TryItRows()})
             for (const TFieldPage::TRow& row : page->Rows()) {
+                // A row of buttons: each button's own access key (a button
+                // acts on it, so it is not pressed here).
+                if (row.Field == o.rules_->panRuleButtons) {
+                    for (const TControl* b : RuleButtons(o)) {
+                        char caption[64] = {};
+                        GetWindowTextA(b->Handle(), caption, sizeof caption);
+                        const char key = AccessKey(caption);
+                        EXPECT_NE(key, 0) << "no access key: " << caption;
+                        EXPECT_TRUE(keys.insert(key).second)
+                            << "the access key of \"" << caption << "\" is taken";
+                    }
+                    continue;
+                }
                 char text[256] = {};
                 GetWindowTextA(row.Caption ? row.Caption->Handle() : row.Field->Handle(), text, sizeof text);
                 const char key = AccessKey(text);
@@ -198,7 +224,7 @@ TEST_F(OptionsKeyboard, OkWithABadValueOnAnotherPageShowsThatPageWithTheFocusInT
     o.requests_->edRequestInterval->SetText("7");
     ASSERT_EQ(o.pcPages->ActivePageIndex(), 0);
     PressAndExpectFocus({VK_RETURN}, o.requests_->edRequestInterval, "Enter");
-    EXPECT_EQ(o.pcPages->ActivePageIndex(), 2);
+    EXPECT_EQ(o.pcPages->PageTitle(o.pcPages->ActivePageIndex()), "Requests");
     EXPECT_EQ(o.requests_->lblRequestIntervalError->Caption(), "0, or 50 to 86400000");
     EXPECT_TRUE(o.Visible());
     EXPECT_FALSE(accepted);
