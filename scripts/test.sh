@@ -35,11 +35,31 @@ step() { echo "test.sh: $1 done at $(($(date +%s) - started)) s"; }
 step "installing"
 ./scripts/check-layers.sh
 
-for preset in native native32 win64 win64-product win32; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
-    step "building $preset"
-done
+build_tree() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+    step "building $1"
+}
+for preset in native native32 win64; do build_tree "$preset"; done
+# The linux tree is small (the portable libraries and the Linux adapters):
+# one core builds it, from here on, beside the two products, whose
+# optimisation across sources at the link leaves a core idle, and then
+# beside the Windows tests; its tests wait for ptys and an X server mostly.
+linux_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-linux.XXXXXX")
+(
+    cmake --preset linux >/dev/null &&
+        cmake --build --preset linux -j1 &&
+        step "building linux" &&
+        ctest --preset linux -j "$jobs" &&
+        step "linux tests" &&
+        ./scripts/package-deb.sh >/dev/null &&
+        ./scripts/check-deb.sh &&
+        ./scripts/test-check-deb.sh &&
+        step "Debian package"
+) >"$linux_log" 2>&1 &
+linux_pid=$!
+trap 'kill "$linux_pid" 2>/dev/null || true; rm -f "$linux_log"' EXIT INT TERM
+for preset in win64-product win32; do build_tree "$preset"; done
 
 ctest --preset native -j "$jobs"
 step "native tests"
@@ -66,7 +86,6 @@ step "checks and packages"
 casts_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-casts.XXXXXX")
 asan_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-asan.XXXXXX")
 fuzz_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-fuzz.XXXXXX")
-linux_log=$(mktemp "${TMPDIR:-/tmp}/serwedge-linux.XXXXXX")
 (
     ./scripts/check-casts.py && step "cast check"
 ) >"$casts_log" 2>&1 &
@@ -87,20 +106,6 @@ asan_pid=$!
         step "fuzz runs"
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-# The linux tree is small (the portable libraries and the Linux adapters):
-# one core builds it; its tests wait for ptys and an X server mostly.
-(
-    cmake --preset linux >/dev/null &&
-        cmake --build --preset linux -j1 &&
-        step "building linux" &&
-        ctest --preset linux -j "$jobs" &&
-        step "linux tests" &&
-        ./scripts/package-deb.sh >/dev/null &&
-        ./scripts/check-deb.sh &&
-        ./scripts/test-check-deb.sh &&
-        step "Debian package"
-) >"$linux_log" 2>&1 &
-linux_pid=$!
 trap 'kill "$casts_pid" "$asan_pid" "$fuzz_pid" "$linux_pid" 2>/dev/null || true; rm -f "$casts_log" "$asan_log" "$fuzz_log" "$linux_log"' EXIT INT TERM
 
 windows_rc=0
