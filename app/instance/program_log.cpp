@@ -11,7 +11,8 @@ void SetUpProgramLog(TLogFile& log)
 
 std::string XdgProgramFolder(const char* xdgHome, const char* home, const std::string& fallback)
 {
-    // The specification ignores a relative path in the variable.
+    // The XDG base directory rules: a relative path in the variable is
+    // ignored.
     if (xdgHome && xdgHome[0] == '/') return std::string(xdgHome) + "/serwedge";
     if (home && home[0] == '/') {
         std::string folder = home;
