@@ -4,6 +4,7 @@
 // whose slave path is the port. Closing the master is the unplug.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -50,3 +51,25 @@ private:
     int master_ = -1;
     std::string path_;
 };
+
+// Opens path in a child process that locks it as serwedge does and keeps it
+// until killed; returns once the lock is held, with the child's process id
+// (-1 when it could not be started). The caller kills and reaps it.
+inline pid_t HoldPortInAnotherProcess(const std::string& path)
+{
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+        flock(fd, LOCK_EX);
+        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    const bool held = holder > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    close(ready[1]);
+    return held ? holder : -1;
+}

@@ -131,18 +131,8 @@ TEST(SerialPortLinux, UnplugClosesTheLinkOnceAsLostAfterWhatCameBefore)
 TEST(SerialPortLinux, BusyPortIsToldNamingItsHolder)
 {
     TPtyDevice device;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int fd = open(device.Path().c_str(), O_RDWR | O_NOCTTY);
-        flock(fd, LOCK_EX);
-        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
-        pause();
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const pid_t holder = HoldPortInAnotherProcess(device.Path());
+    ASSERT_GT(holder, 0);
 
     TPortFixture f;
     f.port.Path = device.Path();

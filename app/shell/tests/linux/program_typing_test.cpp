@@ -98,18 +98,8 @@ TEST(SerwedgeTyping, PortHeldByAnotherProcessIsToldWithItsHolder)
     ASSERT_TRUE(receiver.Ok());
     TProgramProcess process;
     TScanner scanner(process.Home() + "/usb-Scale-if00");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int fd = open(scanner.Device().c_str(), O_RDWR | O_NOCTTY);
-        flock(fd, LOCK_EX);
-        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
-        pause();
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const pid_t holder = HoldPortInAnotherProcess(scanner.Device());
+    ASSERT_GT(holder, 0);
     process.WriteConfig(Settings(scanner.Link()));
     process.Start({});
     const bool told = process.WaitForLine("Open Error !!!\\0DhResource temporarily unavailable (held by " +
