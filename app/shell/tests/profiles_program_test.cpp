@@ -59,18 +59,6 @@ void StoreInstance(const std::string& key, int port, const std::string& endKey, 
     reg.WriteInteger("KeyDelay", keyDelay);
 }
 
-// The texts of a window's one-line edit fields and combo boxes.
-std::vector<std::string> FieldTexts(HWND form)
-{
-    std::vector<std::string> texts;
-    for (HWND w : ChildrenOf(form)) {
-        const std::string cls = ClassOf(w);
-        if ((cls == "Edit" && !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE)) || cls == "ComboBox")
-            texts.push_back(cls + ":" + TextOf(w));
-    }
-    return texts;
-}
-
 bool BringToFront(TestReceiver& receiver)
 {
     SetForegroundWindow(static_cast<HWND>(receiver.Window()));

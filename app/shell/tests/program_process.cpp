@@ -115,6 +115,17 @@ std::vector<HWND> ChildrenOf(HWND w)
     return children;
 }
 
+std::vector<std::string> FieldTexts(HWND form)
+{
+    std::vector<std::string> texts;
+    for (HWND w : ChildrenOf(form)) {
+        const std::string cls = ClassOf(w);
+        if ((cls == "Edit" && !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE)) || cls == "ComboBox")
+            texts.push_back(cls + ":" + TextOf(w));
+    }
+    return texts;
+}
+
 std::vector<HWND> BoxesOf(DWORD pid)
 {
     return WindowsOfClass(pid, "#32770", true);

@@ -50,6 +50,9 @@ std::string TextOf(HWND w);
 std::vector<HWND> TopWindowsOf(DWORD pid, const std::function<bool(HWND)>& keep);
 // The children of a window, at every depth.
 std::vector<HWND> ChildrenOf(HWND w);
+// The texts of a window's one-line edit fields and combo boxes, each as
+// "Edit:text" or "ComboBox:text", in the order of its children.
+std::vector<std::string> FieldTexts(HWND form);
 // The visible message boxes (dialog windows) that a process shows.
 std::vector<HWND> BoxesOf(DWORD pid);
 // The message of a box: the text of its static control that has one.

@@ -32,18 +32,6 @@ std::string StoredText(const char* name)
     return reg.ValueExists(name) ? reg.ReadString(name) : "(none)";
 }
 
-// The texts of the main window's edit fields and combo boxes.
-std::vector<std::string> FieldTexts(HWND form)
-{
-    std::vector<std::string> texts;
-    for (HWND w : ChildrenOf(form)) {
-        const std::string cls = ClassOf(w);
-        if ((cls == "Edit" && !(GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE)) || cls == "ComboBox")
-            texts.push_back(cls + ":" + TextOf(w));
-    }
-    return texts;
-}
-
 bool BringToFront(TestReceiver& receiver)
 {
     SetForegroundWindow(static_cast<HWND>(receiver.Window()));
